@@ -1,0 +1,28 @@
+# dh_library(NAME <target> SOURCES ... [DEPS ...] [TESTS ...] [TEST_DEPS ...])
+#   One library target per folder. Test sources (*_test.cpp beside the code) go
+#   into one test executable <target>_tests registered with CTest.
+function(dh_library)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;TESTS;TEST_DEPS" ${ARGN})
+  if(A_SOURCES)
+    add_library(${A_NAME} STATIC ${A_SOURCES})
+    target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+  else()
+    add_library(${A_NAME} INTERFACE)
+    target_include_directories(${A_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${A_NAME} INTERFACE ${A_DEPS})
+  endif()
+  if(A_TESTS)
+    dh_test(NAME ${A_NAME}_tests SOURCES ${A_TESTS} DEPS ${A_NAME} ${A_TEST_DEPS})
+  endif()
+endfunction()
+
+# dh_test(NAME <exe> SOURCES ... DEPS ...)
+function(dh_test)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${A_NAME} PROPERTIES ENVIRONMENT "DH_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+endfunction()

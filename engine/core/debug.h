@@ -1,0 +1,58 @@
+#pragma once
+// The engine's console log: information, warning, error and exception entries.
+// Entries go to stderr (unless muted) and to every registered sink; tests
+// register a LogCapture to read what was written.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogType { Log, Warning, Error, Exception };
+
+const char* LogTypeName(LogType type);
+
+struct LogEntry {
+  LogType type;
+  std::string message;
+};
+
+class Debug {
+ public:
+  using Sink = std::function<void(LogType, std::string_view)>;
+
+  static void Log(std::string_view message);
+  static void LogWarning(std::string_view message);
+  static void LogError(std::string_view message);
+  static void LogException(std::string_view message);
+  static void Write(LogType type, std::string_view message);
+
+  static int AddSink(Sink sink);
+  static void RemoveSink(int token);
+  // Whether entries are also printed to stderr (on by default; tests and the
+  // headless runner may mute it).
+  static void SetConsoleOutput(bool on);
+  static bool ConsoleOutput();
+};
+
+// Records every entry written while it lives.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  const std::vector<LogEntry>& Entries() const { return _entries; }
+  std::vector<LogEntry> OfType(LogType type) const;
+  bool Contains(std::string_view text) const;
+  bool Contains(LogType type, std::string_view text) const;
+  void Clear() { _entries.clear(); }
+
+ private:
+  std::vector<LogEntry> _entries;
+  int _token;
+};
+
+}  // namespace engine
