@@ -39,9 +39,21 @@ struct WaitForEndOfFrame {};
 class RoutinePromise;
 struct Instruction;
 
+// A routine of a static class names its class with a first parameter of this
+// type, since it has no object to read it from:
+//   static Routine Poll(RoutineOf<ConnectionMonitor> = {});
+template <class T>
+struct RoutineOf {};
+
 namespace detail {
 // The unqualified name of a class (no namespaces, no template arguments).
 std::string ShortTypeName(const std::type_info& type);
+template <class T>
+struct IsRoutineOf : std::false_type {};
+template <class T>
+struct IsRoutineOf<RoutineOf<T>> : std::true_type {
+  using type = T;
+};
 template <class T>
 const std::string* DeclaringClassName() {
   static const std::string name = ShortTypeName(typeid(T));
@@ -109,7 +121,10 @@ class RoutinePromise {
   template <class Self, class... Rest>
   explicit RoutinePromise(Self&, Rest&...) {
     using S = std::remove_cvref_t<Self>;
-    if constexpr (std::is_class_v<S> && std::is_polymorphic_v<S>) _class = detail::DeclaringClassName<S>();
+    if constexpr (detail::IsRoutineOf<S>::value)
+      _class = detail::DeclaringClassName<typename detail::IsRoutineOf<S>::type>();
+    else if constexpr (std::is_class_v<S> && std::is_polymorphic_v<S>)
+      _class = detail::DeclaringClassName<S>();
   }
 
   // The default argument is evaluated where the compiler calls this, inside

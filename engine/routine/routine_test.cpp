@@ -54,6 +54,10 @@ class Runner : public Behaviour {
   int ticks = 0;
 };
 
+struct StaticOwner {
+  static Routine Poll(RoutineOf<StaticOwner> = {}) { co_return; }
+};
+
 struct Plain {
   Routine Method() { co_return; }
 };
@@ -144,6 +148,7 @@ TEST_F(RoutineTest, RoutinesKnowTheirMakerForDefaultKeys) {
   EXPECT_EQ(a.DefaultKey(), b.DefaultKey()) << "every instance of one routine kind shares the key";
   EXPECT_NE(a.DefaultKey(), runner->Steps().DefaultKey());
   EXPECT_EQ(FreeRoutine().DefaultKey(), "");
+  EXPECT_EQ(StaticOwner::Poll().DefaultKey(), "StaticOwnerPoll");
   EXPECT_EQ(Plain{}.Method().FunctionName(), "Method");
   EXPECT_EQ(Routine().DefaultKey(), "");
   auto lambda = []() -> Routine { co_return; };

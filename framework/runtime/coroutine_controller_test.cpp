@@ -1,0 +1,144 @@
+#include "framework/runtime/coroutine_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/core/debug.h"
+#include "engine/core/world.h"
+#include "framework/runtime/coroutine_worker.h"
+
+using namespace vtx;
+using engine::LogCapture;
+using engine::LogType;
+using engine::Routine;
+
+namespace {
+class Digger : public engine::Behaviour {
+ public:
+  Routine Dig(int* steps, int count) {
+    for (int i = 0; i < count; ++i) {
+      ++*steps;
+      co_yield nullptr;
+    }
+  }
+  Routine Once(int* steps) {
+    ++*steps;
+    co_return;
+  }
+};
+
+class ControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoroutineController::Reset();
+    VtxLog::IsDebugModeOn = true;
+    engine::Debug::SetConsoleOutput(false);
+    digger = world.CreateGameObject("Digger")->AddComponent<Digger>();
+  }
+  void TearDown() override {
+    VtxLog::IsDebugModeOn = false;
+    engine::Debug::SetConsoleOutput(true);
+  }
+  engine::World world;
+  Digger* digger = nullptr;
+};
+}  // namespace
+
+TEST_F(ControllerTest, DuplicateDefaultKeyIsRefusedOrOverridden) {
+  LogCapture log;
+  int a = 0, b = 0;
+  std::vector<std::pair<char, bool>> finished;
+  CoroutineController::StartCoroutine(digger->Dig(&a, 100), false, [&](bool s) { finished.push_back({'a', s}); });
+  CoroutineController::StartCoroutine(digger->Dig(&b, 100), false, [&](bool s) { finished.push_back({'b', s}); });
+  EXPECT_TRUE(log.Contains(LogType::Error,
+                           "[CoroutineController] : Coroutine ALREADY exists! Key: DiggerDig\nHint: You can override it "
+                           "or if you want multiple instances then give this coroutine a key!"));
+  world.RunFrames(3);
+  EXPECT_EQ(a, 3) << "the first step of a managed routine comes on the frame after its start";
+  EXPECT_EQ(b, 0);
+
+  CoroutineController::StartCoroutine(digger->Dig(&b, 100), true, [&](bool s) { finished.push_back({'b', s}); });
+  EXPECT_FALSE(log.Contains(LogType::Log, "OVERRIDEN")) << "the controller's Info lines are filtered out";
+  world.RunFrames(3);
+  EXPECT_EQ(a, 3) << "the overridden routine runs no further step";
+  EXPECT_EQ(b, 3);
+  EXPECT_EQ(finished, (std::vector<std::pair<char, bool>>{{'a', true}}));
+  EXPECT_TRUE(CoroutineController::IsCoroutineRunning("DiggerDig"));
+}
+
+TEST_F(ControllerTest, StopByANewInstanceOfTheSameKind) {
+  int a = 0;
+  bool stopped = false;
+  CoroutineController::StartCoroutine(digger->Dig(&a, 100), false, [&](bool s) { stopped = s; });
+  world.RunFrames(2);
+  CoroutineController::StopCoroutine(digger->Dig(&a, 1));
+  EXPECT_FALSE(CoroutineController::IsCoroutineRunning("DiggerDig"));
+  EXPECT_TRUE(CoroutineController::Coroutines.empty());
+  EXPECT_FALSE(stopped) << "the callback waits for the routine's next resumption";
+  world.Frame();
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(a, 2);
+
+  LogCapture log;
+  CoroutineController::StopCoroutine("nothing");
+  EXPECT_TRUE(log.Contains(LogType::Error, "Coroutine does NOT exist! Key: nothing"));
+  CoroutineController::StopCoroutine(Routine());  // a null routine: nothing, not even a log line
+  EXPECT_EQ(log.Entries().size(), 1u);
+}
+
+TEST_F(ControllerTest, ARoutineEndingAtOnceIsRegisteredWhileItRuns) {
+  int steps = 0;
+  std::vector<std::string> seen;
+  std::optional<bool> result;
+  CoroutineController::CoroutineStarted.Add([&](VtxCoroutine& c) { seen.push_back("started " + c.Key); });
+  CoroutineController::CoroutineFinished.Add(
+      [&](VtxCoroutine& c, bool s) { seen.push_back("finished " + c.Key + (s ? " stopped" : "")); });
+  CoroutineController::StartCoroutine(digger->Once(&steps), "once", false, [&](bool s) { result = s; });
+  EXPECT_TRUE(CoroutineController::IsCoroutineRunning("once"));
+  auto& active = CoroutineWorker::Instance()->ActiveCoroutines;
+  EXPECT_NE(std::find(active.begin(), active.end(), "once"), active.end());
+  world.Frame();
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(result, std::optional<bool>(false));
+  EXPECT_FALSE(CoroutineController::IsCoroutineRunning("once"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"started once", "finished once"}));
+  EXPECT_TRUE(active.empty());
+}
+
+TEST_F(ControllerTest, DelayedActions) {
+  int fired = 0;
+  // Keyed: refused twice, stopped before its time: never runs.
+  CoroutineController::DoAfterGivenTime(1.0f, [&] { fired += 100; }, "later");
+  CoroutineController::DoAfterGivenTime(1.0f, [&] { fired += 100; }, "later");
+  EXPECT_EQ(CoroutineController::Coroutines.size(), 1u);
+  world.RunFrames(10, 0.05f);
+  CoroutineController::StopCoroutine("later");
+  world.RunFrames(40, 0.05f);
+  EXPECT_EQ(fired, 0);
+
+  // Real time ignores a time scale of 0; game time does not.
+  engine::Time::SetTimeScale(0);
+  ActionExtensions::DoAfterGivenTime([&] { fired += 1; }, 0.5f);
+  CoroutineController::DoAfterGivenTime(0.5f, [&] { fired += 10; }, std::nullopt, false, false);
+  world.RunFrames(9, 0.05f);
+  EXPECT_EQ(fired, 0);
+  world.RunFrames(2, 0.05f);
+  EXPECT_EQ(fired, 1) << "an unkeyed wait begins at once";
+  engine::Time::SetTimeScale(1);
+  world.RunFrames(11, 0.05f);
+  EXPECT_EQ(fired, 11);
+
+  bool ready = false;
+  CoroutineController::DoAfterCondition([&] { return ready; }, [&] { fired += 1000; }, "cond");
+  CoroutineController::DoAfterCondition([&] { return true; }, [&] { fired += 5000; }, "cond");
+  world.RunFrames(5);
+  EXPECT_EQ(fired, 11);
+  ready = true;
+  world.RunFrames(2);
+  EXPECT_EQ(fired, 1011);
+
+  CoroutineController::DoAfterFixedUpdate([&] { fired += 1; }, "fixed", false);
+  world.RunFrames(3, 0.02f);
+  EXPECT_EQ(fired, 1012);
+}

@@ -1,0 +1,43 @@
+#include "framework/runtime/coroutine_worker.h"
+
+#include <algorithm>
+
+#include "engine/core/debug.h"
+#include "engine/core/world.h"
+#include "framework/runtime/coroutine_controller.h"
+
+namespace vtx {
+
+CoroutineWorker* CoroutineWorker::Instance() {
+  if (!_instance) {
+    engine::World* world = engine::World::Current();
+    if (!world) {
+      engine::Debug::LogError("CoroutineWorker: there is no world to run routines in.");
+      return nullptr;
+    }
+    engine::GameObject* go = world->CreateGameObject("_CoroutineWorker");
+    _instance = go->AddComponent<CoroutineWorker>();
+    engine::Object::DontDestroyOnLoad(go);
+  }
+  return _instance.Get();
+}
+
+void CoroutineWorker::Awake() {
+  _started = CoroutineController::CoroutineStarted.Add([this](VtxCoroutine& c) { ActiveCoroutines.push_back(c.Key); });
+  _finished = CoroutineController::CoroutineFinished.Add([this](VtxCoroutine& c, bool) {
+    auto it = std::find(ActiveCoroutines.begin(), ActiveCoroutines.end(), c.Key);
+    if (it != ActiveCoroutines.end()) ActiveCoroutines.erase(it);
+  });
+}
+
+void CoroutineWorker::OnDestroy() {
+  // The worker lives for the whole run, but a world that ends (tests, a
+  // restart) must not leave handlers pointing at it.
+  CoroutineController::CoroutineStarted.Remove(_started);
+  CoroutineController::CoroutineFinished.Remove(_finished);
+  // Its routines die with it, without their callbacks: their keys go too, or
+  // they would be refused for the rest of the run.
+  CoroutineController::Coroutines.clear();
+}
+
+}  // namespace vtx

@@ -1,0 +1,29 @@
+#pragma once
+// CoroutineWorker: the scene component that runs every managed routine.
+// Created on first use on an object named "_CoroutineWorker" that survives
+// scene loads.
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/event.h"
+
+namespace vtx {
+
+class CoroutineWorker : public engine::Behaviour {
+ public:
+  static CoroutineWorker* Instance();
+
+  // Keys of the registered routines, for inspection.
+  std::vector<std::string> ActiveCoroutines;
+
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  static inline engine::Ptr<CoroutineWorker> _instance;
+  engine::EventToken _started = 0;
+  engine::EventToken _finished = 0;
+};
+
+}  // namespace vtx

@@ -1,0 +1,22 @@
+#pragma once
+// Unix timestamps to UTC dates. A timestamp of 0 or less is "no date": the
+// earliest representable date, 0001-01-01 00:00:00.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace vtx {
+
+using DateTime = std::chrono::sys_time<std::chrono::milliseconds>;
+
+namespace DateTimeExtensions {
+DateTime MinValue();
+// Seconds since 1970-01-01 00:00:00 UTC.
+DateTime FromUnixTimestamp(std::int32_t timestamp);
+// Milliseconds since 1970-01-01 00:00:00 UTC (the server's "serverTime").
+DateTime FromUnixTimestamp(std::int64_t timestamp);
+// "YYYY-MM-DD hh:mm:ss.mmm", for logs and tests.
+std::string ToString(DateTime date);
+}  // namespace DateTimeExtensions
+
+}  // namespace vtx

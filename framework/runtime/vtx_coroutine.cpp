@@ -1,0 +1,44 @@
+#include "framework/runtime/vtx_coroutine.h"
+
+#include <exception>
+
+#include "engine/core/debug.h"
+#include "framework/runtime/coroutine_worker.h"
+
+namespace vtx {
+
+VtxCoroutine::VtxCoroutine(std::string key, engine::Routine iEnumerator, FinishedCallback callback)
+    : Callback(std::move(callback)), Key(std::move(key)), _iEnumerator(std::move(iEnumerator)) {}
+
+void VtxCoroutine::Start() {
+  _running = true;
+  if (CoroutineWorker* worker = CoroutineWorker::Instance()) worker->StartCoroutine(Wrapper(shared_from_this()));
+}
+
+void VtxCoroutine::Stop() {
+  _running = false;
+  _stopped = true;
+}
+
+engine::Routine VtxCoroutine::Wrapper(std::shared_ptr<VtxCoroutine> self) {
+  co_yield nullptr;
+  while (self->_running) {
+    bool more = false;
+    try {
+      more = self->_iEnumerator.MoveNext();
+    } catch (const std::exception& e) {
+      // A failing routine counts as ended: its key is freed and its callback
+      // runs, instead of the key staying taken for the rest of the run.
+      engine::Debug::LogException("Coroutine " + self->Key + ": " + e.what());
+    }
+    if (!more) {
+      self->_running = false;
+      break;
+    }
+    co_yield std::move(self->_iEnumerator.Current());
+  }
+  if (self->Callback) self->Callback(self->_stopped);
+  self->Finished.Raise(*self, self->_stopped);
+}
+
+}  // namespace vtx

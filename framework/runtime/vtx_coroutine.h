@@ -1,0 +1,38 @@
+#pragma once
+// VtxCoroutine: one managed routine of the coroutine controller. The worker
+// runs a wrapper around the wrapped routine: one frame's wait first (so the
+// routine is registered before any of its own code runs), then the routine's
+// steps while it is running, then the callback and Finished.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/event.h"
+#include "engine/routine/routine.h"
+
+namespace vtx {
+
+class VtxCoroutine : public std::enable_shared_from_this<VtxCoroutine> {
+ public:
+  using FinishedCallback = std::function<void(bool isStopped)>;
+
+  VtxCoroutine(std::string key, engine::Routine iEnumerator, FinishedCallback callback);
+
+  engine::Event<VtxCoroutine&, bool> Finished;
+  FinishedCallback Callback;
+  const std::string Key;
+
+  void Start();
+  void Stop();
+  bool Running() const { return _running; }
+  bool Stopped() const { return _stopped; }
+
+ private:
+  static engine::Routine Wrapper(std::shared_ptr<VtxCoroutine> self);
+
+  engine::Routine _iEnumerator;
+  bool _running = false;
+  bool _stopped = false;
+};
+
+}  // namespace vtx
