@@ -9,6 +9,7 @@ struct LogState {
   std::map<int, Debug::Sink> sinks;
   int nextToken = 1;
   bool console = true;
+  LogType least = LogType::Log;
 };
 LogState& State() {
   static LogState state;
@@ -33,7 +34,7 @@ void Debug::LogException(std::string_view message) { Write(LogType::Exception, m
 
 void Debug::Write(LogType type, std::string_view message) {
   auto& state = State();
-  if (state.console) {
+  if (state.console && static_cast<int>(type) >= static_cast<int>(state.least)) {
     std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), static_cast<int>(message.size()), message.data());
   }
   // A sink may remove itself while it runs: iterate a copy.
@@ -51,6 +52,7 @@ int Debug::AddSink(Sink sink) {
 void Debug::RemoveSink(int token) { State().sinks.erase(token); }
 void Debug::SetConsoleOutput(bool on) { State().console = on; }
 bool Debug::ConsoleOutput() { return State().console; }
+void Debug::SetConsoleLevel(LogType least) { State().least = least; }
 
 LogCapture::LogCapture()
     : _token(Debug::AddSink([this](LogType type, std::string_view message) {

@@ -34,6 +34,8 @@ class Debug {
   // headless runner may mute it).
   static void SetConsoleOutput(bool on);
   static bool ConsoleOutput();
+  // The least severe type printed to stderr (sinks still get everything).
+  static void SetConsoleLevel(LogType least);
 };
 
 // Records every entry written while it lives.
