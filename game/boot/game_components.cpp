@@ -1,0 +1,58 @@
+#include "game/boot/game_components.h"
+
+#include "engine/assets/type_info.h"
+#include "framework/navigation/panel_manager.h"
+#include "game/flow/confetti_behaviour.h"
+#include "game/flow/crossfade_behaviour.h"
+#include "game/flow/game_controller.h"
+#include "game/flow/in_game_controller.h"
+#include "game/flow/level_behaviour.h"
+#include "game/player/input_controller.h"
+#include "game/screens/in_game_panel.h"
+#include "game/screens/tutorial_controller.h"
+#include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/internet_connection_controller.h"
+#include "framework/stats/player_data.h"
+#include "framework/stats/player_stats.h"
+#include "services/analytics/vtx_analytics_controller.h"
+#include "services/hq/vtx_hq.h"
+#include "services/hq/vtx_hq_controller_base.h"
+
+namespace game {
+
+void RegisterGameComponents() {
+  using engine::ComponentRegistry;
+  ComponentRegistry::Register<vtx::PanelManager>();
+  ComponentRegistry::Register<vtx::VtxHqControllerBase>();
+  ComponentRegistry::Register<GameController>();
+  ComponentRegistry::Register<InGameController>();
+  ComponentRegistry::Register<LevelBehaviour>();
+  ComponentRegistry::Register<DhLevelBehaviour>();
+  ComponentRegistry::Register<CrossfadeBehaviour>();
+  ComponentRegistry::Register<ConfettiBehaviour>();
+  ComponentRegistry::Register<InputController>();
+  ComponentRegistry::Register<InGamePanel>();
+  ComponentRegistry::Register<TutorialController>();
+}
+
+void ResetGameStatics() {
+  vtx::PlayerStats::ResetForTests();
+  vtx::PlayerData::ResetStatsForTests();
+  vtx::CoroutineController::Reset();
+  vtx::InternetConnectionController::Reset();
+  vtx::VtxHqControllerBase::Reset();
+  vtx::VtxHq::Reset();
+  vtx::VtxAnalyticsController::Reset();
+  GameController::InsufficientFundOccured.Clear();
+  GameController::Initialized.Clear();
+  InGameController::GameStarted.Clear();
+  InGameController::GameEnded.Clear();
+  LevelBehaviour::Started.Clear();
+  LevelBehaviour::Completed.Clear();
+  DhLevelBehaviour::LevelCompleted.Clear();
+  ConfettiBehaviour::LaunchBegin.Clear();
+  ConfettiBehaviour::LaunchEnd.Clear();
+  InGamePanel::LevelRestarted.Clear();
+}
+
+}  // namespace game

@@ -1,0 +1,56 @@
+#include "game/debug/auto_play.h"
+
+#include "engine/core/time.h"
+#include "framework/navigation/nav.h"
+#include "game/flow/in_game_controller.h"
+#include "game/screens/game_over_panel_params.h"
+
+namespace game {
+
+bool AutoPlay::ParseResult(const std::string& text, Result& out) {
+  if (text == "won") out = Result::Won;
+  else if (text == "lost") out = Result::Lost;
+  else if (text == "alternate") out = Result::Alternate;
+  else return false;
+  return true;
+}
+
+bool AutoPlay::NextResult() {
+  switch (_result) {
+    case Result::Won: return true;
+    case Result::Lost: return false;
+    case Result::Alternate: _alternateWon = !_alternateWon; return _alternateWon;
+  }
+  return true;
+}
+
+void AutoPlay::Update() {
+  float now = engine::Time::GetTime();
+  // Each new level object is timed from the first frame it is seen.
+  auto* controller = InGameController::Instance();
+  auto* level = controller ? dynamic_cast<DhLevelBehaviour*>(controller->CurrentLevel()) : nullptr;
+  if (level && level != _timedLevel.Get()) {
+    _timedLevel = level;
+    _levelStartedAt = now;
+  }
+  if (level && !level->IsCompleted() && now - _levelStartedAt >= _levelSeconds) {
+    bool won = NextResult();
+    level->LevelComplete(won, won ? 1.0f : 0.0f);
+    ++_levelsEnded;
+  }
+  auto* panel = vtx::Nav::Panel();
+  auto params = panel ? std::dynamic_pointer_cast<GameOverPanelParams>(panel->ActiveParams()) : nullptr;
+  if (!params) {
+    _panelSeenAt = -1;
+    return;
+  }
+  if (_panelSeenAt < 0) _panelSeenAt = now;
+  if (now - _panelSeenAt >= _claimSeconds) {
+    _panelSeenAt = -1;
+    auto done = std::move(params->OnCompleted);
+    params->OnCompleted = nullptr;  // the panel calls it once
+    if (done) done();
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,39 @@
+#pragma once
+// GameController: boots the game behind the backend's start gate, runs the
+// level loop, reports level progress and saves the stats when the application
+// pauses or quits.
+#include <functional>
+
+#include "engine/core/event.h"
+#include "framework/runtime/singleton_behaviour.h"
+
+namespace game {
+
+class GameController : public vtx::SingletonBehaviour<GameController> {
+ public:
+  static inline engine::Event<> InsufficientFundOccured;
+  static inline engine::Event<bool> Initialized;
+
+  bool IsInitialized() const { return _isInitialized; }
+  void SetIsInitialized(bool value);
+
+  // Runs the action once the game has passed the start gate (at once if it has).
+  void DoAfterInitialized(std::function<void()> action);
+  void InsufficientFunds();
+
+  void OnApplicationPause(bool pause) override;
+  void OnApplicationQuit() override;
+
+ protected:
+  void OnAwake() override;
+
+ private:
+  void InitializeGame();
+  void LoadMiniGame();
+  void OnGameStarted();
+  void OnGameEnded(bool success);
+
+  bool _isInitialized = false;
+};
+
+}  // namespace game

@@ -1,0 +1,156 @@
+// The game spine played on the manual clock: the real boot scene and level
+// templates, a real preference store, the level loop driven by AutoPlay.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets/scene_loader.h"
+#include "engine/core/debug.h"
+#include "engine/core/world.h"
+#include "engine/platform/player_prefs.h"
+#include "engine/platform/test_temp_dir.h"
+#include "framework/navigation/nav.h"
+#include "framework/stats/player_data.h"
+#include "framework/stats/player_stats.h"
+#include "game/boot/game_components.h"
+#include "game/debug/auto_play.h"
+#include "game/flow/game_controller.h"
+#include "game/flow/in_game_controller.h"
+#include "game/flow/level_behaviour.h"
+#include "game/screens/game_over_panel_params.h"
+#include "services/analytics/vtx_analytics_controller.h"
+#include "services/hq/vtx_hq.h"
+
+using namespace game;
+
+namespace {
+
+class GameFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Debug::SetConsoleOutput(getenv("DH_TEST_LOG") != nullptr);
+    RegisterGameComponents();
+    ResetGameStatics();
+    ASSERT_TRUE(engine::PlayerPrefs::Open(prefsPath));
+  }
+  void TearDown() override {
+    world.reset();
+    ResetGameStatics();
+    engine::PlayerPrefs::Close();
+    engine::Debug::SetConsoleOutput(true);
+  }
+
+  // Boots the boot scene in a new world and records what the loop does.
+  void Boot(AutoPlay::Result result) {
+    world = std::make_unique<engine::World>();
+    engine::SceneLoader::Install(*world);
+    InGameController::GameStarted.Add([this] {
+      levels.push_back(InGameController::Instance()->CurrentLevel()->GetGameObject()->Name());
+    });
+    DhLevelBehaviour::LevelCompleted.Add([this](bool won) { results.push_back(won); });
+    ASSERT_TRUE(world->LoadScene("Boot"));
+    vtx::Nav::Panel()->ActiveViewChanged.Add([this](const std::string&) {
+      if (auto p = std::dynamic_pointer_cast<GameOverPanelParams>(vtx::Nav::Panel()->ActiveParams()))
+        coins.push_back(p->EarnedCoin);
+    });
+    world->CreateGameObject("_AutoPlay")->AddComponent<AutoPlay>(result, 2.0f);
+  }
+  // Plays until `count` levels have ended and their game-over panels were left.
+  void PlayLevels(int count) {
+    int ended = 0;
+    auto token = InGameController::GameEnded.Add([&](bool) { ++ended; });
+    for (int frame = 0; frame < 60 * 60 && ended < count; ++frame) world->Frame(1.0f / 60);
+    InGameController::GameEnded.Remove(token);
+    ASSERT_EQ(ended, count);
+  }
+  int PlayerLevel() { return vtx::PlayerData::Instance().PlayerLevel(); }
+
+  engine::testing::TempDir dir;
+  std::string prefsPath = dir.File("prefs.sqlite");
+  std::unique_ptr<engine::World> world;
+  std::vector<std::string> levels;
+  std::vector<bool> results;
+  std::vector<int> coins;
+};
+
+}  // namespace
+
+TEST_F(GameFlowTest, LevelsCycleAndOnlyAWinRaisesThePlayerLevel) {
+  Boot(AutoPlay::Result::Alternate);  // won, lost, won, lost, won
+  PlayLevels(5);
+  // Player levels 1, 2, 2, 3, 3 over the list [A, B].
+  EXPECT_EQ(levels, (std::vector<std::string>{"@Level_A", "@Level_B", "@Level_B", "@Level_A", "@Level_A", "@Level_B"}));
+  EXPECT_EQ(results, (std::vector<bool>{true, false, true, false, true}));
+  EXPECT_EQ(PlayerLevel(), 4);
+  std::vector<int> statuses;
+  for (const auto& a : vtx::VtxHq::PlayerProgress().Attempts()) statuses.push_back(a.status);
+  EXPECT_EQ(statuses, (std::vector<int>{1, 0, 1, 0, 1})) << "one stop per attempt, after its start";
+  EXPECT_TRUE(vtx::VtxHq::PlayerProgress().IsInProgress()) << "the sixth attempt is running";
+  EXPECT_EQ(vtx::VtxAnalyticsController::FirstLevelCompletedReports(), 1);
+  ASSERT_EQ(coins.size(), 5u);
+  for (int c : coins) {
+    EXPECT_GE(c, 100);
+    EXPECT_LE(c, 199);
+  }
+  EXPECT_EQ(world->FindObjectsOfType<DhLevelBehaviour>().size(), 1u) << "each attempt's level object is destroyed";
+}
+
+TEST_F(GameFlowTest, FirstCompletedLevelIsReportedOnceEvenWhenLost) {
+  Boot(AutoPlay::Result::Lost);
+  PlayLevels(3);
+  EXPECT_EQ(PlayerLevel(), 1);
+  EXPECT_EQ(levels, (std::vector<std::string>{"@Level_A", "@Level_A", "@Level_A", "@Level_A"}));
+  EXPECT_EQ(vtx::VtxAnalyticsController::FirstLevelCompletedReports(), 1);
+  EXPECT_TRUE(vtx::PlayerData::Instance().FirstLevelCompleted());
+}
+
+TEST_F(GameFlowTest, LevelCompleteCountsOnlyTheFirstCall) {
+  Boot(AutoPlay::Result::Won);
+  world->Frame(1.0f / 60);
+  auto* level = dynamic_cast<DhLevelBehaviour*>(InGameController::Instance()->CurrentLevel());
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->GetGameObject()->Name(), "@Level_A");
+  level->LevelComplete(true, 1);
+  level->LevelComplete(false, 0);
+  world->RunFrames(150, 1.0f / 60);
+  EXPECT_EQ(results, (std::vector<bool>{true}));
+  EXPECT_EQ(coins.size(), 1u) << "one game-over panel";
+}
+
+TEST_F(GameFlowTest, LevelChoiceRepeatsTheListInACycle) {
+  Boot(AutoPlay::Result::Won);
+  auto* controller = InGameController::Instance();
+  controller->SetLevels({"A", "B", "C"});
+  const std::pair<int, const char*> cases[] = {{1, "A"}, {2, "B"}, {3, "C"}, {4, "A"}, {7, "A"}, {8, "B"}};
+  for (auto [playerLevel, name] : cases)
+    EXPECT_EQ(controller->GetLevelToLoad(playerLevel), std::string("Levels/Level_") + name) << playerLevel;
+}
+
+TEST_F(GameFlowTest, StatsSurviveARestartAndPauseSavesButResumeDoesNot) {
+  Boot(AutoPlay::Result::Won);
+  PlayLevels(2);
+  ASSERT_EQ(PlayerLevel(), 3);
+  world->SetPaused(true);
+  vtx::PlayerData::Instance().SetCurrencyAmount(77);
+  world->SetPaused(false);  // resuming saves nothing
+  // A process that dies here keeps what the pause saved.
+  world.reset();
+  ResetGameStatics();
+  engine::PlayerPrefs::Close();
+  ASSERT_TRUE(engine::PlayerPrefs::Open(prefsPath));
+  levels.clear();
+  Boot(AutoPlay::Result::Won);
+  EXPECT_EQ(PlayerLevel(), 3);
+  EXPECT_EQ(vtx::PlayerData::Instance().CurrencyAmount(), 0);
+  EXPECT_EQ(levels, (std::vector<std::string>{"@Level_A"}));
+  vtx::PlayerData::Instance().SetCurrencyAmount(55);
+  world->Quit();  // quitting saves
+  world.reset();
+  ResetGameStatics();
+  engine::PlayerPrefs::Close();
+  ASSERT_TRUE(engine::PlayerPrefs::Open(prefsPath));
+  Boot(AutoPlay::Result::Won);
+  EXPECT_EQ(vtx::PlayerData::Instance().CurrencyAmount(), 55);
+}

@@ -1,0 +1,33 @@
+#include "game/flow/level_behaviour.h"
+
+#include "framework/runtime/coroutine_controller.h"
+#include "game/flow/confetti_behaviour.h"
+#include "game/player/input_controller.h"
+
+namespace game {
+
+void LevelBehaviour::Initialize(std::function<void()> onInitialized) {
+  Started.Raise();
+  if (onInitialized) onInitialized();
+}
+
+void LevelBehaviour::Complete(bool isSuccess, float delayTime) {
+  if (isSuccess) ConfettiBehaviour::Launch();
+  vtx::CoroutineController::DoAfterGivenTime(delayTime, [isSuccess] { Completed.Raise(isSuccess); }, std::nullopt, false,
+                                             true);
+}
+
+void DhLevelBehaviour::Initialize(std::function<void()> onInitialized) {
+  LevelBehaviour::Initialize(std::move(onInitialized));
+  if (auto* input = InputController::Instance()) input->Toggle(true);
+}
+
+void DhLevelBehaviour::LevelComplete(bool isSuccess, float delay) {
+  if (_isCompleted) return;
+  _isCompleted = true;
+  if (auto* input = InputController::Instance()) input->Toggle(false);
+  LevelCompleted.Raise(isSuccess);
+  Complete(isSuccess, delay);
+}
+
+}  // namespace game

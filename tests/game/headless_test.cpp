@@ -1,0 +1,107 @@
+// The game executable run headless as a player's device would run it: its
+// progress survives restarts, and a kill -9 at any moment leaves a store that
+// opens and keeps what was saved before the kill.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/platform/test_temp_dir.h"
+
+namespace {
+
+struct GameRun {
+  std::vector<std::string> lines;  // stdout
+  std::string errors;              // stderr
+  int status = 0;
+};
+
+// Runs the game with the arguments; with killAfter > 0 it is SIGKILLed once
+// it has printed that many lines.
+GameRun RunGame(std::vector<std::string> args, int killAfter = 0) {
+  int out[2], err[2];
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    std::vector<char*> argv;
+    std::string bin = DH_GAME_BINARY;
+    argv.push_back(bin.data());
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(bin.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  GameRun run;
+  FILE* f = fdopen(out[0], "r");
+  char buf[512];
+  while (fgets(buf, sizeof buf, f)) {
+    run.lines.emplace_back(buf);
+    if (killAfter > 0 && static_cast<int>(run.lines.size()) >= killAfter) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  fclose(f);
+  ssize_t n;
+  while ((n = read(err[0], buf, sizeof buf)) > 0) run.errors.append(buf, static_cast<size_t>(n));
+  close(err[0]);
+  waitpid(pid, &run.status, 0);
+  return run;
+}
+
+int LevelOf(const std::string& line) {
+  int level = 0;
+  std::sscanf(line.c_str(), "level %d", &level);
+  return level;
+}
+
+}  // namespace
+
+TEST(HeadlessGameTest, PlaysTheCycleAndKeepsProgressAcrossRuns) {
+  engine::testing::TempDir dir;
+  std::string prefs = dir.File("prefs.sqlite");
+  GameRun first = RunGame({"--headless", "--levels", "4", "--prefs", prefs, "--level-seconds", "0.5"});
+  ASSERT_EQ(first.status, 0) << first.errors;
+  ASSERT_EQ(first.lines.size(), 4u) << first.errors;
+  EXPECT_EQ(first.lines[0], "level 1 Level_A won\n");
+  EXPECT_EQ(first.lines[1], "level 2 Level_B lost\n");
+  EXPECT_EQ(first.lines[2], "level 2 Level_B won\n");
+  EXPECT_EQ(first.lines[3], "level 3 Level_A lost\n");
+  GameRun second = RunGame({"--headless", "--levels", "1", "--prefs", prefs, "--auto", "won"});
+  ASSERT_EQ(second.lines.size(), 1u) << second.errors;
+  EXPECT_EQ(second.lines[0], "level 3 Level_A won\n") << "the stored level is played again";
+  EXPECT_EQ(RunGame({"--headless", "--levels", "x"}).status >> 8, 2) << "bad arguments exit with 2";
+}
+
+TEST(HeadlessGameTest, AKillAtAnyMomentLeavesAStoreThatOpensWithWhatWasSaved) {
+  engine::testing::TempDir dir;
+  std::string prefs = dir.File("prefs.sqlite");
+  GameRun setup = RunGame({"--headless", "--levels", "3", "--prefs", prefs, "--auto", "won", "--level-seconds", "0.2"});
+  ASSERT_EQ(setup.lines.size(), 3u);
+  int saved = LevelOf(setup.lines.back()) + 1;  // the level quitting saved
+  for (int killAfter : {1, 7, 20, 45}) {
+    // Short levels: the 15-second save runs several times before the kill.
+    GameRun killed = RunGame({"--headless", "--prefs", prefs, "--auto", "won", "--level-seconds", "0.1"}, killAfter);
+    ASSERT_TRUE(WIFSIGNALED(killed.status)) << killAfter;
+    ASSERT_GE(LevelOf(killed.lines.front()), saved);
+    GameRun after = RunGame({"--headless", "--levels", "1", "--prefs", prefs, "--auto", "lost"});
+    ASSERT_EQ(after.status, 0) << after.errors;
+    EXPECT_EQ(after.errors.find("not a valid preference store"), std::string::npos) << after.errors;
+    ASSERT_EQ(after.lines.size(), 1u);
+    int level = LevelOf(after.lines[0]);
+    EXPECT_GE(level, saved) << "nothing saved before the kill is lost";
+    EXPECT_LE(level, LevelOf(killed.lines.back()) + 1);
+    saved = level;
+  }
+}
