@@ -1,0 +1,625 @@
+#include "engine/render/gles_backend.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/debug.h"
+
+namespace engine {
+
+namespace {
+
+// Meshes and billboards share one vertex layout and one surface program.
+struct Vertex {
+  float pos[3];
+  float normal[3];
+  float color[4];
+  float uv[2];
+};
+
+struct UiVertex {
+  float pos[2];
+  float uv[2];
+  float color[4];
+};
+
+const char* kSurfaceVs = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec2 a_uv;
+uniform mat4 u_model;
+uniform mat4 u_viewProjection;
+uniform mat3 u_normalMatrix;
+out vec3 v_world;
+out vec3 v_normal;
+out vec4 v_color;
+out vec2 v_uv;
+void main() {
+  vec4 world = u_model * vec4(a_position, 1.0);
+  v_world = world.xyz;
+  v_normal = u_normalMatrix * a_normal;
+  v_color = a_color;
+  v_uv = a_uv;
+  gl_Position = u_viewProjection * world;
+}
+)";
+
+const char* kSurfaceFs = R"(#version 300 es
+precision highp float;
+in vec3 v_world;
+in vec3 v_normal;
+in vec4 v_color;
+in vec2 v_uv;
+uniform vec4 u_color;
+uniform sampler2D u_texture;
+uniform bool u_lit;
+uniform vec3 u_lightDirection;
+uniform vec3 u_lightColor;
+uniform vec3 u_ambient;
+uniform vec3 u_cameraPosition;
+uniform int u_fogMode;  // 0 off, 1 linear, 2 exponential, 3 exponential squared
+uniform vec3 u_fogColor;
+uniform vec3 u_fogParams;  // start, end, density
+out vec4 o_color;
+void main() {
+  vec4 c = u_color * v_color * texture(u_texture, v_uv);
+  if (u_lit) {
+    vec3 n = normalize(v_normal);
+    float diffuse = max(dot(n, -u_lightDirection), 0.0);
+    c.rgb *= u_ambient + u_lightColor * diffuse;
+  }
+  if (u_fogMode != 0) {
+    float d = length(v_world - u_cameraPosition);
+    float f;
+    if (u_fogMode == 1) f = (u_fogParams.y - d) / max(u_fogParams.y - u_fogParams.x, 1e-4);
+    else if (u_fogMode == 2) f = exp(-u_fogParams.z * d);
+    else f = exp(-(u_fogParams.z * d) * (u_fogParams.z * d));
+    c.rgb = mix(u_fogColor, c.rgb, clamp(f, 0.0, 1.0));
+  }
+  o_color = c;
+}
+)";
+
+const char* kSkyVs = R"(#version 300 es
+out vec2 v_ndc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  v_ndc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 300 es
+precision highp float;
+in vec2 v_ndc;
+uniform mat4 u_inverseViewProjection;
+uniform vec3 u_cameraPosition;
+uniform vec4 u_top;
+uniform vec4 u_horizon;
+uniform vec4 u_bottom;
+uniform float u_exponent;
+out vec4 o_color;
+void main() {
+  vec4 far = u_inverseViewProjection * vec4(v_ndc, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - u_cameraPosition);
+  float y = dir.y;
+  float t = pow(abs(y), max(u_exponent, 1e-3));
+  o_color = y >= 0.0 ? mix(u_horizon, u_top, t) : mix(u_horizon, u_bottom, t);
+  o_color.a = 1.0;
+}
+)";
+
+const char* kUiVs = R"(#version 300 es
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFs = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() { o_color = v_color * texture(u_texture, v_uv); }
+)";
+
+unsigned Compile(GLenum type, const std::string& name, const char* source, std::string& error) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    GLint len = 0;
+    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+    std::string log(static_cast<std::size_t>(std::max(len, 1)), '\0');
+    glGetShaderInfoLog(s, len, nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    error = "Shader \"" + name + "\" failed to compile (" + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+            " stage): " + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+struct Program {
+  GLuint id = 0;
+  GLint Loc(const char* name) const { return glGetUniformLocation(id, name); }
+};
+
+struct GpuMesh {
+  std::weak_ptr<Mesh> owner;
+  std::uint64_t version = 0;
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  GLsizei count = 0;
+};
+
+struct GpuTexture {
+  std::weak_ptr<Texture> owner;
+  std::uint64_t version = 0;
+  GLuint id = 0;
+};
+
+void MatrixUniform(GLint loc, const Matrix4x4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, m.m); }
+void ColorUniform(GLint loc, Color c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
+
+}  // namespace
+
+struct GlesBackend::Impl {
+  bool ready = false;
+  Program surface, sky, ui;
+  // Uniform locations of the surface program, looked up once.
+  GLint sModel = -1, sViewProjection = -1, sNormal = -1, sColor = -1, sTexture = -1, sLit = -1, sLightDir = -1,
+        sLightColor = -1, sAmbient = -1, sCamera = -1, sFogMode = -1, sFogColor = -1, sFogParams = -1;
+  GLuint dynamicVao = 0, dynamicVbo = 0, dynamicEbo = 0;
+  GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
+  GLsizei uiQuadCapacity = 0, dynamicQuadCapacity = 0;
+  GLuint skyVao = 0;
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  std::unordered_map<const Texture*, GpuTexture> textures;
+  ViewState view;
+  LightingState lighting;
+  int width = 0, height = 0;
+  std::vector<Vertex> scratch;
+  std::vector<UiVertex> uiScratch;
+
+  GLuint TextureFor(const std::shared_ptr<Texture>& tex) {
+    const std::shared_ptr<Texture>& t = tex ? tex : Texture::White();
+    GpuTexture& g = textures[t.get()];
+    // A texture freed and another allocated at the same address: the weak
+    // handle tells them apart.
+    bool stale = g.owner.lock() != t;
+    if (g.id == 0) glGenTextures(1, &g.id);
+    if (stale || g.version != t->Version()) {
+      g.owner = t;
+      g.version = t->Version();
+      glBindTexture(GL_TEXTURE_2D, g.id);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      if (t->GetFormat() == Texture::Format::Alpha8) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->Width(), t->Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                     t->Pixels().data());
+        // Coverage textures (glyphs) read as white with the coverage in alpha.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+      } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t->Pixels().data());
+      }
+      GLint filter = t->Filtered() ? GL_LINEAR : GL_NEAREST;
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    return g.id;
+  }
+
+  GpuMesh& MeshFor(const std::shared_ptr<Mesh>& mesh) {
+    GpuMesh& g = meshes[mesh.get()];
+    bool stale = g.owner.lock() != mesh;
+    if (g.vao == 0) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ebo);
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+      SetSurfaceLayout();
+    }
+    if (stale || g.version != mesh->Version()) {
+      g.owner = mesh;
+      g.version = mesh->Version();
+      Mesh& m = *mesh;
+      if (m.normals.size() != m.positions.size()) m.RecalculateNormals();
+      g.version = m.Version();
+      scratch.resize(m.positions.size());
+      for (std::size_t i = 0; i < m.positions.size(); ++i) {
+        Vertex& v = scratch[i];
+        Vector3 p = m.positions[i], n = m.normals[i];
+        Color c = i < m.colors.size() ? m.colors[i] : Color::White();
+        Vector2 uv = i < m.uvs.size() ? m.uvs[i] : Vector2{};
+        v = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.r, c.g, c.b, c.a}, {uv.x, uv.y}};
+      }
+      std::vector<std::uint32_t> idx;
+      idx.reserve(m.indices.size());
+      // An out-of-range index would read past the buffer on some drivers.
+      for (std::uint32_t i : m.indices) idx.push_back(i < m.positions.size() ? i : 0);
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(Vertex)), scratch.data(),
+                   GL_STATIC_DRAW);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+                   GL_STATIC_DRAW);
+      g.count = static_cast<GLsizei>(idx.size());
+    }
+    return g;
+  }
+
+  static void SetSurfaceLayout() {
+    auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  }
+
+  // Index buffer of quads (0 1 2, 0 2 3, ...), bound to the VAO that is bound.
+  static void EnsureQuadIndices(GLuint ebo, GLsizei& capacity, GLsizei quads) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
+    if (quads <= capacity) return;
+    GLsizei cap = std::max<GLsizei>(quads, 256);
+    std::vector<std::uint32_t> idx;
+    idx.reserve(static_cast<std::size_t>(cap) * 6);
+    for (GLsizei q = 0; q < cap; ++q) {
+      auto b = static_cast<std::uint32_t>(q * 4);
+      idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
+    capacity = cap;
+  }
+
+  void UseSurface(const Material& m, const Matrix4x4& model) {
+    glUseProgram(surface.id);
+    MatrixUniform(sModel, model);
+    Matrix4x4 n = model.Inverse().Transposed();
+    float n3[9] = {n.At(0, 0), n.At(1, 0), n.At(2, 0), n.At(0, 1), n.At(1, 1),
+                   n.At(2, 1), n.At(0, 2), n.At(1, 2), n.At(2, 2)};
+    glUniformMatrix3fv(sNormal, 1, GL_FALSE, n3);
+    // A mirrored object (one negative scale) turns its winding inside out.
+    float det = model.At(0, 0) * (model.At(1, 1) * model.At(2, 2) - model.At(1, 2) * model.At(2, 1)) -
+                model.At(0, 1) * (model.At(1, 0) * model.At(2, 2) - model.At(1, 2) * model.At(2, 0)) +
+                model.At(0, 2) * (model.At(1, 0) * model.At(2, 1) - model.At(1, 1) * model.At(2, 0));
+    glFrontFace(det < 0 ? GL_CCW : GL_CW);
+    ColorUniform(sColor, m.GetColor());
+    bool lit = m.GetKind() == Material::Kind::Lit;
+    glUniform1i(sLit, lit ? 1 : 0);
+    Color lc = lighting.hasLight ? lighting.color * lighting.intensity : Color::Black();
+    glUniform3f(sLightColor, lc.r, lc.g, lc.b);
+    glUniform1i(sFogMode, (lighting.fog && m.Fogged()) ? static_cast<int>(lighting.fogMode) + 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, TextureFor(m.MainTexture()));
+    glUniform1i(sTexture, 0);
+    if (m.IsTransparent()) {
+      glEnable(GL_BLEND);
+      glDepthMask(GL_FALSE);
+    } else {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    }
+  }
+
+  void SweepCaches() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (it->second.owner.expired()) {
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ebo);
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (it->second.owner.expired()) {
+        glDeleteTextures(1, &it->second.id);
+        it = textures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+GlesBackend::GlesBackend() : _impl(std::make_unique<Impl>()) {}
+
+GlesBackend::~GlesBackend() = default;  // GL objects go with the context
+
+unsigned GlesBackend::BuildProgram(const std::string& name, const char* vs, const char* fs, std::string& error) {
+  GLuint v = Compile(GL_VERTEX_SHADER, name, vs, error);
+  if (!v) return 0;
+  GLuint f = Compile(GL_FRAGMENT_SHADER, name, fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint len = 0;
+    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+    std::string log(static_cast<std::size_t>(std::max(len, 1)), '\0');
+    glGetProgramInfoLog(p, len, nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    error = "Shader \"" + name + "\" failed to link: " + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+bool GlesBackend::Initialize(std::string& error) {
+  Impl& s = *_impl;
+  if (s.ready) return true;
+  const GLubyte* version = glGetString(GL_VERSION);
+  if (!version) {
+    error = "No OpenGL ES context is current: the renderer cannot start";
+    return false;
+  }
+  s.surface.id = BuildProgram("surface", kSurfaceVs, kSurfaceFs, error);
+  if (!s.surface.id) return false;
+  s.sky.id = BuildProgram("sky", kSkyVs, kSkyFs, error);
+  if (!s.sky.id) return false;
+  s.ui.id = BuildProgram("ui", kUiVs, kUiFs, error);
+  if (!s.ui.id) return false;
+
+  const Program& p = s.surface;
+  s.sModel = p.Loc("u_model");
+  s.sViewProjection = p.Loc("u_viewProjection");
+  s.sNormal = p.Loc("u_normalMatrix");
+  s.sColor = p.Loc("u_color");
+  s.sTexture = p.Loc("u_texture");
+  s.sLit = p.Loc("u_lit");
+  s.sLightDir = p.Loc("u_lightDirection");
+  s.sLightColor = p.Loc("u_lightColor");
+  s.sAmbient = p.Loc("u_ambient");
+  s.sCamera = p.Loc("u_cameraPosition");
+  s.sFogMode = p.Loc("u_fogMode");
+  s.sFogColor = p.Loc("u_fogColor");
+  s.sFogParams = p.Loc("u_fogParams");
+
+  glGenVertexArrays(1, &s.dynamicVao);
+  glGenBuffers(1, &s.dynamicVbo);
+  glGenBuffers(1, &s.dynamicEbo);
+  glBindVertexArray(s.dynamicVao);
+  glBindBuffer(GL_ARRAY_BUFFER, s.dynamicVbo);
+  Impl::SetSurfaceLayout();
+
+  glGenVertexArrays(1, &s.uiVao);
+  glGenBuffers(1, &s.uiVbo);
+  glGenBuffers(1, &s.uiEbo);
+  glBindVertexArray(s.uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
+  auto stride = static_cast<GLsizei>(sizeof(UiVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, color)));
+  Impl::EnsureQuadIndices(s.uiEbo, s.uiQuadCapacity, 256);
+  glBindVertexArray(s.dynamicVao);
+  Impl::EnsureQuadIndices(s.dynamicEbo, s.dynamicQuadCapacity, 256);
+  glGenVertexArrays(1, &s.skyVao);
+  glBindVertexArray(0);
+
+  GLenum err = glGetError();
+  if (err != GL_NO_ERROR) {
+    error = "The renderer's GL setup failed (GL error " + std::to_string(err) + ")";
+    return false;
+  }
+  s.ready = true;
+  return true;
+}
+
+void GlesBackend::BeginFrame(int width, int height) {
+  Impl& s = *_impl;
+  s.width = width;
+  s.height = height;
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  // Primitives are wound clockwise seen from outside (left-handed space).
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_BLEND);
+}
+
+void GlesBackend::Clear(bool color, bool depth, Color c) {
+  GLbitfield bits = 0;
+  if (color) {
+    glClearColor(c.r, c.g, c.b, 1.0f);
+    bits |= GL_COLOR_BUFFER_BIT;
+  }
+  if (depth) {
+    glDepthMask(GL_TRUE);
+    bits |= GL_DEPTH_BUFFER_BIT;
+  }
+  if (bits) glClear(bits);
+}
+
+void GlesBackend::SetView(const ViewState& view, const LightingState& lighting) {
+  Impl& s = *_impl;
+  s.view = view;
+  s.lighting = lighting;
+  if (!s.ready) return;
+  glUseProgram(s.surface.id);
+  MatrixUniform(s.sViewProjection, view.viewProjection);
+  Vector3 d = lighting.direction.Normalized();
+  glUniform3f(s.sLightDir, d.x, d.y, d.z);
+  glUniform3f(s.sAmbient, lighting.ambient.r, lighting.ambient.g, lighting.ambient.b);
+  glUniform3f(s.sCamera, view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
+  glUniform3f(s.sFogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);
+  glUniform3f(s.sFogParams, lighting.fogStart, lighting.fogEnd, lighting.fogDensity);
+}
+
+void GlesBackend::DrawSky(const Material& sky) {
+  Impl& s = *_impl;
+  if (!s.ready) return;
+  glUseProgram(s.sky.id);
+  MatrixUniform(s.sky.Loc("u_inverseViewProjection"), s.view.viewProjection.Inverse());
+  glUniform3f(s.sky.Loc("u_cameraPosition"), s.view.cameraPosition.x, s.view.cameraPosition.y,
+              s.view.cameraPosition.z);
+  ColorUniform(s.sky.Loc("u_top"), sky.SkyTop());
+  ColorUniform(s.sky.Loc("u_horizon"), sky.SkyHorizon());
+  ColorUniform(s.sky.Loc("u_bottom"), sky.SkyBottom());
+  glUniform1f(s.sky.Loc("u_exponent"), sky.SkyExponent());
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(s.skyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+}
+
+void GlesBackend::DrawMesh(const std::shared_ptr<Mesh>& mesh, const Material& material, const Matrix4x4& model) {
+  Impl& s = *_impl;
+  if (!s.ready || !mesh) return;
+  GpuMesh& g = s.MeshFor(mesh);
+  if (g.count == 0) return;
+  s.UseSurface(material, model);
+  glBindVertexArray(g.vao);
+  glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+  glDepthMask(GL_TRUE);
+  glFrontFace(GL_CW);
+}
+
+void GlesBackend::DrawBillboards(const std::vector<BillboardVertex>& quads, const Material* material) {
+  Impl& s = *_impl;
+  if (!s.ready || quads.size() < 4) return;
+  static const Material kDefault = [] {
+    Material m(Material::Kind::Unlit);
+    m.SetTransparent(true);
+    return m;
+  }();
+  const Material& m = material ? *material : kDefault;
+  s.scratch.resize(quads.size());
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    const BillboardVertex& b = quads[i];
+    s.scratch[i] = {{b.position.x, b.position.y, b.position.z}, {0, 0, -1}, {b.color.r, b.color.g, b.color.b, b.color.a},
+                    {b.uv.x, b.uv.y}};
+  }
+  s.UseSurface(m, Matrix4x4::Identity());
+  // Particles fade by their colour's alpha: always blended, never writing depth.
+  glUniform1i(s.sLit, 0);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(s.dynamicVao);
+  glBindBuffer(GL_ARRAY_BUFFER, s.dynamicVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.scratch.size() * sizeof(Vertex)), s.scratch.data(),
+               GL_STREAM_DRAW);
+  auto count = static_cast<GLsizei>(quads.size() / 4);
+  Impl::EnsureQuadIndices(s.dynamicEbo, s.dynamicQuadCapacity, count);
+  glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_INT, nullptr);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+}
+
+void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
+  Impl& s = *_impl;
+  if (!s.ready || quads.empty()) return;
+  glUseProgram(s.ui.id);
+  glUniform2f(s.ui.Loc("u_screen"), static_cast<float>(std::max(s.width, 1)), static_cast<float>(std::max(s.height, 1)));
+  glUniform1i(s.ui.Loc("u_texture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBindVertexArray(s.uiVao);
+  Impl::EnsureQuadIndices(s.uiEbo, s.uiQuadCapacity, static_cast<GLsizei>(quads.size()));
+
+  s.uiScratch.resize(quads.size() * 4);
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    const UiQuad& q = quads[i];
+    for (int k = 0; k < 4; ++k)
+      s.uiScratch[i * 4 + k] = {{q.position[k].x, q.position[k].y}, {q.uv[k].x, q.uv[k].y},
+                                {q.color.r, q.color.g, q.color.b, q.color.a}};
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.uiScratch.size() * sizeof(UiVertex)), s.uiScratch.data(),
+               GL_STREAM_DRAW);
+
+  auto sameClip = [](const std::optional<ClipRect>& a, const std::optional<ClipRect>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->xMin == b->xMin && a->yMin == b->yMin && a->xMax == b->xMax && a->yMax == b->yMax);
+  };
+  // Consecutive quads with the same texture and clip go in one draw call; the
+  // order of the list is kept, so later quads still cover earlier ones.
+  std::size_t start = 0;
+  while (start < quads.size()) {
+    std::size_t end = start + 1;
+    const Texture* tex = quads[start].texture.get();
+    while (end < quads.size() && quads[end].texture.get() == tex && sameClip(quads[end].clip, quads[start].clip)) ++end;
+    glBindTexture(GL_TEXTURE_2D, s.TextureFor(quads[start].texture));
+    if (const auto& clip = quads[start].clip) {
+      glEnable(GL_SCISSOR_TEST);
+      int x0 = static_cast<int>(std::floor(clip->xMin)), y0 = static_cast<int>(std::floor(clip->yMin));
+      int x1 = static_cast<int>(std::ceil(clip->xMax)), y1 = static_cast<int>(std::ceil(clip->yMax));
+      glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - start) * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(start * 6 * sizeof(std::uint32_t)));
+    start = end;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void GlesBackend::EndFrame() {
+  Impl& s = *_impl;
+  if (!s.ready) return;
+  glBindVertexArray(0);
+  s.SweepCaches();
+}
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#pragma once
+// Material: how a renderer's surface looks. Lit materials take the directional
+// light, the ambient colour and the fog; unlit ones show their colour as is; a
+// sky material paints the background with a vertical gradient. Renderers
+// share materials, so changing one recolours every renderer that uses it.
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+
+class Material {
+ public:
+  enum class Kind { Lit, Unlit, Sky };
+
+  explicit Material(Kind kind = Kind::Lit, Color color = Color::White()) : _kind(kind), _color(color) {}
+  static std::shared_ptr<Material> Create(Color color, Kind kind = Kind::Lit) {
+    return std::make_shared<Material>(kind, color);
+  }
+  // A sky: `top` straight up, `horizon` at eye level, `bottom` straight down;
+  // `exponent` bends the blend towards the horizon colour.
+  static std::shared_ptr<Material> CreateSky(Color top, Color horizon, Color bottom, float exponent = 1.0f);
+  // Unlit magenta: what a renderer without a material (or whose material
+  // file is missing) shows, so the fault is visible.
+  static const std::shared_ptr<Material>& Missing();
+
+  const std::string& Name() const { return _name; }
+  void SetName(std::string name) { _name = std::move(name); }
+  Kind GetKind() const { return _kind; }
+  void SetKind(Kind kind) { _kind = kind; }
+
+  Color GetColor() const { return _color; }
+  void SetColor(Color c) { _color = c; }
+  const std::shared_ptr<Texture>& MainTexture() const { return _texture; }
+  void SetMainTexture(std::shared_ptr<Texture> texture) { _texture = std::move(texture); }
+
+  // Transparent surfaces are blended and drawn after the opaque ones, from
+  // the farthest to the nearest. A colour with alpha below 1 is transparent
+  // even without the flag, so fading a material out just works.
+  bool Transparent() const { return _transparent; }
+  void SetTransparent(bool on) { _transparent = on; }
+  bool IsTransparent() const { return _transparent || _color.a < 1.0f; }
+  // Also affected by fog (on by default; UI-like world quads may opt out).
+  bool Fogged() const { return _fogged; }
+  void SetFogged(bool on) { _fogged = on; }
+
+  Color SkyTop() const { return _skyTop; }
+  Color SkyHorizon() const { return _skyHorizon; }
+  Color SkyBottom() const { return _skyBottom; }
+  float SkyExponent() const { return _skyExponent; }
+  void SetSkyColors(Color top, Color horizon, Color bottom) {
+    _skyTop = top;
+    _skyHorizon = horizon;
+    _skyBottom = bottom;
+  }
+  void SetSkyExponent(float e) { _skyExponent = e; }
+
+ private:
+  std::string _name;
+  Kind _kind;
+  Color _color;
+  std::shared_ptr<Texture> _texture;
+  bool _transparent = false;
+  bool _fogged = true;
+  Color _skyTop{0.25f, 0.45f, 0.85f, 1};
+  Color _skyHorizon{0.75f, 0.85f, 0.95f, 1};
+  Color _skyBottom{0.35f, 0.33f, 0.3f, 1};
+  float _skyExponent = 1.0f;
+};
+
+}  // namespace engine

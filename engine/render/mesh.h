@@ -1,0 +1,59 @@
+#pragma once
+// Mesh: triangles built in code (positions, normals, vertex colours, uvs and
+// indices), with the primitives the levels are made of. The backend uploads a
+// mesh on first use and again whenever Version() changes.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Mesh {
+ public:
+  enum class Primitive { Cube, Sphere, Cylinder, Plane, Quad };
+
+  std::vector<Vector3> positions;
+  std::vector<Vector3> normals;  // empty: computed by RecalculateNormals on upload
+  std::vector<Color> colors;     // empty: white
+  std::vector<Vector2> uvs;      // empty: (0, 0)
+  std::vector<std::uint32_t> indices;
+
+  const std::string& Name() const { return _name; }
+  void SetName(std::string name) { _name = std::move(name); }
+
+  // Smooth normals: the area-weighted average of the faces around each vertex.
+  // Meshes that should look faceted keep a vertex per face corner.
+  void RecalculateNormals();
+  // Call after editing the arrays (a ground mesh deformed at run time).
+  void MarkChanged() { ++_version; }
+  std::uint64_t Version() const { return _version; }
+  std::size_t VertexCount() const { return positions.size(); }
+  std::size_t TriangleCount() const { return indices.size() / 3; }
+  // Corners of the bounding box in local space.
+  Vector3 BoundsMin() const;
+  Vector3 BoundsMax() const;
+  Vector3 BoundsCenter() const { return (BoundsMin() + BoundsMax()) * 0.5f; }
+
+  // Unit primitives centred on the origin: a cube of side 1, a sphere of
+  // diameter 1, a cylinder of diameter 1 and height 2, a plane of 10 x 10 in
+  // xz facing up (subdivided into `subdivisions` squares per side, so it can
+  // be deformed), a quad of 1 x 1 in xy facing -z (towards a default camera).
+  static std::shared_ptr<Mesh> CreatePrimitive(Primitive kind);
+  static std::shared_ptr<Mesh> Cube();
+  static std::shared_ptr<Mesh> Sphere(int longitude = 24, int latitude = 16);
+  static std::shared_ptr<Mesh> Cylinder(int segments = 24);
+  static std::shared_ptr<Mesh> Plane(int subdivisions = 10);
+  static std::shared_ptr<Mesh> Quad();
+  // The shared instance of a primitive by its scene-data name ("Cube",
+  // "Sphere", "Cylinder", "Plane", "Quad"); null for an unknown name.
+  static std::shared_ptr<Mesh> Shared(const std::string& primitiveName);
+
+ private:
+  std::string _name;
+  std::uint64_t _version = 1;
+};
+
+}  // namespace engine

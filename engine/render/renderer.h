@@ -1,0 +1,48 @@
+#pragma once
+// Renderer: draws the world through a backend, once per frame, after the
+// frame has run: every enabled camera in order of depth (sky or clear, opaque
+// renderers, then transparent renderers and particles from far to near),
+// then the UI draw list over it all, which it clears.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/render_backend.h"
+
+namespace engine {
+
+class World;
+class Camera;
+
+class Renderer {
+ public:
+  explicit Renderer(std::unique_ptr<RenderBackend> backend);
+
+  // False with a message when the backend cannot draw; the window mode turns
+  // this into a non-zero exit.
+  bool Initialize(std::string& error);
+  // Draws at Screen::Width() x Screen::Height().
+  void Render(World& world);
+  void Render(World& world, int width, int height);
+
+  RenderBackend& Backend() { return *_backend; }
+
+  struct Stats {
+    int cameras = 0;
+    int opaque = 0;
+    int transparent = 0;
+    int particleSystems = 0;
+    int particles = 0;
+    int uiQuads = 0;
+  };
+  const Stats& LastFrame() const { return _stats; }
+
+ private:
+  void DrawCamera(Camera& camera, World& world, int width, int height);
+
+  std::unique_ptr<RenderBackend> _backend;
+  Stats _stats;
+  std::vector<BillboardVertex> _billboards;
+};
+
+}  // namespace engine

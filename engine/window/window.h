@@ -1,0 +1,100 @@
+#pragma once
+// Window: the SDL2 window with its OpenGL ES 3.0 context, or, when
+// SDL_VIDEODRIVER=offscreen, the same context on an EGL surface with no
+// display. It pumps the platform's events into callbacks (the mouse acts as
+// the finger), paces frames to Screen::TargetFrameRate() and writes
+// screenshots.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/window/frame_pacer.h"
+
+struct SDL_Window;
+
+namespace engine {
+
+enum class PointerPhase { Down, Move, Up };
+
+class Window {
+ public:
+  struct Options {
+    std::string title = "Deep Haul";
+    // 0: fit the reference resolution's portrait shape into the desktop.
+    int width = 0, height = 0;
+    int referenceWidth = 1125, referenceHeight = 2436;
+    bool vsync = false;
+    bool resizable = true;
+  };
+
+  // Screen pixels, origin bottom left, y up.
+  using PointerSink = std::function<void(PointerPhase, int pointerId, Vector2 position)>;
+
+  Window();
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // False with a message (no video driver, no GLES 3 context); the
+  // application turns it into a non-zero exit.
+  bool Open(const Options& options, std::string& error);
+  void Close();
+  bool IsOpen() const { return _window != nullptr; }
+  // SDL_VIDEODRIVER=offscreen: no display, no input, no vsync.
+  bool IsOffscreen() const { return _offscreen; }
+  static bool OffscreenRequested();
+
+  // Drawable size in pixels (what Screen::Width/Height report).
+  int Width() const { return _width; }
+  int Height() const { return _height; }
+  std::string RendererName() const;
+
+  void SetPointerSink(PointerSink sink) { _pointer = std::move(sink); }
+  void SetQuitCallback(std::function<void()> cb) { _onQuit = std::move(cb); }
+  void SetPauseCallback(std::function<void(bool paused)> cb) { _onPause = std::move(cb); }
+  void SetFocusCallback(std::function<void(bool focused)> cb) { _onFocus = std::move(cb); }
+
+  // Handles every pending platform event. False once the window was asked
+  // to close.
+  bool PumpEvents();
+  bool CloseRequested() const { return _closeRequested; }
+  void SwapBuffers();
+  // Sleeps until the next frame is due at Screen::TargetFrameRate().
+  void WaitForNextFrame() { _pacer.Wait(); }
+  FramePacer& Pacer() { return _pacer; }
+
+  // The current back buffer as RGBA rows, bottom row first.
+  std::vector<std::uint8_t> ReadPixels() const;
+  Color PixelAt(int x, int y) const;  // origin bottom left
+  // Writes the current frame (before the swap) as a PNG; false with a
+  // logged error when it cannot.
+  bool Screenshot(const std::string& path) const;
+  static bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgbaBottomUp);
+
+ private:
+  void HandleEvent(const void* sdlEvent);
+  void UpdateSize();
+  Vector2 ToScreen(int x, int y) const;
+
+  SDL_Window* _window = nullptr;
+  void* _context = nullptr;
+  bool _offscreen = false;
+  bool _ownsVideo = false;
+  bool _closeRequested = false;
+  bool _mouseDown = false;
+  int _width = 0, _height = 0;
+  PointerSink _pointer;
+  std::function<void()> _onQuit;
+  std::function<void(bool)> _onPause;
+  std::function<void(bool)> _onFocus;
+  FramePacer _pacer;
+};
+
+// The size of a portrait window with the reference's shape that fits a
+// desktop of the given usable size (at most the reference itself).
+void FitPortrait(int referenceWidth, int referenceHeight, int desktopWidth, int desktopHeight, int& width,
+                 int& height);
+
+}  // namespace engine
