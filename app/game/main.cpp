@@ -1,5 +1,9 @@
-// deephaul: the game. With --headless it boots the boot scene on the manual
-// clock with no window and plays by itself, one line per ended level.
+// deephaul: the game, in a window with the mouse as the finger. With
+// --headless it boots the boot scene on the manual clock with no window and
+// plays by itself, one line per ended level; with --screenshot it renders a
+// given frame to a PNG (offscreen when SDL_VIDEODRIVER=offscreen).
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +13,16 @@
 #include "engine/assets/scene_loader.h"
 #include "engine/core/debug.h"
 #include "engine/core/random.h"
+#include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/platform/player_prefs.h"
+#include "engine/render/gles_backend.h"
+#include "engine/render/render_components.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/pointer_input.h"
+#include "engine/ui/ui_components.h"
+#include "engine/ui/ui_system.h"
+#include "engine/window/window.h"
 #include "framework/runtime/vtx_log.h"
 #include "framework/stats/player_data.h"
 #include "game/boot/game_components.h"
@@ -28,20 +40,24 @@ struct Options {
   std::string prefs;
   std::string scene = "Boot";
   game::AutoPlay::Result result = game::AutoPlay::Result::Alternate;
+  bool autoPlay = true;  // until the gameplay lands, levels end by themselves
   float levelSeconds = 3.0f;
   float dt = 1.0f / 60.0f;
   long seed = -1;
+  std::string screenshot;  // window or offscreen mode: a PNG of frame `frames`
 };
 
 void Usage(FILE* out) {
   std::fprintf(out,
                "usage: deephaul [options]\n"
                "  --headless           no window: manual clock, the game plays by itself\n"
+               "  --screenshot FILE    write frame N (--frames N, default 1) as a PNG and exit;\n"
+               "                       with SDL_VIDEODRIVER=offscreen no display is needed\n"
                "  --levels N           exit after N ended levels\n"
                "  --frames N           exit after N frames\n"
-               "  --auto won|lost|alternate\n"
-               "                       how each level ends in headless play (default alternate)\n"
-               "  --level-seconds S    game seconds before a level ends in headless play (default 3)\n"
+               "  --auto won|lost|alternate|off\n"
+               "                       how the debug player ends each level (default alternate)\n"
+               "  --level-seconds S    game seconds before the debug player ends a level (default 3)\n"
                "  --dt S               seconds per headless frame (default 1/60)\n"
                "  --seed N             seed of the random numbers\n"
                "  --prefs FILE         the preference store (default: $DH_PREFS or the user's data folder)\n"
@@ -90,14 +106,19 @@ int Parse(int argc, char** argv, Options& o) {
     } else if (a == "--auto") {
       const char* v = value("--auto");
       if (!v) return 2;
-      if (!game::AutoPlay::ParseResult(v, o.result)) {
-        std::fprintf(stderr, "deephaul: --auto takes won, lost or alternate, not '%s'\n", v);
+      o.autoPlay = std::string(v) != "off";
+      if (o.autoPlay && !game::AutoPlay::ParseResult(v, o.result)) {
+        std::fprintf(stderr, "deephaul: --auto takes won, lost, alternate or off, not '%s'\n", v);
         return 2;
       }
     } else if (a == "--prefs") {
       const char* v = value("--prefs");
       if (!v) return 2;
       o.prefs = v;
+    } else if (a == "--screenshot") {
+      const char* v = value("--screenshot");
+      if (!v) return 2;
+      o.screenshot = v;
     } else if (a == "--scene") {
       const char* v = value("--scene");
       if (!v) return 2;
@@ -111,38 +132,115 @@ int Parse(int argc, char** argv, Options& o) {
   return 0;
 }
 
-int RunHeadless(const Options& o) {
-  engine::World world(engine::World::ClockMode::Manual);
-  engine::SceneLoader::Install(world);
+// What both modes share: the world with the boot scene, the debug player,
+// one line per ended level, and the level count that ends the run.
+class Session {
+ public:
+  explicit Session(const Options& o) : _o(o) {
+    engine::SceneLoader::Install(world);
+    _levelToken = game::DhLevelBehaviour::LevelCompleted.Add([](bool success) {
+      auto* controller = game::InGameController::Instance();
+      std::string name = "?";
+      if (controller && controller->CurrentLevel()) {
+        name = controller->CurrentLevel()->GetGameObject()->Name();
+        if (!name.empty() && name[0] == '@') name.erase(0, 1);
+      }
+      std::printf("level %d %s %s\n", vtx::PlayerData::Instance().PlayerLevel(), name.c_str(),
+                  success ? "won" : "lost");
+      std::fflush(stdout);
+    });
+    _endToken = game::InGameController::GameEnded.Add([this](bool) {
+      if (_o.levels >= 0 && ++_ended >= _o.levels) _done = true;
+    });
+    if (_o.levels == 0) _done = true;
+  }
+  ~Session() {
+    game::DhLevelBehaviour::LevelCompleted.Remove(_levelToken);
+    game::InGameController::GameEnded.Remove(_endToken);
+  }
 
-  int ended = 0;
-  bool done = false;
-  engine::EventToken levelToken = game::DhLevelBehaviour::LevelCompleted.Add([&](bool success) {
-    auto* controller = game::InGameController::Instance();
-    std::string name = "?";
-    if (controller && controller->CurrentLevel()) {
-      name = controller->CurrentLevel()->GetGameObject()->Name();
-      if (!name.empty() && name[0] == '@') name.erase(0, 1);
+  bool Boot() {
+    if (!world.LoadScene(_o.scene)) {
+      std::fprintf(stderr, "deephaul: the scene '%s' could not be loaded\n", _o.scene.c_str());
+      return false;
     }
-    std::printf("level %d %s %s\n", vtx::PlayerData::Instance().PlayerLevel(), name.c_str(), success ? "won" : "lost");
-    std::fflush(stdout);
-  });
-  engine::EventToken endToken = game::InGameController::GameEnded.Add([&](bool) {
-    if (o.levels >= 0 && ++ended >= o.levels) done = true;
-  });
+    if (_o.autoPlay) world.CreateGameObject("_AutoPlay")->AddComponent<game::AutoPlay>(_o.result, _o.levelSeconds);
+    return true;
+  }
+  bool Done(long frame) const {
+    return _done || world.QuitRequested() || (_o.frames >= 0 && frame >= _o.frames);
+  }
 
-  if (!world.LoadScene(o.scene)) {
-    std::fprintf(stderr, "deephaul: the scene '%s' could not be loaded\n", o.scene.c_str());
+  engine::World world{engine::World::ClockMode::Manual};
+
+ private:
+  const Options& _o;
+  int _ended = 0;
+  bool _done = false;
+  engine::EventToken _levelToken = 0;
+  engine::EventToken _endToken = 0;
+};
+
+int RunHeadless(const Options& o) {
+  Session session(o);
+  // Nobody looks at a headless run: the UI need not build its draw list.
+  engine::UiSystem::For(session.world).SetDrawingEnabled(false);
+  if (!session.Boot()) return 1;
+  for (long frame = 0; !session.Done(frame); ++frame) session.world.Frame(o.dt);
+  session.world.Quit();
+  return 0;
+}
+
+int RunWindow(const Options& o) {
+  engine::Window window;
+  std::string error;
+  if (!window.Open({}, error)) {
+    std::fprintf(stderr, "deephaul: no window: %s\n", error.c_str());
     return 1;
   }
-  world.CreateGameObject("_AutoPlay")->AddComponent<game::AutoPlay>(o.result, o.levelSeconds);
+  engine::Screen::SetSize(window.Width(), window.Height());
+  engine::Renderer renderer(std::make_unique<engine::GlesBackend>());
+  if (!renderer.Initialize(error)) {
+    std::fprintf(stderr, "deephaul: the renderer cannot draw: %s\n", error.c_str());
+    return 1;
+  }
+  Session session(o);
+  engine::World& world = session.world;
+  window.SetPointerSink([](engine::PointerPhase phase, int id, engine::Vector2 position) {
+    switch (phase) {
+      case engine::PointerPhase::Down: engine::PointerInput::Down(id, position); break;
+      case engine::PointerPhase::Move: engine::PointerInput::Move(id, position); break;
+      case engine::PointerPhase::Up: engine::PointerInput::Up(id, position); break;
+    }
+  });
+  // Closing the window is the application's quit: OnApplicationQuit saves.
+  window.SetQuitCallback([&world] { world.RequestQuit(); });
+  window.SetPauseCallback([&world](bool paused) { world.SetPaused(paused); });
+  window.SetFocusCallback([&world](bool focused) { world.SetFocused(focused); });
+  if (!session.Boot()) return 1;
 
-  if (o.levels == 0) done = true;
-  for (long frame = 0; !done && !world.QuitRequested() && (o.frames < 0 || frame < o.frames); ++frame) world.Frame(o.dt);
-
+  // Screenshots are taken on the manual clock so that frame N always shows
+  // the same moment; a player gets the steady clock.
+  const bool fixedStep = !o.screenshot.empty();
+  const long lastFrame = fixedStep ? std::max(1L, o.frames) : o.frames;
+  auto last = std::chrono::steady_clock::now();
+  for (long frame = 0; window.PumpEvents() && !session.Done(frame);) {
+    engine::Screen::SetSize(window.Width(), window.Height());
+    auto now = std::chrono::steady_clock::now();
+    float delta = fixedStep ? o.dt : std::chrono::duration<float>(now - last).count();
+    last = now;
+    world.Frame(delta);
+    renderer.Render(world);
+    ++frame;
+    if (fixedStep && frame >= lastFrame) {
+      bool written = window.Screenshot(o.screenshot);
+      world.Quit();
+      return written ? 0 : 1;
+    }
+    window.SwapBuffers();
+    if (!window.IsOffscreen()) window.WaitForNextFrame();
+  }
   world.Quit();
-  game::DhLevelBehaviour::LevelCompleted.Remove(levelToken);
-  game::InGameController::GameEnded.Remove(endToken);
   return 0;
 }
 
@@ -161,15 +259,12 @@ int main(int argc, char** argv) {
   if (!engine::PlayerPrefs::Open(o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs)) {
     std::fprintf(stderr, "deephaul: the preference store could not be opened; progress will not be kept\n");
   }
+  engine::RegisterRenderComponents();
+  engine::RegisterUiComponents();
   game::RegisterGameComponents();
 
   int rc = 0;
-  if (o.headless) {
-    rc = RunHeadless(o);
-  } else {
-    std::fprintf(stderr, "deephaul: window mode is not built in this version; use --headless\n");
-    rc = 2;
-  }
+  rc = o.headless ? RunHeadless(o) : RunWindow(o);
   engine::PlayerPrefs::Close();
   return rc;
 }

@@ -1,6 +1,8 @@
 #include "game/boot/game_components.h"
 
 #include "engine/assets/type_info.h"
+#include "engine/render/render_components.h"
+#include "engine/ui/ui_components.h"
 #include "framework/navigation/panel_manager.h"
 #include "game/flow/confetti_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
@@ -22,6 +24,8 @@ namespace game {
 
 void RegisterGameComponents() {
   using engine::ComponentRegistry;
+  engine::RegisterRenderComponents();
+  engine::RegisterUiComponents();
   ComponentRegistry::Register<vtx::PanelManager>();
   ComponentRegistry::Register<vtx::VtxHqControllerBase>();
   ComponentRegistry::Register<GameController>();
@@ -53,6 +57,7 @@ void ResetGameStatics() {
   ConfettiBehaviour::LaunchBegin.Clear();
   ConfettiBehaviour::LaunchEnd.Clear();
   InGamePanel::LevelRestarted.Clear();
+  InputController::ResetStatics();
 }
 
 }  // namespace game

@@ -57,6 +57,8 @@ class GameFlowTest : public ::testing::Test {
     });
     world->CreateGameObject("_AutoPlay")->AddComponent<AutoPlay>(result, 2.0f);
   }
+  // The crossfade covers the screen before a level is built: a second is enough.
+  void Settle() { world->RunFrames(60, 1.0f / 60); }
   // Plays until `count` levels have ended and their game-over panels were left.
   void PlayLevels(int count) {
     int ended = 0;
@@ -80,6 +82,7 @@ class GameFlowTest : public ::testing::Test {
 TEST_F(GameFlowTest, LevelsCycleAndOnlyAWinRaisesThePlayerLevel) {
   Boot(AutoPlay::Result::Alternate);  // won, lost, won, lost, won
   PlayLevels(5);
+  Settle();
   // Player levels 1, 2, 2, 3, 3 over the list [A, B].
   EXPECT_EQ(levels, (std::vector<std::string>{"@Level_A", "@Level_B", "@Level_B", "@Level_A", "@Level_A", "@Level_B"}));
   EXPECT_EQ(results, (std::vector<bool>{true, false, true, false, true}));
@@ -100,6 +103,7 @@ TEST_F(GameFlowTest, LevelsCycleAndOnlyAWinRaisesThePlayerLevel) {
 TEST_F(GameFlowTest, FirstCompletedLevelIsReportedOnceEvenWhenLost) {
   Boot(AutoPlay::Result::Lost);
   PlayLevels(3);
+  Settle();
   EXPECT_EQ(PlayerLevel(), 1);
   EXPECT_EQ(levels, (std::vector<std::string>{"@Level_A", "@Level_A", "@Level_A", "@Level_A"}));
   EXPECT_EQ(vtx::VtxAnalyticsController::FirstLevelCompletedReports(), 1);
@@ -108,7 +112,7 @@ TEST_F(GameFlowTest, FirstCompletedLevelIsReportedOnceEvenWhenLost) {
 
 TEST_F(GameFlowTest, LevelCompleteCountsOnlyTheFirstCall) {
   Boot(AutoPlay::Result::Won);
-  world->Frame(1.0f / 60);
+  Settle();
   auto* level = dynamic_cast<DhLevelBehaviour*>(InGameController::Instance()->CurrentLevel());
   ASSERT_NE(level, nullptr);
   EXPECT_EQ(level->GetGameObject()->Name(), "@Level_A");
@@ -142,6 +146,7 @@ TEST_F(GameFlowTest, StatsSurviveARestartAndPauseSavesButResumeDoesNot) {
   ASSERT_TRUE(engine::PlayerPrefs::Open(prefsPath));
   levels.clear();
   Boot(AutoPlay::Result::Won);
+  Settle();
   EXPECT_EQ(PlayerLevel(), 3);
   EXPECT_EQ(vtx::PlayerData::Instance().CurrencyAmount(), 0);
   EXPECT_EQ(levels, (std::vector<std::string>{"@Level_A"}));

@@ -1,13 +1,18 @@
 #include "game/flow/level_behaviour.h"
 
+#include "engine/render/material.h"
+#include "engine/render/render_settings.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "game/flow/confetti_behaviour.h"
 #include "game/player/input_controller.h"
 
 namespace game {
 
+void LevelBehaviour::Reflect(engine::TypeInfo<LevelBehaviour>& type) { type.Field("_skybox", &LevelBehaviour::_skybox); }
+
 void LevelBehaviour::Initialize(std::function<void()> onInitialized) {
   Started.Raise();
+  engine::RenderSettings::SetSkybox(_skybox);
   if (onInitialized) onInitialized();
 }
 

@@ -1,0 +1,281 @@
+#include "engine/ui/text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/core/random.h"
+#include "engine/ui/rich_text.h"
+#include "engine/ui/ui_test_support.h"
+
+using namespace engine;
+using namespace engine::testing;
+
+namespace {
+
+struct Box {
+  float x0, y0, x1, y1;
+};
+
+Box BoxOf(const UiQuad& q) {
+  Box b{q.position[0].x, q.position[0].y, q.position[0].x, q.position[0].y};
+  for (const auto& p : q.position) {
+    b.x0 = std::min(b.x0, p.x);
+    b.y0 = std::min(b.y0, p.y);
+    b.x1 = std::max(b.x1, p.x);
+    b.y1 = std::max(b.y1, p.y);
+  }
+  return b;
+}
+
+Box BoundsOf(const std::vector<UiQuad>& quads) {
+  Box b = BoxOf(quads.at(0));
+  for (const auto& q : quads) {
+    Box c = BoxOf(q);
+    b = {std::min(b.x0, c.x0), std::min(b.y0, c.y0), std::max(b.x1, c.x1), std::max(b.y1, c.y1)};
+  }
+  return b;
+}
+
+class TextTest : public UiTest {
+ protected:
+  Text* AddText(const std::string& content, Vector2 size = {600, 300}, int fontSize = 20) {
+    GameObject* go = world.CreateGameObject("text", canvasObject->GetTransform());
+    auto* text = go->AddComponent<Text>();
+    Place(go, {{0, 0}, {0, 0}, {0, 0}, {100, 100}, size});
+    text->SetText(content);
+    text->SetFontSize(fontSize);
+    text->SetColor(Color(0.1f, 0.2f, 0.3f, 1));
+    return text;
+  }
+  std::vector<UiQuad> Draw() {
+    world.Frame(1.0f / 60);
+    return UiDrawList::Main().Quads();
+  }
+};
+
+TEST_F(TextTest, OneQuadPerVisibleCharacterFromTheFontAtlas) {
+  Text* text = AddText("Hello World");
+  auto quads = Draw();
+  ASSERT_EQ(quads.size(), 10u);
+  auto font = Font::Default();
+  ASSERT_TRUE(font->IsValid()) << "the default font ships in assets/fonts";
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    EXPECT_EQ(quads[i].texture, font->Atlas());
+    EXPECT_EQ(quads[i].color, text->GetColor());
+    if (i > 0) {
+      EXPECT_GT(BoxOf(quads[i]).x0, BoxOf(quads[i - 1]).x0);
+    }
+  }
+  EXPECT_EQ(text->LineCount(), 1);
+  // Glyph bitmaps really are in the atlas.
+  const auto& px = font->Atlas()->Pixels();
+  EXPECT_TRUE(std::any_of(px.begin(), px.end(), [](std::uint8_t v) { return v > 128; }));
+}
+
+TEST_F(TextTest, LineBreaksStackLinesByTheFontsLineHeight) {
+  Text* text = AddText("HH\nHH\n\nHH");
+  auto quads = Draw();
+  ASSERT_EQ(quads.size(), 6u);
+  EXPECT_EQ(text->LineCount(), 4);
+  // Font size 20 on a canvas of scale 2 is rasterised at 40 pixels.
+  float line = Font::Default()->GetMetrics(40).LineHeight();
+  EXPECT_NEAR(BoxOf(quads[0]).x0, BoxOf(quads[2]).x0, 1e-3f);
+  EXPECT_NEAR(BoxOf(quads[0]).y0 - BoxOf(quads[2]).y0, line, 1e-2f);
+  // The empty line still takes its height.
+  EXPECT_NEAR(BoxOf(quads[2]).y0 - BoxOf(quads[4]).y0, 2 * line, 1e-2f);
+  text->SetLineSpacing(1.5f);
+  quads = Draw();
+  EXPECT_NEAR(BoxOf(quads[0]).y0 - BoxOf(quads[2]).y0, 1.5f * line, 1e-2f);
+}
+
+TEST_F(TextTest, WrapsBetweenWordsAndBreaksWordsLongerThanTheLine) {
+  Text* text = AddText("aaa bbb");
+  float twoWords = text->PreferredWidth();
+  text->GetRectTransform()->SetSizeDelta({twoWords + 0.5f, 300});
+  text->SetText("aaa bbb ccc");
+  auto quads = Draw();
+  ASSERT_EQ(quads.size(), 9u);
+  EXPECT_EQ(text->LineCount(), 2);
+  // "ccc" starts the second line at the left edge, under "aaa".
+  EXPECT_NEAR(BoxOf(quads[6]).x0, BoxOf(quads[0]).x0, 3);  // the glyphs' side bearings differ
+  EXPECT_LT(BoxOf(quads[6]).y1, BoxOf(quads[0]).y0);
+
+  text->SetHorizontalOverflow(HorizontalWrapMode::Overflow);
+  Draw();
+  EXPECT_EQ(text->LineCount(), 1);
+
+  text->SetHorizontalOverflow(HorizontalWrapMode::Wrap);
+  text->SetText("abcdefghijkl");
+  text->GetRectTransform()->SetSizeDelta({twoWords / 2, 300});
+  quads = Draw();
+  EXPECT_EQ(quads.size(), 12u);  // nothing lost
+  EXPECT_GE(text->LineCount(), 3);
+  Rect r = text->GetRectTransform()->WorldRect();
+  for (const auto& q : quads) EXPECT_LE(BoxOf(q).x1, r.x + r.width + 1) << "a glyph ran past the right edge";
+}
+
+TEST_F(TextTest, AlignmentPlacesTheBlockInTheRect) {
+  Text* text = AddText("Hi there", {400, 200});
+  const float w = text->PreferredWidth() * 2;  // pixels
+  const float h = text->PreferredHeight() * 2;
+  const float W = 800, H = 400;
+  text->SetAlignment(TextAnchor::UpperLeft);
+  Box base = BoundsOf(Draw());
+  struct Case {
+    TextAnchor anchor;
+    float dx, dy;
+  } cases[] = {
+      {TextAnchor::UpperCenter, (W - w) / 2, 0},  {TextAnchor::UpperRight, W - w, 0},
+      {TextAnchor::MiddleLeft, 0, -(H - h) / 2},  {TextAnchor::MiddleCenter, (W - w) / 2, -(H - h) / 2},
+      {TextAnchor::LowerRight, W - w, -(H - h)},
+  };
+  for (const auto& c : cases) {
+    text->SetAlignment(c.anchor);
+    Box b = BoundsOf(Draw());
+    EXPECT_NEAR(b.x0 - base.x0, c.dx, 0.05f) << static_cast<int>(c.anchor);
+    EXPECT_NEAR(b.y0 - base.y0, c.dy, 0.05f) << static_cast<int>(c.anchor);
+  }
+  // Upper left starts at the rect's corner (give or take the side bearing).
+  Rect r = text->GetRectTransform()->WorldRect();
+  EXPECT_NEAR(base.x0, r.x, 6);
+  EXPECT_LE(base.y1, r.y + r.height + 0.01f);
+}
+
+TEST_F(TextTest, RichTextColoursBoldAndSizes) {
+  Text* text = AddText("<color=#FF0000>ab</color>cd");
+  auto quads = Draw();
+  ASSERT_EQ(quads.size(), 4u);
+  EXPECT_EQ(quads[0].color, Color(1, 0, 0, 1));
+  EXPECT_EQ(quads[1].color, Color(1, 0, 0, 1));
+  EXPECT_EQ(quads[2].color, text->GetColor());
+
+  // The label's alpha still applies to a coloured run.
+  text->SetColor(Color(0.1f, 0.2f, 0.3f, 0.5f));
+  text->SetText("<color=#00FF0080>x</color>");
+  quads = Draw();
+  ASSERT_EQ(quads.size(), 1u);
+  EXPECT_NEAR(quads[0].color.a, (128.0f / 255.0f) * 0.5f, 1e-4f);
+  EXPECT_EQ(quads[0].color.g, 1);
+
+  auto bold = Font::Default()->BoldFace();
+  ASSERT_TRUE(bold) << "DejaVuSans-Bold.ttf sits beside the regular face";
+  text->SetText("<b>ab</b>cd");
+  quads = Draw();
+  ASSERT_EQ(quads.size(), 4u);
+  EXPECT_EQ(quads[0].texture, bold->Atlas());
+  EXPECT_EQ(quads[2].texture, Font::Default()->Atlas());
+
+  text->SetText("<size=40>H</size>H");
+  quads = Draw();
+  ASSERT_EQ(quads.size(), 2u);
+  float big = BoxOf(quads[0]).y1 - BoxOf(quads[0]).y0, small = BoxOf(quads[1]).y1 - BoxOf(quads[1]).y0;
+  EXPECT_NEAR(big / small, 2.0f, 0.1f);
+  // Both stand on the same baseline.
+  EXPECT_NEAR(BoxOf(quads[0]).y0, BoxOf(quads[1]).y0, 1.5f);
+}
+
+TEST_F(TextTest, MarkupThatIsNotValidIsShownAsText) {
+  struct Case {
+    const char* text;
+    std::size_t quads;
+    int firstBoldOrColouredQuad;  // -1: none
+  } cases[] = {
+      {"<i>x</i>", 8, -1},                          // unknown tag
+      {"<b>x", 4, -1},                              // never closed
+      {"x</b>", 5, -1},                             // never opened
+      {"<color=#GG0000>x</color>", 24, -1},         // not a colour
+      {"<color=red>x</color>", 20, -1},             // names are not colours here
+      {"<size=abc>x</size>", 18, -1},               // not a number
+      {"<size=0>x</size>", 16, -1},
+      {"<b><color=#FF0000>x</b></color>", 8, 3},    // crossed: only the colour pairs, "x</b>" is red
+      {"<<b>x</b>", 2, 1},                          // a stray '<' before a good tag
+      {"a <b >b</b>", 9, -1},                       // a space makes it another tag
+      {"<", 1, -1},
+      {"<>", 2, -1},
+  };
+  for (const auto& c : cases) {
+    Text* text = AddText(c.text);
+    auto quads = Draw();
+    EXPECT_EQ(quads.size(), c.quads) << c.text;
+    for (std::size_t i = 0; i < quads.size(); ++i) {
+      bool styled = quads[i].color != text->GetColor() || quads[i].texture != Font::Default()->Atlas();
+      bool expected = c.firstBoldOrColouredQuad >= 0 && static_cast<int>(i) >= c.firstBoldOrColouredQuad;
+      EXPECT_EQ(styled, expected) << c.text << " quad " << i;
+    }
+    text->GetGameObject()->SetActive(false);
+  }
+  // With rich text off, tags are just characters.
+  Text* plain = AddText("<b>x</b>");
+  plain->SetSupportRichText(false);
+  EXPECT_EQ(Draw().size(), 8u);
+}
+
+TEST_F(TextTest, AnyInputLaysOutWithoutFault) {
+  const std::string alphabet[] = {"<", ">", "/", "=", "#", "b", "color", "size", "FF", "0", "9", " ", "\n",
+                                  "A", "\xC3\xA9", "\xff", "\xE2\x82", "\t", "</b>", "<b>", "<size=", "=#"};
+  Random::InitState(7);
+  Text* text = AddText("");
+  for (int round = 0; round < 300; ++round) {
+    std::string s;
+    int n = Random::Range(0, 40);
+    for (int i = 0; i < n; ++i) s += alphabet[Random::Range(0, static_cast<int>(std::size(alphabet)))];
+    text->SetText(s);
+    auto quads = Draw();
+    EXPECT_LE(quads.size(), s.size() * 2 + 1) << s;  // at most a doubled (fake bold) glyph per byte
+  }
+}
+
+TEST_F(TextTest, MissingFontLogsOnceAndDrawsPlaceholderBoxes) {
+  Font::ClearCache();  // the error is once per process and path
+  LogCapture log;
+  auto missing = Font::Load("/nonexistent/Missing.ttf");
+  Text* a = AddText("AB C");
+  a->SetFont(missing);
+  Text* b = AddText("D");
+  b->SetFont(Font::Load("/nonexistent/Missing.ttf"));
+  auto quads = Draw();
+  ASSERT_EQ(quads.size(), 4u);
+  for (const auto& q : quads) {
+    EXPECT_EQ(q.texture, nullptr);  // solid boxes
+    Box bx = BoxOf(q);
+    EXPECT_GT(bx.x1 - bx.x0, 1);
+    EXPECT_GT(bx.y1 - bx.y0, 1);
+  }
+  Draw();
+  auto errors = log.OfType(LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].message.find("Missing.ttf"), std::string::npos);
+  // A font name from data may not leave the assets folder.
+  LogCapture log2;
+  EXPECT_FALSE(Font::LoadAsset("../../etc/passwd")->IsValid());
+  EXPECT_TRUE(log2.Contains(LogType::Error, "invalid font name"));
+}
+
+TEST_F(TextTest, GlyphsAreRasterisedAtTheSizeTheyAreDrawn) {
+  AddText("H");
+  Box at2 = BoxOf(Draw().at(0));
+  Screen::SetSize(1125, 2436);  // scale 1
+  Box at1 = BoxOf(Draw().at(0));
+  EXPECT_NEAR((at2.y1 - at2.y0) / (at1.y1 - at1.y0), 2.0f, 0.1f);
+}
+
+TEST(Utf8Test, DecodesAndReplacesMalformedSequences) {
+  struct Case {
+    std::string in;
+    std::vector<std::uint32_t> out;
+  } cases[] = {
+      {"Az", {'A', 'z'}},
+      {"\xC3\xA9", {0xE9}},
+      {"\xE2\x82\xAC", {0x20AC}},
+      {"\xF0\x9F\x98\x80", {0x1F600}},
+      {"\xff", {0xFFFD}},
+      {"\xC3", {0xFFFD}},                      // cut short
+      {"\xC0\xAF", {0xFFFD, 0xFFFD}},          // overlong
+      {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // a surrogate
+      {"a\xE2\x82", {'a', 0xFFFD, 0xFFFD}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeUtf8(c.in), c.out) << c.in;
+}
+
+}  // namespace
