@@ -22,12 +22,13 @@ struct GameRun {
 
 // Runs the game with the arguments; with killAfter > 0 it is SIGKILLed once
 // it has printed that many lines.
-GameRun RunGame(std::vector<std::string> args, int killAfter = 0) {
+GameRun RunGame(std::vector<std::string> args, int killAfter = 0, const char* videoDriver = nullptr) {
   int out[2], err[2];
   EXPECT_EQ(pipe(out), 0);
   EXPECT_EQ(pipe(err), 0);
   pid_t pid = fork();
   if (pid == 0) {
+    if (videoDriver) setenv("SDL_VIDEODRIVER", videoDriver, 1);
     dup2(out[1], 1);
     dup2(err[1], 2);
     close(out[0]);
@@ -104,4 +105,20 @@ TEST(HeadlessGameTest, AKillAtAnyMomentLeavesAStoreThatOpensWithWhatWasSaved) {
     EXPECT_LE(level, LevelOf(killed.lines.back()) + 1);
     saved = level;
   }
+}
+
+TEST(HeadlessGameTest, OffscreenScreenshotOfAGivenFrame) {
+  engine::testing::TempDir dir;
+  std::string png = dir.File("frame.png");
+  GameRun run = RunGame({"--prefs", dir.File("prefs.sqlite"), "--screenshot", png, "--frames", "40"}, 0, "offscreen");
+  if (run.errors.find("no window") != std::string::npos) GTEST_SKIP() << run.errors;
+  ASSERT_EQ(run.status, 0) << run.errors;
+  FILE* f = std::fopen(png.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned char signature[8] = {};
+  EXPECT_EQ(std::fread(signature, 1, 8, f), 8u);
+  std::fclose(f);
+  EXPECT_EQ(signature[1], 'P');
+  EXPECT_EQ(signature[2], 'N');
+  EXPECT_EQ(signature[3], 'G');
 }
