@@ -26,3 +26,15 @@ function(dh_test)
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(${A_NAME} PROPERTIES ENVIRONMENT "DH_ASSETS=${PROJECT_SOURCE_DIR}/assets")
 endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt (one
+# program, benchmark group or test group each).
+function(dh_add_subfolders)
+  file(GLOB _subdirs LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT _subdirs)
+  foreach(dir IN LISTS _subdirs)
+    if(IS_DIRECTORY "${dir}" AND EXISTS "${dir}/CMakeLists.txt")
+      add_subdirectory("${dir}")
+    endif()
+  endforeach()
+endfunction()

@@ -37,10 +37,9 @@ void CoroutineController::StartCoroutine(engine::Routine iEnumerator, CoroutineK
   StartKeyed(k, std::move(iEnumerator), std::move(onFinished));
 }
 
-bool CoroutineController::RefuseDuplicate(const std::string& key) {
+void CoroutineController::RefuseDuplicate(const std::string& key) {
   Log.Error("Coroutine ALREADY exists! Key: " + key +
             "\nHint: You can override it or if you want multiple instances then give this coroutine a key!");
-  return true;
 }
 
 void CoroutineController::StartKeyed(const std::string& key, engine::Routine routine, OnFinished onFinished) {
@@ -113,30 +112,22 @@ void CoroutineController::DoAfterGivenTime(float time, std::function<void()> act
 
 void CoroutineController::DoAfterFixedUpdate(std::function<void()> actionToInvoke, CoroutineKey key,
                                              bool ignoreTimeScale) {
-  engine::Routine routine = WaitThen(engine::Time::FixedDeltaTime(), ignoreTimeScale, std::move(actionToInvoke));
-  if (!key) {
-    StartUnmanaged(std::move(routine));
-    return;
-  }
-  if (Coroutines.count(*key)) {
-    RefuseDuplicate(*key);
-    return;
-  }
-  StartKeyed(*key, std::move(routine), {});
+  StartDirect(WaitThen(engine::Time::FixedDeltaTime(), ignoreTimeScale, std::move(actionToInvoke)), key);
 }
 
 void CoroutineController::DoAfterCondition(std::function<bool()> predicate, std::function<void()> actionToInvoke,
                                            CoroutineKey key) {
-  engine::Routine routine = WaitUntilThen(std::move(predicate), std::move(actionToInvoke));
+  StartDirect(WaitUntilThen(std::move(predicate), std::move(actionToInvoke)), key);
+}
+
+void CoroutineController::StartDirect(engine::Routine routine, const CoroutineKey& key) {
   if (!key) {
     StartUnmanaged(std::move(routine));
-    return;
-  }
-  if (Coroutines.count(*key)) {
+  } else if (Coroutines.count(*key)) {
     RefuseDuplicate(*key);
-    return;
+  } else {
+    StartKeyed(*key, std::move(routine), {});
   }
-  StartKeyed(*key, std::move(routine), {});
 }
 
 void CoroutineController::Reset() {

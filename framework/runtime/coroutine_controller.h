@@ -64,8 +64,10 @@ class CoroutineController {
 
  private:
   static void StartKeyed(const std::string& key, engine::Routine routine, OnFinished onFinished);
-  static bool RefuseDuplicate(const std::string& key);
+  static void RefuseDuplicate(const std::string& key);
   static void StartUnmanaged(engine::Routine routine);
+  // Unkeyed: unmanaged. Keyed: registered directly, a taken key refused.
+  static void StartDirect(engine::Routine routine, const CoroutineKey& key);
   static void OnRoutineFinished(VtxCoroutine& routine, bool isStopped);
 };
 
