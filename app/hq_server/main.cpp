@@ -1,0 +1,243 @@
+// hq-server: the game-services backend. `serve` runs the HTTP service; `admin` and `report`
+// work directly on the store, so there is no administration surface on the network.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/admin/admin.h"
+#include "server/core/form.h"
+#include "server/http/http_server.h"
+#include "server/ops/service.h"
+#include "server/store/store.h"
+
+namespace {
+
+using namespace hqserver;
+
+const char* kHelp = R"(usage: hq-server <command> [options]
+
+commands:
+  serve                 run the HTTP service
+  admin <command> ...   manage games in the store (hq-server admin help)
+  report funnel|sessions|installs --game ID
+                        print the level funnel, sessions per day or installs by source
+
+store (all commands):
+  --data-dir DIR        folder of the default SQLite store (env HQ_DATA_DIR, default ./hq-data)
+  --store FILE          SQLite file (env HQ_STORE, default DIR/hq.sqlite)
+  --pg CONNINFO         use PostgreSQL with this libpq connection string (env HQ_PG)
+  --pg-schema NAME      PostgreSQL schema (env HQ_PG_SCHEMA)
+  --pool N              PostgreSQL connections (env HQ_POOL, default 16)
+
+serve:
+  --address ADDR        listen address (env HQ_ADDRESS, default 127.0.0.1)
+  --port N              listen port (env HQ_PORT, default 8787, the game's default HQ address)
+  --base-path PATH      prefix of the operation paths, "" or "/x" (env HQ_BASE_PATH, default /hq)
+  --threads N           worker threads; one per open connection (env HQ_THREADS, default 64)
+  --max-body BYTES      largest request body (env HQ_MAX_BODY, default 262144)
+  --rate-address R      requests per second per address, 0 = off (env HQ_RATE_ADDRESS, default 100)
+  --rate-device R       requests per second per device or player, 0 = off (env HQ_RATE_DEVICE, default 2)
+  --quality-min-reports N
+                        performance reports needed before a quality is suggested (default 5)
+  --dev-game            on start, create the development game with the secret key of the
+                        game's settings file ("hq_secret_key"; DH_SETTING_HQ_SECRET_KEY wins)
+  --dev-settings FILE   that file (default: DH_SETTINGS, else $DH_ASSETS/settings.json, else
+                        assets/settings.json)
+  --dev-game-id N       its id when "hq_game_id" is not a number (env HQ_DEV_GAME_ID, default 1)
+  --no-access-log       do not write access lines to standard error
+  --help
+)";
+
+struct Options {
+  std::map<std::string, std::string> values;
+  std::vector<std::string> rest;
+  bool help = false;
+  std::string error;
+
+  std::string Get(const std::string& name, const char* env, const std::string& fallback) const {
+    auto it = values.find(name);
+    if (it != values.end()) return it->second;
+    if (env != nullptr) {
+      if (const char* v = std::getenv(env)) return v;
+    }
+    return fallback;
+  }
+  bool Has(const std::string& name) const { return values.count(name) > 0; }
+};
+
+// Splits our own options from the arguments that belong to the subcommand.
+Options Parse(int argc, char** argv, int from, const std::vector<std::string>& valued,
+              const std::vector<std::string>& flags) {
+  Options o;
+  for (int i = from; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      continue;
+    }
+    std::string name = a.rfind("--", 0) == 0 ? a.substr(2) : std::string();
+    std::string value;
+    size_t eq = name.find('=');
+    bool inlineValue = eq != std::string::npos;
+    if (inlineValue) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
+      o.values[name] = "1";
+    } else if (std::find(valued.begin(), valued.end(), name) != valued.end()) {
+      if (!inlineValue) {
+        if (i + 1 >= argc) {
+          o.error = "option --" + name + " needs a value";
+          return o;
+        }
+        value = argv[++i];
+      }
+      o.values[name] = value;
+    } else {
+      o.rest.push_back(a);
+    }
+  }
+  return o;
+}
+
+std::optional<double> Number(const Options& o, const std::string& name, const char* env, double fallback) {
+  std::string text = o.Get(name, env, "");
+  if (text.empty()) return fallback;
+  auto v = ParseDecimal(text);
+  if (!v || *v < 0) {
+    std::cerr << "--" << name << " must be a non-negative number\n";
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::unique_ptr<Store> OpenStore(const Options& o) {
+  DatabaseOptions db;
+  db.pgConnection = o.Get("pg", "HQ_PG", "");
+  db.pgSchema = o.Get("pg-schema", "HQ_PG_SCHEMA", "");
+  db.poolSize = std::atoi(o.Get("pool", "HQ_POOL", "16").c_str());
+  if (db.poolSize <= 0) db.poolSize = 16;
+  if (db.pgConnection.empty()) {
+    std::string dir = o.Get("data-dir", "HQ_DATA_DIR", "hq-data");
+    db.sqlitePath = o.Get("store", "HQ_STORE", "");
+    if (db.sqlitePath.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(dir, ec);
+      db.sqlitePath = (std::filesystem::path(dir) / "hq.sqlite").string();
+    } else {
+      auto parent = std::filesystem::path(db.sqlitePath).parent_path();
+      std::error_code ec;
+      if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    }
+  }
+  return std::make_unique<Store>(OpenDatabase(db));
+}
+
+const std::vector<std::string> kStoreOptions = {"data-dir", "store", "pg", "pg-schema", "pool"};
+
+int Serve(int argc, char** argv) {
+  std::vector<std::string> valued = kStoreOptions;
+  for (const char* n : {"address", "port", "base-path", "threads", "max-body", "rate-address", "rate-device",
+                        "quality-min-reports", "dev-settings", "dev-game-id"}) {
+    valued.push_back(n);
+  }
+  Options o = Parse(argc, argv, 2, valued, {"dev-game", "no-access-log"});
+  if (o.help) {
+    std::cout << kHelp;
+    return 0;
+  }
+  if (!o.error.empty() || !o.rest.empty()) {
+    std::cerr << (o.error.empty() ? "unknown argument " + o.rest[0] : o.error) << "\n" << kHelp;
+    return 2;
+  }
+  auto port = Number(o, "port", "HQ_PORT", 8787);
+  auto threads = Number(o, "threads", "HQ_THREADS", 64);
+  auto maxBody = Number(o, "max-body", "HQ_MAX_BODY", 256 * 1024);
+  auto rateAddress = Number(o, "rate-address", "HQ_RATE_ADDRESS", 100);
+  auto rateDevice = Number(o, "rate-device", "HQ_RATE_DEVICE", 2);
+  auto minReports = Number(o, "quality-min-reports", nullptr, 5);
+  auto devGameId = Number(o, "dev-game-id", "HQ_DEV_GAME_ID", 1);
+  if (!port || !threads || !maxBody || !rateAddress || !rateDevice || !minReports || !devGameId || *devGameId < 1 || *port > 65535 || *threads < 1) {
+    return 2;
+  }
+
+  // Signals are taken by sigwait below; block them before any thread starts so none inherits them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  try {
+    auto store = OpenStore(o);
+    if (o.Has("dev-game")) {
+      EnsureDevGame(*store, o.Get("dev-settings", nullptr, DefaultSettingsPath()), static_cast<int64_t>(*devGameId),
+                    std::cerr, SystemNowMs());
+    }
+    ServiceOptions so;
+    so.deviceRatePerSecond = *rateDevice;
+    so.deviceBurst = std::max(30.0, *rateDevice * 10);
+    so.qualityMinReports = static_cast<int>(*minReports);
+    Service service(*store, so);
+    HttpOptions ho;
+    ho.address = o.Get("address", "HQ_ADDRESS", "127.0.0.1");
+    ho.port = static_cast<int>(*port);
+    ho.basePath = o.Get("base-path", "HQ_BASE_PATH", "/hq");
+    ho.threads = static_cast<int>(*threads);
+    ho.maxBody = static_cast<size_t>(*maxBody);
+    ho.addressRatePerSecond = *rateAddress;
+    ho.addressBurst = std::max(1.0, *rateAddress * 2);
+    if (o.Has("no-access-log")) ho.accessLog = nullptr;
+    HttpServer server(service, ho);
+    int bound = server.Start();
+    std::fprintf(stderr, "hq-server listening on %s:%d%s (%s store)\n", ho.address.c_str(), bound,
+                 ho.basePath.c_str(), store->Db().IsPostgres() ? "PostgreSQL" : "SQLite");
+    int sig = 0;
+    sigwait(&signals, &sig);
+    std::fprintf(stderr, "hq-server stopping\n");
+    server.Stop();
+  } catch (const std::exception& e) {
+    std::cerr << "hq-server: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int StoreCommand(int argc, char** argv, bool admin) {
+  Options o = Parse(argc, argv, 2, kStoreOptions, {});
+  if (!o.error.empty()) {
+    std::cerr << o.error << "\n";
+    return 2;
+  }
+  if (o.help) o.rest.insert(o.rest.begin(), "help");
+  try {
+    auto store = OpenStore(o);
+    return admin ? RunAdmin(*store, o.rest, std::cin, std::cout, std::cerr, SystemNowMs())
+                 : RunReport(*store, o.rest, std::cout, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << "hq-server: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string cmd = argc > 1 ? argv[1] : "";
+  if (cmd == "serve") return Serve(argc, argv);
+  if (cmd == "admin") return StoreCommand(argc, argv, true);
+  if (cmd == "report") return StoreCommand(argc, argv, false);
+  if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+    std::cout << kHelp;
+    return 0;
+  }
+  std::cerr << kHelp;
+  return 2;
+}

@@ -1,0 +1,566 @@
+#include "server/http/http_server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "server/store/testing.h"
+
+namespace hqserver {
+namespace {
+
+using nlohmann::json;
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+constexpr int64_t kStart = 1'700'000'000'000;
+const char* kSecret = "game-secret-77";
+
+std::string Encode(const Fields& fields) {
+  std::string out;
+  for (const auto& [k, v] : fields) {
+    if (!out.empty()) out += '&';
+    for (const std::string* s : {&k, &v}) {
+      for (unsigned char c : *s) {
+        if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+          out += static_cast<char>(c);
+        } else {
+          char buf[4];
+          std::snprintf(buf, sizeof buf, "%%%02X", c);
+          out += buf;
+        }
+      }
+      if (s == &k) out += '=';
+    }
+  }
+  return out;
+}
+
+struct Answer {
+  int status = 0;
+  json body;
+  std::string retryAfter;
+};
+
+class HttpServerTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    temp_ = std::make_unique<testing::TempStore>(GetParam());
+    HQ_REQUIRE_BACKEND(*temp_);
+    store_ = std::make_unique<Store>(OpenDatabase(temp_->Options()));
+    GameRow g;
+    g.id = 77;
+    g.name = "test";
+    g.secret = HashSecret(kSecret);
+    g.gameSettings = R"({"trackProgress":true,"liveTuneEnabled":true})";
+    g.remoteSettings = R"({"speed":1,"color":"red"})";
+    ASSERT_TRUE(store_->CreateGame(g, kStart));
+    log_ = std::tmpfile();
+    StartServer();
+  }
+
+  void TearDown() override {
+    client_.reset();
+    if (server_) server_->Stop();
+    server_.reset();
+    service_.reset();
+    if (log_) std::fclose(log_);
+  }
+
+  void StartServer(double addressRate = 0, double deviceRate = 0) {
+    client_.reset();  // an idle keep-alive connection would hold the old server's worker
+    if (server_) server_->Stop();
+    ServiceOptions so;
+    so.clock = clock_.AsClock();
+    so.deviceRatePerSecond = deviceRate;
+    so.deviceBurst = 2;
+    so.qualityMinReports = 3;
+    so.validator = validator_;
+    service_ = std::make_unique<Service>(*store_, so);
+    HttpOptions ho;
+    ho.port = 0;
+    ho.basePath = "/hq";
+    ho.threads = 8;
+    ho.addressRatePerSecond = addressRate;
+    ho.addressBurst = 2;
+    ho.accessLog = log_;
+    ho.clock = clock_.AsClock();
+    server_ = std::make_unique<HttpServer>(*service_, ho);
+    port_ = server_->Start();
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    client_->set_keep_alive(true);
+    client_->set_tcp_nodelay(true);
+  }
+
+  Answer PostRaw(const std::string& path, const std::string& body) {
+    auto res = client_->Post(path.c_str(), body, "application/x-www-form-urlencoded");
+    Answer a;
+    if (!res) {
+      ADD_FAILURE() << "no answer for " << path;
+      return a;
+    }
+    a.status = res->status;
+    a.body = json::parse(res->body, nullptr, false);
+    a.retryAfter = res->get_header_value("Retry-After");
+    return a;
+  }
+
+  static Fields Common(const std::string& secret = kSecret, const std::string& game = "77") {
+    return {{"clientApiVersion", "1.2"}, {"secretKey", secret}, {"gameId", game}};
+  }
+
+  Answer Post(const std::string& op, Fields extra, Fields common = Common()) {
+    common.insert(common.end(), extra.begin(), extra.end());
+    return PostRaw("/hq" + op, Encode(common));
+  }
+
+  static Fields Device(const std::string& id, const std::string& model = "Pixel 7") {
+    return {{"platform", "2"},         {"environment", "3"},      {"deviceId", id},
+            {"userAge", "0"},          {"lang", "English"},       {"deviceModel", model},
+            {"deviceOs", "Android 13"}, {"clientVersion", "1.0"}};
+  }
+
+  int64_t Init(const std::string& device, json* answer = nullptr, const std::string& model = "Pixel 7") {
+    Answer a = Post("/initialize", Device(device, model));
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body["ServerReturnCode"], 0) << a.body.dump();
+    if (answer) *answer = a.body;
+    return a.body.value("playerId", int64_t{0});
+  }
+
+  int64_t Count(const char* table) {
+    int64_t n = 0;
+    store_->Db().Run([&](Tx& tx) {
+      n = tx.Query((std::string("SELECT COUNT(*) FROM ") + table).c_str())[0][0].Int();
+    });
+    return n;
+  }
+
+  std::string Log() {
+    std::fflush(log_);
+    std::rewind(log_);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, log_)) > 0) out.append(buf, n);
+    return out;
+  }
+
+  ManualClock clock_{kStart};
+  std::shared_ptr<ReceiptValidator> validator_;
+  std::unique_ptr<testing::TempStore> temp_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<Service> service_;
+  std::unique_ptr<HttpServer> server_;
+  std::unique_ptr<httplib::Client> client_;
+  FILE* log_ = nullptr;
+  int port_ = 0;
+};
+
+TEST_P(HttpServerTest, InitializeAnswersWhatTheClientParses) {
+  json a;
+  int64_t id = Init("device-1", &a);
+  EXPECT_NE(id, 0);
+  EXPECT_EQ(a["serverTime"], kStart);
+  ASSERT_TRUE(a["gameSettings"].is_string());
+  ASSERT_TRUE(a["settings"].is_string());
+  EXPECT_EQ(json::parse(a["gameSettings"].get<std::string>())["trackProgress"], true);
+  EXPECT_EQ(json::parse(a["settings"].get<std::string>())["color"], "red");
+  EXPECT_FALSE(a.contains("abTestId"));
+  EXPECT_FALSE(a.contains("qualitySetting"));
+  EXPECT_EQ(Init("device-1"), id);
+  EXPECT_NE(Init("device-2"), id);
+  clock_.Advance(120'000);  // past the last-seen refresh interval
+  Fields withAd = Device("device-1");
+  withAd.push_back({"advertiserId", "ad-123"});
+  Answer again = Post("/initialize", withAd);
+  EXPECT_EQ(again.body["playerId"], id);
+  store_->Db().Run([&](Tx& tx) {
+    Rows r = tx.Query("SELECT last_seen_ms, advertiser_id, device_model FROM players WHERE id = $1", {id});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0][0].Int(), kStart + 120'000);
+    EXPECT_EQ(r[0][1].Text(), "ad-123");
+    EXPECT_EQ(r[0][2].Text(), "Pixel 7");
+  });
+}
+
+TEST_P(HttpServerTest, CallerErrorsHaveDistinctCodes) {
+  int64_t id = Init("device-1");
+  struct Case {
+    const char* name;
+    Answer answer;
+    int status;
+    int code;
+  };
+  Fields progress = {{"playerId", std::to_string(id)}, {"progress", "[]"}};
+  std::vector<Case> cases;
+  cases.push_back({"wrong secret", Post("/initialize", Device("d"), Common("not-the-secret")), 401, 3});
+  cases.push_back({"unknown game", Post("/initialize", Device("d"), Common(kSecret, "78")), 404, 2});
+  cases.push_back({"game id not a number", Post("/initialize", Device("d"), Common(kSecret, "7x")), 400, 1});
+  cases.push_back({"no secret", Post("/initialize", Device("d"), {{"clientApiVersion", "1.2"}, {"gameId", "77"}}), 400, 1});
+  cases.push_back({"unknown player", Post("/updatePlayerProgress", {{"playerId", "12345"}, {"progress", "[]"}}), 404, 4});
+  cases.push_back({"player id not a number", Post("/updatePlayerProgress", {{"playerId", "abc"}, {"progress", "[]"}}), 400, 1});
+  cases.push_back({"progress not JSON", Post("/updatePlayerProgress", {{"playerId", std::to_string(id)}, {"progress", "[{"}}), 400, 1});
+  cases.push_back({"progress missing", Post("/updatePlayerProgress", {{"playerId", std::to_string(id)}}), 400, 1});
+  cases.push_back({"device id too long", Post("/initialize", Device(std::string(129, 'x'))), 400, 1});
+  cases.push_back({"device id with control", Post("/initialize", Device("a\tb")), 400, 1});
+  cases.push_back({"device id empty", Post("/initialize", Device("")), 400, 1});
+  cases.push_back({"model not UTF-8", Post("/initialize", Device("d", "Phone \xff")), 400, 1});
+  cases.push_back({"user age not a number", Post("/initialize", {{"platform", "2"}, {"environment", "3"}, {"deviceId", "d"}, {"userAge", "x"}, {"lang", ""}, {"deviceModel", ""}, {"deviceOs", ""}, {"clientVersion", "1"}}), 400, 1});
+  cases.push_back({"malformed form", PostRaw("/hq/initialize", "clientApiVersion=1.2&secretKey=%G1"), 400, 1});
+  cases.push_back({"unknown path", PostRaw("/hq/nothing", "a=1"), 404, 6});
+  cases.push_back({"outside the base path", PostRaw("/initialize", Encode(Common())), 404, 6});
+  cases.push_back({"session data bad", Post("/updateSessionData", {{"playerId", std::to_string(id)}, {"sessionData", "{\"impressionDataList\":5}"}}), 400, 1});
+  cases.push_back({"payment flag bad", Post("/payment", {{"playerId", std::to_string(id)}, {"isSubscription", "2"}, {"receipt", "r"}, {"userInitiated", "1"}}), 400, 1});
+  cases.push_back({"quality out of range", Post("/performance", {{"deviceModel", "m"}, {"deviceOs", "o"}, {"qualitySetting", "11"}, {"initialFps", "30"}, {"finalFps", "30"}}), 400, 1});
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.answer.status, c.status) << c.name;
+    EXPECT_EQ(c.answer.body.value("ServerReturnCode", -99), c.code) << c.name;
+    EXPECT_TRUE(c.answer.body.contains("error")) << c.name;
+  }
+  EXPECT_EQ(Count("players"), 1);
+  EXPECT_EQ(Count("progress"), 0);
+  EXPECT_EQ(Count("session_records"), 0);
+  EXPECT_EQ(Count("payments"), 0);
+  EXPECT_EQ(Count("performance_reports"), 0);
+}
+
+TEST_P(HttpServerTest, MethodsAndHealth) {
+  auto health = client_->Get("/healthz");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(json::parse(health->body)["ServerReturnCode"], 0);
+  auto get = client_->Get("/hq/initialize");
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->status, 405);
+  EXPECT_EQ(json::parse(get->body)["ServerReturnCode"], 6);
+  auto put = client_->Put("/hq/initialize", "a=1", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->status, 405);
+  auto del = client_->Delete("/nowhere");
+  ASSERT_TRUE(del);
+  EXPECT_EQ(del->status, 404);
+}
+
+TEST_P(HttpServerTest, BodyLimits) {
+  int64_t id = Init("device-1");
+  // Above the library's own small form limit but below ours: must be accepted.
+  json progress = json::array();
+  for (int i = 0; i < 400; ++i) {
+    progress.push_back({{"stepName", "L" + std::to_string(100 + i)}, {"stepCount", 1}, {"stepDuration", 5}, {"status", 0}});
+  }
+  Answer big = Post("/updatePlayerProgress", {{"playerId", std::to_string(id)}, {"progress", progress.dump()}});
+  EXPECT_EQ(big.status, 200) << big.body.dump();
+  EXPECT_EQ(Count("progress"), 400);
+
+  std::string huge(300 * 1024, 'a');
+  Answer tooBig = PostRaw("/hq/updatePlayerProgress", Encode(Common()) + "&progress=" + huge);
+  EXPECT_EQ(tooBig.status, 413);
+  EXPECT_EQ(tooBig.body.value("ServerReturnCode", -99), 7);
+  EXPECT_EQ(Count("progress"), 400);
+  // The connection is usable again afterwards.
+  EXPECT_EQ(Init("device-1"), id);
+}
+
+TEST_P(HttpServerTest, ProgressAndSessionsAsTheClientReportsThem) {
+  int64_t id = Init("device-1");
+  std::string pid = std::to_string(id);
+  Answer p1 = Post("/updatePlayerProgress",
+                   {{"playerId", pid},
+                    {"progress", R"([{"stepName":"L005","stepCount":2,"stepDuration":40,"status":0}])"}});
+  EXPECT_EQ(p1.body["ServerReturnCode"], 0);
+  Post("/updatePlayerProgress",
+       {{"playerId", pid}, {"progress", R"([{"stepName":"L005","stepCount":1,"stepDuration":25,"status":0},)"
+                                         R"({"stepName":"L005","stepCount":1,"stepDuration":30,"status":1}])"}});
+  store_->Db().Run([&](Tx& tx) {
+    Rows r = tx.Query("SELECT attempts, seconds FROM progress WHERE player_id = $1 AND step_name = 'L005' AND status = 0",
+                      {id});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0][0].Int(), 3);
+    EXPECT_EQ(r[0][1].Int(), 65);
+  });
+
+  Answer legacy = Post("/updateSession", {{"playerId", pid}, {"duration", "45"}, {"rewardedWatched", "1"},
+                                          {"interstitialWatched", "2"}, {"bannerWatched", "3"},
+                                          {"estBannerRevenue", "0"}, {"estInterstitialRevenue", "1"},
+                                          {"estRewardedRevenue", "2"}});
+  EXPECT_EQ(legacy.body["ServerReturnCode"], 0);
+  Post("/updateSession", {{"playerId", pid}, {"duration", "15"}, {"rewardedWatched", "0"},
+                          {"interstitialWatched", "0"}, {"bannerWatched", "0"}, {"estBannerRevenue", "0"},
+                          {"estInterstitialRevenue", "0"}, {"estRewardedRevenue", "0"}});
+  store_->Db().Run([&](Tx& tx) {
+    Rows r = tx.Query("SELECT SUM(duration), SUM(interstitial), SUM(reports) FROM legacy_sessions WHERE player_id = $1", {id});
+    EXPECT_EQ(r[0][0].Int(), 60);
+    EXPECT_EQ(r[0][1].Int(), 2);
+    EXPECT_EQ(r[0][2].Int(), 2);
+  });
+
+  std::string key = pid + "_1700000000";
+  json impressions = {{"impressionDataList", {{{"g", ""}, {"n", "NetA"}, {"f", "Banner"}, {"c", 2}, {"r", 0.5}}}}};
+  json data = {{"impressionDataList", {{{"k", key}, {"d", 45}, {"i", impressions.dump()}}}}};
+  Answer s1 = Post("/updateSessionData", {{"playerId", pid}, {"sessionData", data.dump()}});
+  EXPECT_EQ(s1.status, 200);
+  EXPECT_EQ(s1.body["stored"], 1);
+  // The answer was lost; the client sends the same record again with a new one.
+  data["impressionDataList"].push_back({{"k", pid + "_1700000030"}, {"d", 30}, {"i", "{}"}});
+  Answer s2 = Post("/updateSessionData", {{"playerId", pid}, {"sessionData", data.dump()}});
+  EXPECT_EQ(s2.status, 200);
+  EXPECT_EQ(s2.body["stored"], 1);
+  EXPECT_EQ(s2.body["duplicates"], 1);
+  EXPECT_EQ(Count("session_records"), 2);
+  EXPECT_EQ(Count("impressions"), 1);
+  Answer ok = Post("/updateSessionDataSuccess", {{"keys", key + "," + pid + "_1700000030"}});
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body["confirmed"], 2);
+}
+
+TEST_P(HttpServerTest, AttributesPaymentAndPerformance) {
+  int64_t id = Init("device-1");
+  std::string pid = std::to_string(id);
+  Answer attr = Post("/updatePlayerAppsFlyerAttributes",
+                     {{"playerId", pid},
+                      {"conversionData", R"({"af_status":"Non-organic","media_source":"netx","campaign":"spring",)"
+                                         R"("adset":"set1","ad":"clip3"})"}});
+  EXPECT_EQ(attr.status, 200);
+  EXPECT_EQ(attr.body["ServerReturnCode"], 0);
+  EXPECT_EQ(attr.body["refSource"], "netx");
+  EXPECT_EQ(attr.body["refCampaign"], "spring");
+  EXPECT_EQ(attr.body["refAdGroup"], "set1");
+  EXPECT_EQ(attr.body["refCreative"], "clip3");
+  int64_t other = Init("device-2");
+  Answer organic = Post("/updatePlayerAppsFlyerAttributes",
+                        {{"playerId", std::to_string(other)}, {"conversionData", R"({"af_status":"Organic"})"}});
+  EXPECT_EQ(organic.body["refSource"], "Organic");
+  EXPECT_FALSE(organic.body.contains("refCampaign"));
+
+  EXPECT_EQ(Post("/updatePlayerPushAttributes", {{"playerId", pid}, {"pushToken", "tok"}}).body["ServerReturnCode"], 0);
+  EXPECT_EQ(Post("/updatePlayerAdvertiserId", {{"playerId", pid}, {"advertiserId", "ad-9"}}).status, 200);
+  store_->Db().Run([&](Tx& tx) {
+    Rows r = tx.Query("SELECT push_token, advertiser_id FROM players WHERE id = $1", {id});
+    EXPECT_EQ(r[0][0].Text(), "tok");
+    EXPECT_EQ(r[0][1].Text(), "ad-9");
+  });
+
+  Fields pay = {{"playerId", pid}, {"isSubscription", "0"}, {"receipt", "receipt-abc"}, {"price", "1.99"},
+                {"currency", "EUR"}, {"userInitiated", "1"}};
+  Answer p1 = Post("/payment", pay);
+  EXPECT_EQ(p1.status, 200);
+  EXPECT_EQ(p1.body["ServerReturnCode"], 0);
+  EXPECT_EQ(p1.body["verified"], false);
+  EXPECT_EQ(p1.body["duplicate"], false);
+  Answer p2 = Post("/payment", pay);
+  EXPECT_EQ(p2.body["ServerReturnCode"], 0);
+  EXPECT_EQ(p2.body["duplicate"], true);
+  pay[0].second = std::to_string(other);
+  Answer p3 = Post("/payment", pay);
+  EXPECT_EQ(p3.body["ServerReturnCode"], 8);
+  EXPECT_EQ(Count("payments"), 1);
+  store_->Db().Run([&](Tx& tx) {
+    Rows r = tx.Query("SELECT price, currency, user_initiated, is_subscription FROM payments");
+    EXPECT_EQ(r[0][0].Text(), "1.99");
+    EXPECT_EQ(r[0][1].Text(), "EUR");
+    EXPECT_EQ(r[0][2].Int(), 1);
+    EXPECT_EQ(r[0][3].Int(), 0);
+  });
+
+  Answer perf = Post("/performance", {{"deviceModel", "Pixel 7"}, {"deviceOs", "Android 13"}, {"qualitySetting", "7"},
+                                      {"initialFps", "41"}, {"finalFps", "58"}});
+  EXPECT_EQ(perf.status, 200);
+  EXPECT_EQ(perf.body["ServerReturnCode"], 0);
+  EXPECT_EQ(Count("performance_reports"), 1);
+}
+
+class RecordingValidator : public ReceiptValidator {
+ public:
+  Verdict Check(int64_t, int64_t, const Payment& p) override {
+    seen.push_back(p.receipt);
+    return p.receipt == "forged" ? Verdict{false, true, "unknown order"} : Verdict{true, true, {}};
+  }
+  std::vector<std::string> seen;
+};
+
+TEST_P(HttpServerTest, PluggableReceiptCheck) {
+  auto validator = std::make_shared<RecordingValidator>();
+  validator_ = validator;
+  StartServer();
+  int64_t id = Init("device-1");
+  Fields pay = {{"playerId", std::to_string(id)}, {"isSubscription", "1"}, {"receipt", "good"}, {"userInitiated", "0"}};
+  Answer ok = Post("/payment", pay);
+  EXPECT_EQ(ok.body["ServerReturnCode"], 0);
+  EXPECT_EQ(ok.body["verified"], true);
+  pay[2].second = "forged";
+  Answer bad = Post("/payment", pay);
+  EXPECT_EQ(bad.body["ServerReturnCode"], 9);
+  EXPECT_EQ(validator->seen, (std::vector<std::string>{"good", "forged"}));
+  EXPECT_EQ(Count("payments"), 1);
+}
+
+TEST_P(HttpServerTest, AbTestsAssignStablyAndOverride) {
+  ASSERT_TRUE(store_->SetAbTests(
+      77,
+      R"([{"id":4,"groups":[{"id":1,"weight":1,"settings":{"color":"blue"}},{"id":2,"weight":1,"settings":{"color":"green","extra":true}}]}])",
+      kStart));
+  clock_.Advance(5000);  // past the game cache
+  std::map<int64_t, int> groups;
+  std::map<int64_t, int64_t> firstGroup;
+  for (int i = 0; i < 40; ++i) {
+    json a;
+    int64_t id = Init("dev-" + std::to_string(i), &a);
+    ASSERT_EQ(a["abTestId"], 4);
+    int64_t g = a["abTestGroup"];
+    firstGroup[id] = g;
+    ++groups[g];
+    json settings = json::parse(a["settings"].get<std::string>());
+    EXPECT_EQ(settings["color"], g == 1 ? "blue" : "green");
+    EXPECT_EQ(settings["speed"], 1);  // base settings stay underneath
+  }
+  EXPECT_GT(groups[1], 5);
+  EXPECT_GT(groups[2], 5);
+  // Changing the weights does not move players who already have a group.
+  ASSERT_TRUE(store_->SetAbTests(
+      77, R"([{"id":4,"groups":[{"id":1,"weight":0},{"id":2,"weight":1,"settings":{"color":"green"}}]}])", kStart));
+  clock_.Advance(5000);
+  int64_t player0 = Init("dev-0");
+  json again;
+  Init("dev-0", &again);
+  EXPECT_EQ(again["abTestGroup"], firstGroup[player0]);
+
+  Answer o = Post("/updatePlayerAbTestAttributes",
+                  {{"playerId", std::to_string(player0)}, {"abTestId", "4"}, {"abTestGroup", "2"}});
+  EXPECT_EQ(o.status, 200);
+  json overridden;
+  Init("dev-0", &overridden);
+  EXPECT_EQ(overridden["abTestGroup"], 2);
+}
+
+TEST_P(HttpServerTest, QualityFromOtherPlayersReports) {
+  auto report = [&](const std::string& model, int q) {
+    Answer a = Post("/performance", {{"deviceModel", model}, {"deviceOs", "Android 13"}, {"qualitySetting", std::to_string(q)},
+                                     {"initialFps", "30"}, {"finalFps", "55"}});
+    EXPECT_EQ(a.body["ServerReturnCode"], 0);
+  };
+  report("Slow phone", 4);
+  report("Slow phone", 6);
+  json a;
+  Init("device-1", &a, "Slow phone");
+  EXPECT_FALSE(a.contains("qualitySetting"));  // not enough reports yet
+  report("Slow phone", 5);
+  report("Fast phone", 10);
+  clock_.Advance(60'000);  // past the suggestion cache
+  Init("device-1", &a, "Slow phone");
+  EXPECT_EQ(a["qualitySetting"], 5);
+  Init("device-2", &a, "Fast phone");
+  EXPECT_FALSE(a.contains("qualitySetting"));
+}
+
+TEST_P(HttpServerTest, RateLimitsAnswer429WithRetryAfter) {
+  StartServer(/*addressRate=*/1, /*deviceRate=*/0);
+  EXPECT_EQ(Post("/initialize", Device("d")).status, 200);
+  EXPECT_EQ(Post("/initialize", Device("d")).status, 200);
+  Answer limited = Post("/initialize", Device("d"));
+  EXPECT_EQ(limited.status, 429);
+  EXPECT_EQ(limited.body.value("ServerReturnCode", -99), 5);
+  EXPECT_EQ(limited.retryAfter, "1");
+  clock_.Advance(1000);
+  EXPECT_EQ(Post("/initialize", Device("d")).status, 200);
+
+  StartServer(/*addressRate=*/0, /*deviceRate=*/1);
+  EXPECT_EQ(Post("/initialize", Device("e")).status, 200);
+  EXPECT_EQ(Post("/initialize", Device("e")).status, 200);
+  EXPECT_EQ(Post("/initialize", Device("e")).status, 429);
+  EXPECT_EQ(Post("/initialize", Device("f")).status, 200);  // other devices are not held back
+}
+
+TEST_P(HttpServerTest, AccessLogHasNoSecretsOrBodies) {
+  Init("device-1");
+  Post("/initialize", Device("device-2"), Common("wrong-secret-value"));
+  std::string log = Log();
+  EXPECT_NE(log.find("POST /hq/initialize 200 code=0"), std::string::npos) << log;
+  EXPECT_NE(log.find("POST /hq/initialize 401 code=3"), std::string::npos) << log;
+  EXPECT_EQ(log.find(kSecret), std::string::npos);
+  EXPECT_EQ(log.find("wrong-secret-value"), std::string::npos);
+  EXPECT_EQ(log.find("device-1"), std::string::npos);
+}
+
+TEST_P(HttpServerTest, ManyConcurrentKeepAliveClients) {
+  constexpr int kClients = 16;
+  constexpr int kRequests = 15;
+  std::atomic<int> ok{0};
+  std::vector<std::thread> threads;
+  for (int c = 0; c < kClients; ++c) {
+    threads.emplace_back([&, c] {
+      httplib::Client client("127.0.0.1", port_);
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      Fields f = Common();
+      Fields d = Device("concurrent-" + std::to_string(c % 4));
+      f.insert(f.end(), d.begin(), d.end());
+      std::string body = Encode(f);
+      for (int i = 0; i < kRequests; ++i) {
+        auto res = client.Post("/hq/initialize", body, "application/x-www-form-urlencoded");
+        if (res && res->status == 200) ++ok;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok.load(), kClients * kRequests);
+  EXPECT_EQ(Count("players"), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HttpServerTest, ::testing::ValuesIn(testing::kBackends));
+
+// A store that cannot be written must make the client retry (code -1, HTTP 503), never drop its records.
+TEST(HttpServerSqliteTest, LockedStoreAnswersRetry) {
+  testing::TempStore temp("sqlite");
+  Store store(OpenDatabase(temp.Options()));
+  GameRow g;
+  g.id = 77;
+  g.name = "test";
+  g.secret = HashSecret(kSecret);
+  ASSERT_TRUE(store.CreateGame(g, kStart));
+  ServiceOptions so;
+  so.deviceRatePerSecond = 0;
+  Service service(store, so);
+  HttpOptions ho;
+  ho.port = 0;
+  ho.accessLog = nullptr;
+  ho.addressRatePerSecond = 0;
+  HttpServer server(service, ho);
+  int port = server.Start();
+  httplib::Client client("127.0.0.1", port);
+  client.set_tcp_nodelay(true);
+  std::string body = Encode({{"clientApiVersion", "1.2"}, {"secretKey", kSecret}, {"gameId", "77"}, {"platform", "2"},
+                             {"environment", "3"}, {"deviceId", "d"}, {"userAge", "0"}, {"lang", "English"},
+                             {"deviceModel", "m"}, {"deviceOs", "o"}, {"clientVersion", "1.0"}});
+  auto first = client.Post("/hq/initialize", body, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(first);
+  int64_t id = json::parse(first->body)["playerId"];
+  std::string progress = Encode({{"clientApiVersion", "1.2"}, {"secretKey", kSecret}, {"gameId", "77"},
+                                 {"playerId", std::to_string(id)},
+                                 {"progress", R"([{"stepName":"L001","stepCount":1,"stepDuration":3,"status":1}])"}});
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(temp.Options().sqlitePath.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto locked = client.Post("/hq/updatePlayerProgress", progress, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(locked);
+  EXPECT_EQ(locked->status, 503);
+  EXPECT_EQ(json::parse(locked->body)["ServerReturnCode"], -1);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  auto retried = client.Post("/hq/updatePlayerProgress", progress, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(retried);
+  EXPECT_EQ(retried->status, 200);
+  EXPECT_EQ(json::parse(retried->body)["ServerReturnCode"], 0);
+  server.Stop();
+}
+
+}  // namespace
+}  // namespace hqserver

@@ -1,0 +1,499 @@
+#include "server/ops/service.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "server/core/payloads.h"
+#include "server/core/secret.h"
+
+namespace hqserver {
+namespace {
+
+using nlohmann::json;
+
+constexpr size_t kMaxCacheEntries = 200000;
+
+Reply Ok(json body) {
+  body["ServerReturnCode"] = 0;
+  Reply r;
+  r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+  return r;
+}
+
+Reply Invalid(const std::string& message) { return MakeError(ReturnCode::InvalidField, message, 400); }
+
+uint64_t Mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+const AbTest* FindTest(const std::vector<AbTest>& tests, int64_t id) {
+  for (const auto& t : tests) {
+    if (t.id == id) return &t;
+  }
+  return nullptr;
+}
+
+bool HasGroup(const AbTest& t, int64_t group) {
+  return std::any_of(t.groups.begin(), t.groups.end(), [&](const AbGroup& g) { return g.id == group; });
+}
+
+}  // namespace
+
+Reply MakeError(ReturnCode code, std::string_view message, int httpStatus) {
+  json body;
+  body["ServerReturnCode"] = ToInt(code);
+  body["error"] = std::string(message);
+  Reply r;
+  r.status = httpStatus;
+  r.code = ToInt(code);
+  r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+  return r;
+}
+
+Service::Service(Store& store, ServiceOptions options)
+    : store_(store),
+      options_(std::move(options)),
+      deviceLimiter_(options_.deviceRatePerSecond, options_.deviceBurst, options_.clock) {
+  if (!options_.validator) options_.validator = std::make_shared<AcceptingValidator>();
+}
+
+bool Service::IsOperation(std::string_view op) {
+  static const char* ops[] = {"/initialize",
+                              "/updatePlayerProgress",
+                              "/updateSession",
+                              "/updateSessionData",
+                              "/updateSessionDataSuccess",
+                              "/payment",
+                              "/updatePlayerAppsFlyerAttributes",
+                              "/updatePlayerPushAttributes",
+                              "/updatePlayerAbTestAttributes",
+                              "/updatePlayerAdvertiserId",
+                              "/performance"};
+  return std::find(std::begin(ops), std::end(ops), op) != std::end(ops);
+}
+
+Reply Service::Handle(std::string_view op, const Form& form) {
+  try {
+    return Dispatch(op, form);
+  } catch (const StoreUnavailable& e) {
+    std::fprintf(stderr, "store unavailable: %s\n", e.what());
+    return MakeError(ReturnCode::Transient, "storage unavailable, retry later", 503);
+  } catch (const std::exception& e) {
+    // Answered as retryable so the client keeps its records rather than dropping them.
+    std::fprintf(stderr, "internal error in %.*s: %s\n", static_cast<int>(op.size()), op.data(), e.what());
+    return MakeError(ReturnCode::Transient, "internal error, retry later", 500);
+  }
+}
+
+Reply Service::Dispatch(std::string_view op, const Form& form) {
+  FieldReader f(form);
+  std::shared_ptr<const Game> game;
+  if (auto fail = Authenticate(f, game)) return *fail;
+  if (op == "/initialize") return Initialize(*game, f);
+  if (op == "/updatePlayerProgress") return UpdatePlayerProgress(*game, f);
+  if (op == "/updateSession") return UpdateSession(*game, f);
+  if (op == "/updateSessionData") return UpdateSessionData(*game, f);
+  if (op == "/updateSessionDataSuccess") return UpdateSessionDataSuccess(*game, f);
+  if (op == "/payment") return MakePayment(*game, f);
+  if (op == "/updatePlayerAppsFlyerAttributes") return UpdateAttribution(*game, f);
+  if (op == "/updatePlayerPushAttributes") return UpdatePushAttributes(*game, f);
+  if (op == "/updatePlayerAbTestAttributes") return UpdateAbTestAttributes(*game, f);
+  if (op == "/updatePlayerAdvertiserId") return UpdateAdvertiserId(*game, f);
+  if (op == "/performance") return Performance(*game, f);
+  return MakeError(ReturnCode::UnknownOperation, "unknown operation", 404);
+}
+
+std::optional<Reply> Service::Authenticate(FieldReader& f, std::shared_ptr<const Game>& game) {
+  f.Decimal("clientApiVersion", 0, 1e6);
+  std::string secret = f.Text("secretKey", 256);
+  int64_t gameId = f.Int("gameId", 1, INT64_MAX);
+  if (!f.Ok()) return Invalid(f.Error());
+  game = LoadGame(gameId);
+  if (!game) return MakeError(ReturnCode::UnknownGame, "unknown game", 404);
+  if (!VerifySecret(secret, game->row.secret)) return MakeError(ReturnCode::WrongSecret, "wrong secret key", 401);
+  return std::nullopt;
+}
+
+std::shared_ptr<const Service::Game> Service::LoadGame(int64_t gameId) {
+  int64_t now = options_.clock();
+  {
+    std::lock_guard lock(gamesMutex_);
+    auto it = games_.find(gameId);
+    if (it != games_.end() && now - it->second.loadedMs < options_.gameCacheMs) return it->second.game;
+  }
+  std::shared_ptr<Game> game;
+  if (auto row = store_.GetGame(gameId)) {
+    game = std::make_shared<Game>();
+    game->row = *row;
+    std::string error;
+    auto remote = ParseJsonObject(row->remoteSettings, &error);
+    json base = remote ? *remote : json::object();
+    game->remoteSettings = base.dump();
+    if (auto tests = ParseAbTests(row->abTests, &error)) game->tests = *tests;
+    for (const auto& t : game->tests) {
+      for (const auto& g : t.groups) {
+        json merged = base;
+        auto over = json::parse(g.settingsJson, nullptr, false);
+        if (over.is_object()) {
+          for (auto it = over.begin(); it != over.end(); ++it) merged[it.key()] = it.value();
+        }
+        game->groupSettingsMember[{t.id, g.id}] = ",\"settings\":" + json(merged.dump()).dump();
+      }
+    }
+    game->gameSettingsMember = ",\"gameSettings\":" + json(row->gameSettings).dump();
+    game->settingsMember = ",\"settings\":" + json(game->remoteSettings).dump();
+  }
+  std::lock_guard lock(gamesMutex_);
+  if (games_.size() > 10000) games_.clear();  // ids nobody owns must not grow the map forever
+  games_[gameId] = GameSlot{game, now};
+  return game;
+}
+
+std::optional<Reply> Service::CheckPlayer(const Game& game, int64_t playerId) {
+  std::optional<PlayerRef> ref;
+  {
+    std::lock_guard lock(playersMutex_);
+    auto it = players_.find(playerId);
+    if (it != players_.end()) ref = it->second;
+  }
+  if (!ref) {
+    ref = store_.FindPlayer(playerId);
+    if (ref) {
+      std::lock_guard lock(playersMutex_);
+      if (players_.size() > kMaxCacheEntries) players_.clear();
+      players_[playerId] = *ref;
+    }
+  }
+  if (!ref || ref->gameId != game.row.id) return MakeError(ReturnCode::UnknownPlayer, "unknown player", 404);
+  if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire("p" + std::to_string(playerId)) : 0) {
+    Reply r = MakeError(ReturnCode::RateLimited, "too many requests", 429);
+    r.retryAfterSeconds = wait;
+    return r;
+  }
+  return std::nullopt;
+}
+
+int64_t Service::PickGroup(int64_t playerId, const AbTest& test) {
+  int64_t total = 0;
+  for (const auto& g : test.groups) total += g.weight;
+  if (total <= 0) return test.groups.front().id;
+  auto point = static_cast<int64_t>(Mix(static_cast<uint64_t>(playerId) ^ Mix(static_cast<uint64_t>(test.id))) %
+                                    static_cast<uint64_t>(total));
+  for (const auto& g : test.groups) {
+    if (point < g.weight) return g.id;
+    point -= g.weight;
+  }
+  return test.groups.back().id;
+}
+
+void Service::ForgetDevice(int64_t gameId, const std::string& deviceId) {
+  std::string key = std::to_string(gameId) + '\n' + deviceId;
+  DeviceShard& shard = ShardOf(key);
+  std::lock_guard lock(shard.mutex);
+  shard.devices.erase(key);
+}
+
+Reply Service::Initialize(const Game& game, FieldReader& f) {
+  DeviceInfo info;
+  info.platform = f.Int("platform", 0, 1000);
+  info.environment = f.Int("environment", 0, 1000);
+  std::string deviceId = f.Text("deviceId", 128);
+  info.userAge = f.Int("userAge", 0, 1'000'000);
+  info.lang = f.Text("lang", 64, true);
+  info.model = f.Text("deviceModel", 256, true);
+  info.os = f.Text("deviceOs", 256, true);
+  info.clientVersion = f.Decimal("clientVersion", 0, 1e9);
+  info.advertiserId = f.OptionalText("advertiserId", 128);
+  if (!f.Ok()) return Invalid(f.Error());
+  if (!IsValidDeviceId(deviceId)) return Invalid("invalid field 'deviceId': 1..128 printable characters");
+  if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire("d" + std::to_string(game.row.id) + '\n' + deviceId)
+                                          : 0) {
+    Reply r = MakeError(ReturnCode::RateLimited, "too many requests", 429);
+    r.retryAfterSeconds = wait;
+    return r;
+  }
+
+  int64_t now = options_.clock();
+  std::string key = std::to_string(game.row.id) + '\n' + deviceId;
+  size_t description = std::hash<std::string>{}(
+      std::to_string(info.platform) + '\n' + std::to_string(info.environment) + '\n' + std::to_string(info.userAge) +
+      '\n' + info.lang + '\n' + info.model + '\n' + info.os + '\n' + std::to_string(info.clientVersion) + '\n' +
+      info.advertiserId.value_or("\x01"));
+  std::optional<Device> device;
+  DeviceShard& shard = ShardOf(key);
+  {
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.devices.find(key);
+    if (it != shard.devices.end()) device = it->second;
+  }
+  bool changed = false;
+  // A known device with an unchanged description only needs its last-seen time refreshed now and
+  // then; skipping that write keeps the common start-up request off the write path.
+  if (!device || device->descriptionHash != description || now - device->writtenMs >= options_.lastSeenIntervalMs) {
+    Registration reg = store_.RegisterDevice(game.row.id, deviceId, info, now);
+    Device d = device.value_or(Device{});
+    if (d.playerId != reg.playerId) d.groups.clear();
+    d.playerId = reg.playerId;
+    d.descriptionHash = description;
+    d.writtenMs = now;
+    d.overrideTest = reg.overrideTest;
+    d.overrideGroup = reg.overrideGroup;
+    device = d;
+    changed = true;
+    std::lock_guard lock(playersMutex_);
+    if (players_.size() > kMaxCacheEntries) players_.clear();
+    players_[reg.playerId] = PlayerRef{game.row.id, deviceId};
+  }
+
+  const AbTest* test = nullptr;
+  int64_t group = 0;
+  if (device->overrideTest && device->overrideGroup) {
+    const AbTest* t = FindTest(game.tests, *device->overrideTest);
+    if (t && HasGroup(*t, *device->overrideGroup)) {
+      test = t;
+      group = *device->overrideGroup;
+    }
+  }
+  if (!test) {
+    auto active = std::find_if(game.tests.begin(), game.tests.end(), [](const AbTest& t) { return t.active; });
+    if (active != game.tests.end()) {
+      test = &*active;
+      auto known = device->groups.find(test->id);
+      if (known != device->groups.end() && HasGroup(*test, known->second)) {
+        group = known->second;
+      } else {
+        // Stored on first assignment, so a later change of weights does not move the player.
+        group = store_.AssignAbGroup(device->playerId, test->id, PickGroup(device->playerId, *test));
+        if (!HasGroup(*test, group)) group = PickGroup(device->playerId, *test);
+        device->groups[test->id] = group;
+        changed = true;
+      }
+    }
+  }
+
+  // Written by hand: this is the hottest answer, and its big parts are prepared per game.
+  std::string body;
+  body.reserve(128 + game.gameSettingsMember.size() + game.settingsMember.size());
+  body += "{\"ServerReturnCode\":0,\"playerId\":";
+  body += std::to_string(device->playerId);
+  body += ",\"serverTime\":";
+  body += std::to_string(now);
+  body += game.gameSettingsMember;
+  const std::string* settings = &game.settingsMember;
+  if (test) {
+    body += ",\"abTestId\":" + std::to_string(test->id) + ",\"abTestGroup\":" + std::to_string(group);
+    auto it = game.groupSettingsMember.find({test->id, group});
+    if (it != game.groupSettingsMember.end()) settings = &it->second;
+  }
+  body += *settings;
+  if (auto q = SuggestQuality(game.row.id, device->playerId, info.model, info.os)) {
+    body += ",\"qualitySetting\":" + std::to_string(*q);
+  }
+  body += '}';
+
+  if (changed) {
+    std::lock_guard lock(shard.mutex);
+    if (shard.devices.size() > kMaxCacheEntries / kDeviceShards) shard.devices.clear();
+    shard.devices[key] = *device;
+  }
+  Reply reply;
+  reply.body = std::move(body);
+  return reply;
+}
+
+std::optional<int64_t> Service::SuggestQuality(int64_t gameId, int64_t playerId, const std::string& model,
+                                               const std::string& os) {
+  std::string key = std::to_string(gameId) + '\n' + model + '\n' + os;
+  int64_t now = options_.clock();
+  std::shared_ptr<const std::vector<std::pair<int64_t, int64_t>>> cached;
+  {
+    std::lock_guard lock(qualityMutex_);
+    auto it = quality_.find(key);
+    if (it != quality_.end() && now - it->second.loadedMs < options_.qualityCacheMs) cached = it->second.reports;
+  }
+  if (!cached) {
+    cached = std::make_shared<const std::vector<std::pair<int64_t, int64_t>>>(
+        store_.RecentQualities(gameId, model, os, 1000));
+    std::lock_guard lock(qualityMutex_);
+    if (quality_.size() > 10000) quality_.clear();
+    quality_[key] = Quality{now, cached};
+  }
+  if (static_cast<int>(cached->size()) < options_.qualityMinReports) return std::nullopt;
+  const auto& reports = *cached;
+  // The newest report of each other player counts once; reports without a player each count.
+  std::vector<int64_t> qualities;
+  std::vector<int64_t> seen;
+  for (const auto& [player, quality] : reports) {
+    if (player == playerId && player != 0) continue;
+    if (player != 0) {
+      if (std::find(seen.begin(), seen.end(), player) != seen.end()) continue;
+      seen.push_back(player);
+    }
+    qualities.push_back(quality);
+  }
+  if (static_cast<int>(qualities.size()) < options_.qualityMinReports || qualities.empty()) return std::nullopt;
+  std::sort(qualities.begin(), qualities.end());
+  return qualities[(qualities.size() - 1) / 2];
+}
+
+Reply Service::UpdatePlayerProgress(const Game& game, FieldReader& f) {
+  int64_t playerId = f.Int("playerId", 1, INT64_MAX);
+  std::string progress = f.Text("progress", 256 * 1024);
+  if (!f.Ok()) return Invalid(f.Error());
+  std::string error;
+  auto records = ParseProgress(progress, &error);
+  if (!records) return Invalid("invalid field 'progress': " + error);
+  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  store_.AddProgress(game.row.id, playerId, *records);
+  return Ok({{"stored", records->size()}});
+}
+
+Reply Service::UpdateSession(const Game& game, FieldReader& f) {
+  int64_t playerId = f.Int("playerId", 1, INT64_MAX);
+  LegacySession s;
+  constexpr int64_t kMax = 1'000'000'000;
+  s.duration = f.Int("duration", 0, kMax);
+  s.rewarded = f.Int("rewardedWatched", 0, kMax);
+  s.interstitial = f.Int("interstitialWatched", 0, kMax);
+  s.banner = f.Int("bannerWatched", 0, kMax);
+  s.estBanner = f.Int("estBannerRevenue", 0, kMax);
+  s.estInterstitial = f.Int("estInterstitialRevenue", 0, kMax);
+  s.estRewarded = f.Int("estRewardedRevenue", 0, kMax);
+  if (!f.Ok()) return Invalid(f.Error());
+  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  store_.AddLegacySession(game.row.id, playerId, options_.clock() / 86400000, s);
+  return Ok(json::object());
+}
+
+Reply Service::UpdateSessionData(const Game& game, FieldReader& f) {
+  int64_t playerId = f.Int("playerId", 1, INT64_MAX);
+  std::string data = f.Text("sessionData", 256 * 1024);
+  if (!f.Ok()) return Invalid(f.Error());
+  std::string error;
+  auto records = ParseSessionData(data, &error);
+  if (!records) return Invalid("invalid field 'sessionData': " + error);
+  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  int stored = store_.StoreSessionRecords(game.row.id, playerId, *records, options_.clock());
+  return Ok({{"stored", stored}, {"duplicates", static_cast<int>(records->size()) - stored}});
+}
+
+Reply Service::UpdateSessionDataSuccess(const Game& game, FieldReader& f) {
+  std::string keys = f.Text("keys", 256 * 1024);
+  if (!f.Ok()) return Invalid(f.Error());
+  std::string error;
+  auto list = ParseKeyList(keys, &error);
+  if (!list) return Invalid(error);
+  int confirmed = store_.ConfirmSessionKeys(game.row.id, *list);
+  return Ok({{"confirmed", confirmed}});
+}
+
+Reply Service::MakePayment(const Game& game, FieldReader& f) {
+  int64_t playerId = f.Int("playerId", 1, INT64_MAX);
+  Payment p;
+  p.isSubscription = f.Flag("isSubscription");
+  p.receipt = f.Text("receipt", 128 * 1024);
+  if (auto price = f.OptionalText("price", 32)) {
+    if (!ParseDecimal(*price) || *ParseDecimal(*price) < 0) f.Fail("invalid field 'price': not a decimal number");
+    p.price = price;
+  }
+  p.currency = f.OptionalText("currency", 16);
+  p.userInitiated = f.Flag("userInitiated");
+  if (!f.Ok()) return Invalid(f.Error());
+  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+
+  std::string hash = Sha256Hex(p.receipt);
+  if (auto owner = store_.FindReceiptOwner(game.row.id, hash)) {
+    if (*owner != playerId) {
+      return MakeError(ReturnCode::ReceiptOfOtherPlayer, "receipt already used by another player", 409);
+    }
+    return Ok({{"duplicate", true}, {"verified", false}});
+  }
+  ReceiptValidator::Verdict verdict = options_.validator->Check(game.row.id, playerId, p);
+  if (!verdict.accepted) {
+    return MakeError(ReturnCode::ReceiptRejected,
+                     verdict.reason.empty() ? std::string("receipt rejected") : "receipt rejected: " + verdict.reason,
+                     402);
+  }
+  PaymentOutcome out = store_.RecordPayment(game.row.id, playerId, p, verdict.verified, options_.clock());
+  if (out.kind == PaymentOutcome::Kind::OtherPlayer) {
+    return MakeError(ReturnCode::ReceiptOfOtherPlayer, "receipt already used by another player", 409);
+  }
+  return Ok({{"duplicate", out.kind == PaymentOutcome::Kind::Duplicate}, {"verified", out.verified}});
+}
+
+Reply Service::UpdateAttribution(const Game& game, FieldReader& f) {
+  int64_t playerId = f.Int("playerId", 1, INT64_MAX);
+  std::string data = f.Text("conversionData", 64 * 1024);
+  if (!f.Ok()) return Invalid(f.Error());
+  std::string error;
+  auto a = ParseConversionData(data, &error);
+  if (!a) return Invalid("invalid field 'conversionData': " + error);
+  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  store_.SetAttribution(game.row.id, playerId, data, *a, options_.clock());
+  json answer = json::object();
+  if (a->refSource) answer["refSource"] = *a->refSource;
+  if (a->refCampaign) answer["refCampaign"] = *a->refCampaign;
+  if (a->refAdGroup) answer["refAdGroup"] = *a->refAdGroup;
+  if (a->refCreative) answer["refCreative"] = *a->refCreative;
+  return Ok(std::move(answer));
+}
+
+Reply Service::UpdatePushAttributes(const Game& game, FieldReader& f) {
+  int64_t playerId = f.Int("playerId", 1, INT64_MAX);
+  std::string token = f.Text("pushToken", 4096);
+  if (!f.Ok()) return Invalid(f.Error());
+  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  store_.SetPushToken(playerId, token);
+  return Ok(json::object());
+}
+
+Reply Service::UpdateAbTestAttributes(const Game& game, FieldReader& f) {
+  int64_t playerId = f.Int("playerId", 1, INT64_MAX);
+  int64_t testId = f.Int("abTestId", 0, INT32_MAX);
+  int64_t group = f.Int("abTestGroup", 0, INT32_MAX);
+  if (!f.Ok()) return Invalid(f.Error());
+  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  store_.SetAbOverride(playerId, testId, group);
+  std::optional<PlayerRef> ref;
+  {
+    std::lock_guard lock(playersMutex_);
+    auto it = players_.find(playerId);
+    if (it != players_.end()) ref = it->second;
+  }
+  if (ref) ForgetDevice(ref->gameId, ref->deviceId);
+  return Ok(json::object());
+}
+
+Reply Service::UpdateAdvertiserId(const Game& game, FieldReader& f) {
+  int64_t playerId = f.Int("playerId", 1, INT64_MAX);
+  std::string id = f.Text("advertiserId", 128);
+  if (!f.Ok()) return Invalid(f.Error());
+  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  store_.SetAdvertiserId(playerId, id);
+  return Ok(json::object());
+}
+
+Reply Service::Performance(const Game& game, FieldReader& f) {
+  std::string model = f.Text("deviceModel", 256, true);
+  std::string os = f.Text("deviceOs", 256, true);
+  int64_t quality = f.Int("qualitySetting", 1, 10);
+  int64_t initialFps = f.Int("initialFps", -1, 10000);
+  int64_t finalFps = f.Int("finalFps", -1, 10000);
+  // The client does not send its id here; accept it when given so a player's own reports do
+  // not count towards the suggestion made to that player.
+  std::optional<int64_t> playerId = f.OptionalInt("playerId", 1, INT64_MAX);
+  if (!f.Ok()) return Invalid(f.Error());
+  if (playerId) {
+    if (auto fail = CheckPlayer(game, *playerId)) return *fail;
+  }
+  store_.AddPerformance(game.row.id, playerId.value_or(0), model, os, quality, initialFps, finalFps, options_.clock());
+  return Ok(json::object());
+}
+
+}  // namespace hqserver

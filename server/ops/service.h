@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "server/core/clock.h"
+#include "server/core/codes.h"
+#include "server/core/form.h"
+#include "server/core/rate_limit.h"
+#include "server/store/store.h"
+
+namespace hqserver {
+
+struct Reply {
+  int status = 200;  // HTTP status
+  int code = 0;      // "ServerReturnCode"
+  std::string body;  // JSON text
+  int retryAfterSeconds = 0;
+};
+
+Reply MakeError(ReturnCode code, std::string_view message, int httpStatus);
+
+// Store validation of purchase receipts. The default accepts everything and says it did not verify.
+class ReceiptValidator {
+ public:
+  struct Verdict {
+    bool accepted = true;
+    bool verified = false;
+    std::string reason;
+  };
+  virtual ~ReceiptValidator() = default;
+  virtual Verdict Check(int64_t gameId, int64_t playerId, const Payment& payment) = 0;
+};
+
+class AcceptingValidator final : public ReceiptValidator {
+ public:
+  Verdict Check(int64_t, int64_t, const Payment&) override { return {true, false, {}}; }
+};
+
+struct ServiceOptions {
+  Clock clock = SystemNowMs;
+  int64_t gameCacheMs = 2000;          // how soon admin changes reach running servers
+  int64_t lastSeenIntervalMs = 60000;  // last-seen is refreshed at most this often per device
+  int qualityMinReports = 5;           // reports of other players before a quality is suggested
+  int64_t qualityCacheMs = 30000;
+  double deviceRatePerSecond = 2;      // 0 switches the per-device limit off
+  double deviceBurst = 30;
+  std::shared_ptr<ReceiptValidator> validator;
+};
+
+// The operations, independent of HTTP: a form in, a JSON answer out.
+class Service {
+ public:
+  Service(Store& store, ServiceOptions options);
+
+  // "/initialize", "/updatePlayerProgress", ...
+  static bool IsOperation(std::string_view op);
+  Reply Handle(std::string_view op, const Form& form);
+
+  // Exposed for the tests of the weighted assignment.
+  static int64_t PickGroup(int64_t playerId, const AbTest& test);
+
+ private:
+  struct Game {
+    GameRow row;
+    std::vector<AbTest> tests;
+    std::string remoteSettings;                          // base remote settings, dumped
+    // The constant parts of the start-up answer, already JSON-escaped: ',"gameSettings":"..."'
+    // and ',"settings":"..."' (base, and per A/B group).
+    std::string gameSettingsMember;
+    std::string settingsMember;
+    std::map<std::pair<int64_t, int64_t>, std::string> groupSettingsMember;
+  };
+  struct GameSlot {
+    std::shared_ptr<const Game> game;  // null: no such game
+    int64_t loadedMs = 0;
+  };
+  struct Device {
+    int64_t playerId = 0;
+    size_t descriptionHash = 0;
+    int64_t writtenMs = 0;
+    std::optional<int64_t> overrideTest, overrideGroup;
+    std::map<int64_t, int64_t> groups;  // test -> group
+  };
+  struct Quality {
+    int64_t loadedMs = 0;
+    std::shared_ptr<const std::vector<std::pair<int64_t, int64_t>>> reports;
+  };
+  static constexpr size_t kDeviceShards = 32;
+  struct DeviceShard {
+    std::mutex mutex;
+    std::unordered_map<std::string, Device> devices;
+  };
+  DeviceShard& ShardOf(const std::string& key) {
+    return deviceShards_[std::hash<std::string>{}(key) % kDeviceShards];
+  }
+
+  Reply Dispatch(std::string_view op, const Form& form);
+  // Checks the common fields; on failure returns the answer to send.
+  std::optional<Reply> Authenticate(FieldReader& fields, std::shared_ptr<const Game>& game);
+  std::optional<Reply> CheckPlayer(const Game& game, int64_t playerId);
+  std::shared_ptr<const Game> LoadGame(int64_t gameId);
+  std::optional<int64_t> SuggestQuality(int64_t gameId, int64_t playerId, const std::string& model,
+                                        const std::string& os);
+  void ForgetDevice(int64_t gameId, const std::string& deviceId);
+
+  Reply Initialize(const Game& game, FieldReader& f);
+  Reply UpdatePlayerProgress(const Game& game, FieldReader& f);
+  Reply UpdateSession(const Game& game, FieldReader& f);
+  Reply UpdateSessionData(const Game& game, FieldReader& f);
+  Reply UpdateSessionDataSuccess(const Game& game, FieldReader& f);
+  Reply MakePayment(const Game& game, FieldReader& f);
+  Reply UpdateAttribution(const Game& game, FieldReader& f);
+  Reply UpdatePushAttributes(const Game& game, FieldReader& f);
+  Reply UpdateAbTestAttributes(const Game& game, FieldReader& f);
+  Reply UpdateAdvertiserId(const Game& game, FieldReader& f);
+  Reply Performance(const Game& game, FieldReader& f);
+
+  Store& store_;
+  ServiceOptions options_;
+  RateLimiter deviceLimiter_;
+
+  std::mutex gamesMutex_;
+  std::unordered_map<int64_t, GameSlot> games_;
+  DeviceShard deviceShards_[kDeviceShards];
+  std::mutex playersMutex_;
+  std::unordered_map<int64_t, PlayerRef> players_;
+  std::mutex qualityMutex_;
+  std::unordered_map<std::string, Quality> quality_;
+};
+
+}  // namespace hqserver

@@ -1,0 +1,102 @@
+#include "server/ops/service.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+
+#include "server/store/testing.h"
+
+namespace hqserver {
+namespace {
+
+using nlohmann::json;
+constexpr int64_t kStart = 1'700'000'000'000;
+
+TEST(PickGroupTest, FollowsTheWeightsAndIsStable) {
+  AbTest t;
+  t.id = 9;
+  t.groups = {{1, 1, "{}"}, {2, 3, "{}"}, {3, 0, "{}"}};
+  std::map<int64_t, int> counts;
+  for (int64_t p = 1; p <= 4000; ++p) {
+    int64_t g = Service::PickGroup(p, t);
+    ASSERT_EQ(g, Service::PickGroup(p, t));
+    ++counts[g];
+  }
+  EXPECT_EQ(counts[3], 0);
+  EXPECT_NEAR(counts[1], 1000, 150);
+  EXPECT_NEAR(counts[2], 3000, 150);
+}
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_ = std::make_unique<Store>(OpenDatabase(temp_.Options()));
+    GameRow g;
+    g.id = 3;
+    g.name = "three";
+    g.secret = HashSecret("secret-three");
+    g.remoteSettings = R"({"a":1})";
+    ASSERT_TRUE(store_->CreateGame(g, kStart));
+    ServiceOptions o;
+    o.clock = clock_.AsClock();
+    o.deviceRatePerSecond = 0;
+    service_ = std::make_unique<Service>(*store_, o);
+  }
+
+  json Call(const std::string& op, const std::string& body) {
+    std::string error;
+    auto form = Form::Parse("clientApiVersion=1.2&secretKey=secret-three&gameId=3&" + body, &error);
+    EXPECT_TRUE(form) << error;
+    return json::parse(service_->Handle(op, *form).body);
+  }
+
+  json Init(const std::string& model = "m") {
+    return Call("/initialize", "platform=2&environment=3&deviceId=dev&userAge=1&lang=English&deviceModel=" + model +
+                                   "&deviceOs=o&clientVersion=1.5");
+  }
+
+  int64_t LastSeen() {
+    int64_t v = 0;
+    store_->Db().Run([&](Tx& tx) { v = tx.Query("SELECT last_seen_ms FROM players")[0][0].Int(); });
+    return v;
+  }
+
+  testing::TempStore temp_{"sqlite"};
+  ManualClock clock_{kStart};
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<Service> service_;
+};
+
+TEST_F(ServiceTest, LastSeenIsRefreshedOncePerIntervalAndOnAnyChange) {
+  Init();
+  EXPECT_EQ(LastSeen(), kStart);
+  clock_.Advance(10'000);
+  Init();
+  EXPECT_EQ(LastSeen(), kStart);  // unchanged device within the interval: no write
+  Init("other model");
+  EXPECT_EQ(LastSeen(), kStart + 10'000);  // a changed description is written at once
+  clock_.Advance(60'000);
+  Init("other model");
+  EXPECT_EQ(LastSeen(), kStart + 70'000);
+}
+
+TEST_F(ServiceTest, AdminChangesReachTheServerAfterTheCacheTime) {
+  EXPECT_EQ(json::parse(Init()["settings"].get<std::string>())["a"], 1);
+  ASSERT_TRUE(store_->SetRemoteSettings(3, R"({"a":2})", kStart));
+  EXPECT_EQ(json::parse(Init()["settings"].get<std::string>())["a"], 1);
+  clock_.Advance(2'000);
+  EXPECT_EQ(json::parse(Init()["settings"].get<std::string>())["a"], 2);
+  // A new secret takes effect the same way, and the old one stops working.
+  ASSERT_TRUE(store_->SetSecret(3, HashSecret("rotated-secret"), kStart));
+  clock_.Advance(2'000);
+  EXPECT_EQ(Init()["ServerReturnCode"], 3);
+}
+
+TEST_F(ServiceTest, UnknownOperationIsRefused) {
+  json a = Call("/deletePlayer", "playerId=1");
+  EXPECT_EQ(a["ServerReturnCode"], 6);
+}
+
+}  // namespace
+}  // namespace hqserver

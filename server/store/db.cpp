@@ -1,0 +1,38 @@
+#include "server/store/db.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace hqserver {
+
+namespace {
+const std::string kEmpty;
+}
+
+const std::string& Field::Text() const { return value_ ? *value_ : kEmpty; }
+
+int64_t Field::Int() const {
+  if (!value_) return 0;
+  int64_t v = 0;
+  auto [p, ec] = std::from_chars(value_->data(), value_->data() + value_->size(), v);
+  if (ec != std::errc() || p != value_->data() + value_->size()) {
+    // Aggregates may come back as decimals ("12.0", numeric).
+    return static_cast<int64_t>(std::strtod(value_->c_str(), nullptr));
+  }
+  return v;
+}
+
+double Field::Real() const { return value_ ? std::strtod(value_->c_str(), nullptr) : 0.0; }
+
+std::optional<int64_t> Field::OptInt() const {
+  if (!value_) return std::nullopt;
+  return Int();
+}
+
+std::unique_ptr<Database> OpenDatabase(const DatabaseOptions& options) {
+  auto db = options.pgConnection.empty() ? OpenSqlite(options) : OpenPostgres(options);
+  Migrate(*db);
+  return db;
+}
+
+}  // namespace hqserver

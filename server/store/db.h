@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hqserver {
+
+// The storage is out of reach or overloaded: the caller should answer "retry later".
+class StoreUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A statement parameter. SQL text uses $1, $2, ... on both backends; values are always bound,
+// never spliced into the text.
+class Param {
+ public:
+  enum class Kind { Null, Int, Real, Text };
+  Param(std::nullptr_t) : kind_(Kind::Null) {}
+  Param(int v) : kind_(Kind::Int), int_(v) {}
+  Param(int64_t v) : kind_(Kind::Int), int_(v) {}
+  Param(double v) : kind_(Kind::Real), real_(v) {}
+  Param(std::string_view v) : kind_(Kind::Text), text_(v) {}
+  Param(const std::string& v) : kind_(Kind::Text), text_(v) {}
+  Param(const char* v) : kind_(Kind::Text), text_(v) {}
+  template <typename T>
+  Param(const std::optional<T>& v) : Param(nullptr) {
+    if (v) *this = Param(*v);
+  }
+
+  Kind kind() const { return kind_; }
+  int64_t Int() const { return int_; }
+  double Real() const { return real_; }
+  std::string_view Text() const { return text_; }
+
+ private:
+  Kind kind_;
+  int64_t int_ = 0;
+  double real_ = 0;
+  std::string_view text_;
+};
+
+class Field {
+ public:
+  Field() = default;
+  explicit Field(std::string v) : value_(std::move(v)) {}
+  bool IsNull() const { return !value_; }
+  const std::string& Text() const;  // empty for NULL
+  int64_t Int() const;              // 0 for NULL
+  double Real() const;              // 0 for NULL
+  std::optional<int64_t> OptInt() const;
+
+ private:
+  std::optional<std::string> value_;
+};
+
+using Row = std::vector<Field>;
+using Rows = std::vector<Row>;
+
+// One transaction on one connection.
+class Tx {
+ public:
+  virtual ~Tx() = default;
+  virtual Rows Query(std::string_view sql, std::initializer_list<Param> params = {}) = 0;
+  // Returns the number of rows changed.
+  virtual int64_t Exec(std::string_view sql, std::initializer_list<Param> params = {}) = 0;
+  // Several statements without parameters (schema scripts only).
+  virtual void Script(const std::string& sql) = 0;
+};
+
+class Database {
+ public:
+  virtual ~Database() = default;
+  // Runs fn in a transaction, committed when fn returns and rolled back when it throws.
+  // Transient failures surface as StoreUnavailable.
+  virtual void Run(const std::function<void(Tx&)>& fn) = 0;
+  virtual bool IsPostgres() const = 0;
+};
+
+struct DatabaseOptions {
+  std::string sqlitePath;  // used when pgConnection is empty
+  std::string pgConnection;
+  std::string pgSchema;       // [a-z0-9_]+, created when missing; empty for the default
+  int poolSize = 8;           // PostgreSQL connections
+  int busyTimeoutMs = 2000;   // SQLite lock wait
+  int acquireTimeoutMs = 2000;  // wait for a free connection before answering "overloaded"
+};
+
+std::unique_ptr<Database> OpenSqlite(const DatabaseOptions& options);
+std::unique_ptr<Database> OpenPostgres(const DatabaseOptions& options);
+// Opens the configured backend and brings its schema to the current version.
+std::unique_ptr<Database> OpenDatabase(const DatabaseOptions& options);
+
+void Migrate(Database& db);
+
+}  // namespace hqserver

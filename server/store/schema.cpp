@@ -1,0 +1,163 @@
+#include <string>
+#include <vector>
+
+#include "server/store/db.h"
+
+namespace hqserver {
+namespace {
+
+// Each entry brings the schema from version i to i + 1. Append only; never edit a released one.
+// The text is valid for both SQLite and PostgreSQL.
+const std::vector<std::string>& Migrations() {
+  static const std::vector<std::string> m = {
+      R"sql(
+CREATE TABLE games (
+  id BIGINT PRIMARY KEY,
+  name TEXT NOT NULL,
+  secret_salt TEXT NOT NULL,
+  secret_hash TEXT NOT NULL,
+  game_settings TEXT NOT NULL,
+  remote_settings TEXT NOT NULL,
+  ab_tests TEXT NOT NULL,
+  created_ms BIGINT NOT NULL,
+  updated_ms BIGINT NOT NULL
+);
+CREATE TABLE players (
+  id BIGINT PRIMARY KEY,
+  game_id BIGINT NOT NULL,
+  device_id TEXT NOT NULL,
+  platform BIGINT NOT NULL,
+  environment BIGINT NOT NULL,
+  user_age BIGINT NOT NULL,
+  lang TEXT NOT NULL,
+  device_model TEXT NOT NULL,
+  device_os TEXT NOT NULL,
+  client_version DOUBLE PRECISION NOT NULL,
+  advertiser_id TEXT,
+  push_token TEXT,
+  ab_override_test BIGINT,
+  ab_override_group BIGINT,
+  created_ms BIGINT NOT NULL,
+  last_seen_ms BIGINT NOT NULL,
+  UNIQUE (game_id, device_id)
+);
+CREATE INDEX players_game_created ON players (game_id, created_ms);
+CREATE TABLE ab_assignments (
+  player_id BIGINT NOT NULL,
+  test_id BIGINT NOT NULL,
+  group_id BIGINT NOT NULL,
+  PRIMARY KEY (player_id, test_id)
+);
+CREATE TABLE progress (
+  player_id BIGINT NOT NULL,
+  step_name TEXT NOT NULL,
+  status BIGINT NOT NULL,
+  game_id BIGINT NOT NULL,
+  attempts BIGINT NOT NULL,
+  seconds BIGINT NOT NULL,
+  PRIMARY KEY (player_id, step_name, status)
+);
+CREATE INDEX progress_game ON progress (game_id);
+CREATE TABLE legacy_sessions (
+  player_id BIGINT NOT NULL,
+  day BIGINT NOT NULL,
+  game_id BIGINT NOT NULL,
+  reports BIGINT NOT NULL,
+  duration BIGINT NOT NULL,
+  rewarded BIGINT NOT NULL,
+  interstitial BIGINT NOT NULL,
+  banner BIGINT NOT NULL,
+  est_banner BIGINT NOT NULL,
+  est_interstitial BIGINT NOT NULL,
+  est_rewarded BIGINT NOT NULL,
+  PRIMARY KEY (player_id, day)
+);
+CREATE INDEX legacy_sessions_game ON legacy_sessions (game_id, day);
+CREATE TABLE session_records (
+  game_id BIGINT NOT NULL,
+  record_key TEXT NOT NULL,
+  player_id BIGINT NOT NULL,
+  duration BIGINT NOT NULL,
+  day BIGINT NOT NULL,
+  received_ms BIGINT NOT NULL,
+  confirmed BIGINT NOT NULL,
+  PRIMARY KEY (game_id, record_key)
+);
+CREATE INDEX session_records_day ON session_records (game_id, day);
+CREATE TABLE impressions (
+  game_id BIGINT NOT NULL,
+  record_key TEXT NOT NULL,
+  seq BIGINT NOT NULL,
+  ad_group TEXT NOT NULL,
+  network TEXT NOT NULL,
+  format TEXT NOT NULL,
+  impressions BIGINT NOT NULL,
+  revenue DOUBLE PRECISION NOT NULL,
+  PRIMARY KEY (game_id, record_key, seq)
+);
+CREATE TABLE payments (
+  game_id BIGINT NOT NULL,
+  receipt_hash TEXT NOT NULL,
+  player_id BIGINT NOT NULL,
+  receipt TEXT NOT NULL,
+  is_subscription BIGINT NOT NULL,
+  user_initiated BIGINT NOT NULL,
+  price TEXT,
+  currency TEXT,
+  verified BIGINT NOT NULL,
+  created_ms BIGINT NOT NULL,
+  PRIMARY KEY (game_id, receipt_hash)
+);
+CREATE TABLE attributions (
+  player_id BIGINT PRIMARY KEY,
+  game_id BIGINT NOT NULL,
+  conversion_data TEXT NOT NULL,
+  organic BIGINT NOT NULL,
+  ref_source TEXT,
+  ref_campaign TEXT,
+  ref_ad_group TEXT,
+  ref_creative TEXT,
+  updated_ms BIGINT NOT NULL
+);
+CREATE TABLE performance_reports (
+  game_id BIGINT NOT NULL,
+  device_model TEXT NOT NULL,
+  device_os TEXT NOT NULL,
+  player_id BIGINT NOT NULL,
+  quality BIGINT NOT NULL,
+  initial_fps BIGINT NOT NULL,
+  final_fps BIGINT NOT NULL,
+  received_ms BIGINT NOT NULL
+);
+CREATE INDEX performance_device ON performance_reports (game_id, device_model, device_os, received_ms);
+)sql",
+  };
+  return m;
+}
+
+}  // namespace
+
+void Migrate(Database& db) {
+  db.Run([&](Tx& tx) {
+    if (db.IsPostgres()) tx.Query("SELECT pg_advisory_xact_lock(74616874)");
+    tx.Script("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
+    Rows rows = tx.Query("SELECT version FROM schema_version");
+    int64_t version = 0;
+    if (rows.empty()) {
+      tx.Exec("INSERT INTO schema_version (version) VALUES (0)");
+    } else {
+      version = rows[0][0].Int();
+    }
+    const auto& m = Migrations();
+    if (version > static_cast<int64_t>(m.size())) {
+      throw std::runtime_error("the store was written by a newer server (schema version " +
+                               std::to_string(version) + ")");
+    }
+    for (size_t v = static_cast<size_t>(version); v < m.size(); ++v) {
+      tx.Script(m[v]);
+      tx.Exec("UPDATE schema_version SET version = $1", {static_cast<int64_t>(v + 1)});
+    }
+  });
+}
+
+}  // namespace hqserver

@@ -1,0 +1,257 @@
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "server/store/db.h"
+
+namespace hqserver {
+namespace {
+
+bool IsTransient(int code) {
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_PROTOCOL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[noreturn]] void Fail(sqlite3* db, int code, const std::string& what) {
+  std::string msg = what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+  if (IsTransient(code)) throw StoreUnavailable(msg);
+  throw std::runtime_error(msg);
+}
+
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  std::vector<int> paramOf;  // bind index (1-based) -> position in the call's parameter list
+};
+
+class SqliteDb final : public Database, private Tx {
+ public:
+  explicit SqliteDb(const DatabaseOptions& o) : acquireTimeout_(o.acquireTimeoutMs) {
+    int rc = sqlite3_open_v2(o.sqlitePath.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+      std::string msg = "cannot open the SQLite store: " + std::string(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw StoreUnavailable(msg);
+    }
+    sqlite3_busy_timeout(db_, o.busyTimeoutMs);
+    Script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;");
+  }
+
+  ~SqliteDb() override {
+    for (auto& [sql, s] : cache_) sqlite3_finalize(s.stmt);
+    sqlite3_close(db_);
+  }
+
+  bool IsPostgres() const override { return false; }
+
+  void Run(const std::function<void(Tx&)>& fn) override {
+    // Group commit: SQLite has one writer, and a commit costs far more than the statements of a
+    // typical request. Whoever finds no batch running becomes the leader and runs every queued
+    // request in one transaction, each inside a savepoint so one failure does not undo the others.
+    Job job;
+    job.fn = &fn;
+    std::unique_lock lock(queueMutex_);
+    if (queue_.size() >= kMaxQueue) throw StoreUnavailable("storage overloaded");
+    queue_.push_back(&job);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(acquireTimeout_);
+    while (!job.done) {
+      if (!leaderActive_) {
+        leaderActive_ = true;
+        size_t n = std::min(queue_.size(), kMaxBatch);
+        std::vector<Job*> batch(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+        for (Job* j : batch) j->taken = true;
+        lock.unlock();
+        RunBatch(batch);
+        lock.lock();
+        leaderActive_ = false;
+        for (Job* j : batch) {
+          j->done = true;
+          if (j != &job) j->cv.notify_one();
+        }
+        if (!queue_.empty()) queue_.front()->cv.notify_one();  // the next leader
+        continue;
+      }
+      if (job.taken) {
+        job.cv.wait(lock);
+        continue;
+      }
+      if (job.cv.wait_until(lock, deadline) == std::cv_status::timeout && !job.taken && !job.done &&
+          leaderActive_) {
+        queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
+        throw StoreUnavailable("storage overloaded");
+      }
+    }
+    if (job.error) std::rethrow_exception(job.error);
+  }
+
+ private:
+  struct Job {
+    const std::function<void(Tx&)>* fn = nullptr;
+    std::exception_ptr error;
+    bool taken = false;
+    bool done = false;
+    std::condition_variable cv;  // its own, so a finished batch wakes only its members
+  };
+  static constexpr size_t kMaxQueue = 20000;
+  static constexpr size_t kMaxBatch = 512;
+
+  void RunBatch(const std::vector<Job*>& batch) {
+    try {
+      Exec("BEGIN IMMEDIATE");
+    } catch (...) {
+      for (Job* j : batch) j->error = std::current_exception();
+      return;
+    }
+    for (Job* j : batch) {
+      try {
+        Exec("SAVEPOINT job");
+      } catch (...) {
+        j->error = std::current_exception();
+        continue;
+      }
+      try {
+        (*j->fn)(*this);
+        Exec("RELEASE job");
+      } catch (...) {
+        j->error = std::current_exception();
+        sqlite3_exec(db_, "ROLLBACK TO job; RELEASE job", nullptr, nullptr, nullptr);
+      }
+      if (sqlite3_get_autocommit(db_)) break;  // SQLite gave up the transaction (I/O error, full disk)
+    }
+    bool committed = false;
+    if (!sqlite3_get_autocommit(db_)) {
+      try {
+        Exec("COMMIT");
+        committed = true;
+      } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+    }
+    if (!committed) {
+      // Nothing of the batch was kept: every request must be retried.
+      for (Job* j : batch) {
+        if (!j->error) j->error = std::make_exception_ptr(StoreUnavailable("storage write failed"));
+      }
+    }
+  }
+
+  Statement& Prepare(std::string_view sql) {
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) return it->second;
+    Statement s;
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                &s.stmt, nullptr);
+    if (rc != SQLITE_OK) Fail(db_, rc, "prepare");
+    int n = sqlite3_bind_parameter_count(s.stmt);
+    s.paramOf.assign(n + 1, -1);
+    for (int i = 1; i <= n; ++i) {
+      const char* name = sqlite3_bind_parameter_name(s.stmt, i);
+      if (name && name[0] == '$') s.paramOf[i] = std::atoi(name + 1) - 1;
+    }
+    return cache_.emplace(std::string(sql), s).first->second;
+  }
+
+  sqlite3_stmt* Bind(std::string_view sql, std::initializer_list<Param> params) {
+    Statement& s = Prepare(sql);
+    sqlite3_reset(s.stmt);
+    sqlite3_clear_bindings(s.stmt);
+    const Param* p = params.begin();
+    for (size_t i = 1; i < s.paramOf.size(); ++i) {
+      int pos = s.paramOf[i];
+      if (pos < 0 || pos >= static_cast<int>(params.size())) throw std::logic_error("statement parameter missing");
+      const Param& v = p[pos];
+      int rc = SQLITE_OK;
+      switch (v.kind()) {
+        case Param::Kind::Null: rc = sqlite3_bind_null(s.stmt, static_cast<int>(i)); break;
+        case Param::Kind::Int: rc = sqlite3_bind_int64(s.stmt, static_cast<int>(i), v.Int()); break;
+        case Param::Kind::Real: rc = sqlite3_bind_double(s.stmt, static_cast<int>(i), v.Real()); break;
+        case Param::Kind::Text:
+          rc = sqlite3_bind_text(s.stmt, static_cast<int>(i), v.Text().data(), static_cast<int>(v.Text().size()),
+                                 SQLITE_TRANSIENT);
+          break;
+      }
+      if (rc != SQLITE_OK) Fail(db_, rc, "bind");
+    }
+    return s.stmt;
+  }
+
+  Rows Query(std::string_view sql, std::initializer_list<Param> params) override {
+    sqlite3_stmt* stmt = Bind(sql, params);
+    Rows rows;
+    for (;;) {
+      int rc = sqlite3_step(stmt);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        sqlite3_reset(stmt);
+        Fail(db_, rc, "query");
+      }
+      int n = sqlite3_column_count(stmt);
+      Row row(n);
+      for (int c = 0; c < n; ++c) {
+        if (sqlite3_column_type(stmt, c) != SQLITE_NULL) {
+          const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+          row[c] = Field(std::string(t, sqlite3_column_bytes(stmt, c)));
+        }
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_reset(stmt);
+    return rows;
+  }
+
+  int64_t Exec(std::string_view sql, std::initializer_list<Param> params = {}) override {
+    sqlite3_stmt* stmt = Bind(sql, params);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) Fail(db_, rc, "exec");
+    return sqlite3_changes(db_);
+  }
+
+  void Script(const std::string& sql) override {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+      std::string msg = err ? err : sqlite3_errstr(rc);
+      sqlite3_free(err);
+      if (IsTransient(rc)) throw StoreUnavailable("script: " + msg);
+      throw std::runtime_error("script: " + msg);
+    }
+  }
+
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  sqlite3* db_ = nullptr;
+  int acquireTimeout_;
+  std::mutex queueMutex_;
+  std::vector<Job*> queue_;
+  bool leaderActive_ = false;
+  std::unordered_map<std::string, Statement, Hash, std::equal_to<>> cache_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> OpenSqlite(const DatabaseOptions& options) { return std::make_unique<SqliteDb>(options); }
+
+}  // namespace hqserver

@@ -1,0 +1,438 @@
+#include "server/store/store.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+
+namespace hqserver {
+namespace {
+
+int64_t NewPlayerId() {
+  for (;;) {
+    auto id = static_cast<int64_t>(RandomU64() & static_cast<uint64_t>(INT64_MAX));
+    if (id != 0) return id;
+  }
+}
+
+GameRow ToGame(const Row& r) {
+  GameRow g;
+  g.id = r[0].Int();
+  g.name = r[1].Text();
+  g.secret.salt = r[2].Text();
+  g.secret.hash = r[3].Text();
+  g.gameSettings = r[4].Text();
+  g.remoteSettings = r[5].Text();
+  g.abTests = r[6].Text();
+  return g;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The record key is "<player id>_<unix seconds>"; its time places the session on its day even
+// when the record arrives days later.
+int64_t DayOfRecord(const std::string& key, int64_t nowMs) {
+  size_t us = key.rfind('_');
+  if (us != std::string::npos) {
+    std::string tail = key.substr(us + 1);
+    char* end = nullptr;
+    long long secs = std::strtoll(tail.c_str(), &end, 10);
+    if (!tail.empty() && end && *end == '\0' && secs > 0 && secs <= nowMs / 1000 + 86400) return secs / 86400;
+  }
+  return nowMs / 86400000;
+}
+
+}  // namespace
+
+std::string DayText(int64_t z) {
+  // Days since 1970-01-01 to a civil date (proleptic Gregorian).
+  z += 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t y = yoe + era * 400;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04" PRId64 "-%02" PRId64 "-%02" PRId64, y, m, d);
+  return buf;
+}
+
+bool Store::CreateGame(const GameRow& g, int64_t nowMs) {
+  int64_t n = 0;
+  db_->Run([&](Tx& tx) {
+    n = tx.Exec(
+        "INSERT INTO games (id, name, secret_salt, secret_hash, game_settings, remote_settings, ab_tests, "
+        "created_ms, updated_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $8) ON CONFLICT (id) DO NOTHING",
+        {g.id, g.name, g.secret.salt, g.secret.hash, g.gameSettings, g.remoteSettings, g.abTests, nowMs});
+  });
+  return n == 1;
+}
+
+bool Store::SetSecret(int64_t gameId, const SecretHash& s, int64_t nowMs) {
+  int64_t n = 0;
+  db_->Run([&](Tx& tx) {
+    n = tx.Exec("UPDATE games SET secret_salt = $2, secret_hash = $3, updated_ms = $4 WHERE id = $1",
+                {gameId, s.salt, s.hash, nowMs});
+  });
+  return n == 1;
+}
+
+bool Store::SetGameSettings(int64_t gameId, const std::string& json, int64_t nowMs) {
+  int64_t n = 0;
+  db_->Run([&](Tx& tx) {
+    n = tx.Exec("UPDATE games SET game_settings = $2, updated_ms = $3 WHERE id = $1", {gameId, json, nowMs});
+  });
+  return n == 1;
+}
+
+bool Store::SetRemoteSettings(int64_t gameId, const std::string& json, int64_t nowMs) {
+  int64_t n = 0;
+  db_->Run([&](Tx& tx) {
+    n = tx.Exec("UPDATE games SET remote_settings = $2, updated_ms = $3 WHERE id = $1", {gameId, json, nowMs});
+  });
+  return n == 1;
+}
+
+bool Store::SetAbTests(int64_t gameId, const std::string& json, int64_t nowMs) {
+  int64_t n = 0;
+  db_->Run([&](Tx& tx) {
+    n = tx.Exec("UPDATE games SET ab_tests = $2, updated_ms = $3 WHERE id = $1", {gameId, json, nowMs});
+  });
+  return n == 1;
+}
+
+std::optional<GameRow> Store::GetGame(int64_t gameId) {
+  std::optional<GameRow> out;
+  db_->Run([&](Tx& tx) {
+    Rows r = tx.Query(
+        "SELECT id, name, secret_salt, secret_hash, game_settings, remote_settings, ab_tests FROM games "
+        "WHERE id = $1",
+        {gameId});
+    if (!r.empty()) out = ToGame(r[0]);
+  });
+  return out;
+}
+
+std::vector<GameRow> Store::ListGames() {
+  std::vector<GameRow> out;
+  db_->Run([&](Tx& tx) {
+    for (const Row& r : tx.Query("SELECT id, name, secret_salt, secret_hash, game_settings, remote_settings, "
+                                 "ab_tests FROM games ORDER BY id")) {
+      out.push_back(ToGame(r));
+    }
+  });
+  return out;
+}
+
+Registration Store::RegisterDevice(int64_t gameId, const std::string& deviceId, const DeviceInfo& d,
+                                   int64_t nowMs) {
+  Registration reg;
+  for (int attempt = 0;; ++attempt) {
+    try {
+      db_->Run([&](Tx& tx) {
+        Rows r = tx.Query(
+            "INSERT INTO players (id, game_id, device_id, platform, environment, user_age, lang, device_model, "
+            "device_os, client_version, advertiser_id, created_ms, last_seen_ms) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $12) "
+            "ON CONFLICT (game_id, device_id) DO UPDATE SET platform = excluded.platform, "
+            "environment = excluded.environment, user_age = excluded.user_age, lang = excluded.lang, "
+            "device_model = excluded.device_model, device_os = excluded.device_os, "
+            "client_version = excluded.client_version, "
+            "advertiser_id = COALESCE(excluded.advertiser_id, players.advertiser_id), "
+            "last_seen_ms = excluded.last_seen_ms "
+            "RETURNING id, ab_override_test, ab_override_group",
+            {NewPlayerId(), gameId, deviceId, d.platform, d.environment, d.userAge, d.lang, d.model, d.os,
+             d.clientVersion, d.advertiserId, nowMs});
+        reg.playerId = r.at(0)[0].Int();
+        reg.overrideTest = r[0][1].OptInt();
+        reg.overrideGroup = r[0][2].OptInt();
+      });
+      return reg;
+    } catch (const StoreUnavailable&) {
+      throw;
+    } catch (const std::runtime_error&) {
+      // A fresh id that happens to be taken violates the primary key; draw again.
+      if (attempt >= 2) throw;
+    }
+  }
+}
+
+std::optional<PlayerRef> Store::FindPlayer(int64_t playerId) {
+  std::optional<PlayerRef> out;
+  db_->Run([&](Tx& tx) {
+    Rows r = tx.Query("SELECT game_id, device_id FROM players WHERE id = $1", {playerId});
+    if (!r.empty()) out = PlayerRef{r[0][0].Int(), r[0][1].Text()};
+  });
+  return out;
+}
+
+int64_t Store::AssignAbGroup(int64_t playerId, int64_t testId, int64_t group) {
+  int64_t out = group;
+  db_->Run([&](Tx& tx) {
+    tx.Exec("INSERT INTO ab_assignments (player_id, test_id, group_id) VALUES ($1, $2, $3) "
+            "ON CONFLICT (player_id, test_id) DO NOTHING",
+            {playerId, testId, group});
+    Rows r = tx.Query("SELECT group_id FROM ab_assignments WHERE player_id = $1 AND test_id = $2", {playerId, testId});
+    if (!r.empty()) out = r[0][0].Int();
+  });
+  return out;
+}
+
+std::optional<int64_t> Store::FindAbGroup(int64_t playerId, int64_t testId) {
+  std::optional<int64_t> out;
+  db_->Run([&](Tx& tx) {
+    Rows r = tx.Query("SELECT group_id FROM ab_assignments WHERE player_id = $1 AND test_id = $2", {playerId, testId});
+    if (!r.empty()) out = r[0][0].Int();
+  });
+  return out;
+}
+
+void Store::SetAbOverride(int64_t playerId, int64_t testId, int64_t group) {
+  db_->Run([&](Tx& tx) {
+    tx.Exec("UPDATE players SET ab_override_test = $2, ab_override_group = $3 WHERE id = $1", {playerId, testId, group});
+  });
+}
+
+void Store::SetPushToken(int64_t playerId, const std::string& token) {
+  db_->Run([&](Tx& tx) { tx.Exec("UPDATE players SET push_token = $2 WHERE id = $1", {playerId, token}); });
+}
+
+void Store::SetAdvertiserId(int64_t playerId, const std::string& id) {
+  db_->Run([&](Tx& tx) { tx.Exec("UPDATE players SET advertiser_id = $2 WHERE id = $1", {playerId, id}); });
+}
+
+void Store::AddProgress(int64_t gameId, int64_t playerId, const std::vector<ProgressRecord>& records) {
+  db_->Run([&](Tx& tx) {
+    for (const auto& r : records) {
+      tx.Exec("INSERT INTO progress (player_id, step_name, status, game_id, attempts, seconds) "
+              "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (player_id, step_name, status) DO UPDATE SET "
+              "attempts = progress.attempts + excluded.attempts, seconds = progress.seconds + excluded.seconds",
+              {playerId, r.stepName, static_cast<int64_t>(r.status), gameId, r.stepCount, r.stepDuration});
+    }
+  });
+}
+
+void Store::AddLegacySession(int64_t gameId, int64_t playerId, int64_t day, const LegacySession& s) {
+  db_->Run([&](Tx& tx) {
+    tx.Exec("INSERT INTO legacy_sessions (player_id, day, game_id, reports, duration, rewarded, interstitial, "
+            "banner, est_banner, est_interstitial, est_rewarded) VALUES ($1, $2, $3, 1, $4, $5, $6, $7, $8, $9, $10) "
+            "ON CONFLICT (player_id, day) DO UPDATE SET reports = legacy_sessions.reports + 1, "
+            "duration = legacy_sessions.duration + excluded.duration, "
+            "rewarded = legacy_sessions.rewarded + excluded.rewarded, "
+            "interstitial = legacy_sessions.interstitial + excluded.interstitial, "
+            "banner = legacy_sessions.banner + excluded.banner, "
+            "est_banner = legacy_sessions.est_banner + excluded.est_banner, "
+            "est_interstitial = legacy_sessions.est_interstitial + excluded.est_interstitial, "
+            "est_rewarded = legacy_sessions.est_rewarded + excluded.est_rewarded",
+            {playerId, day, gameId, s.duration, s.rewarded, s.interstitial, s.banner, s.estBanner,
+             s.estInterstitial, s.estRewarded});
+  });
+}
+
+int Store::StoreSessionRecords(int64_t gameId, int64_t playerId, const std::vector<SessionRecord>& records,
+                               int64_t nowMs) {
+  int stored = 0;
+  db_->Run([&](Tx& tx) {
+    stored = 0;
+    for (const auto& r : records) {
+      int64_t n = tx.Exec(
+          "INSERT INTO session_records (game_id, record_key, player_id, duration, day, received_ms, confirmed) "
+          "VALUES ($1, $2, $3, $4, $5, $6, 0) ON CONFLICT (game_id, record_key) DO NOTHING",
+          {gameId, r.key, playerId, r.duration, DayOfRecord(r.key, nowMs), nowMs});
+      if (n != 1) continue;  // resent after a lost answer: counted the first time
+      ++stored;
+      int64_t seq = 0;
+      for (const auto& m : r.impressions) {
+        tx.Exec("INSERT INTO impressions (game_id, record_key, seq, ad_group, network, format, impressions, revenue) "
+                "VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
+                {gameId, r.key, seq++, m.group, m.network, m.format, m.count, m.revenue});
+      }
+    }
+  });
+  return stored;
+}
+
+int Store::ConfirmSessionKeys(int64_t gameId, const std::vector<std::string>& keys) {
+  int confirmed = 0;
+  db_->Run([&](Tx& tx) {
+    confirmed = 0;
+    for (const auto& k : keys) {
+      confirmed += static_cast<int>(
+          tx.Exec("UPDATE session_records SET confirmed = 1 WHERE game_id = $1 AND record_key = $2", {gameId, k}));
+    }
+  });
+  return confirmed;
+}
+
+std::optional<int64_t> Store::FindReceiptOwner(int64_t gameId, const std::string& receiptHash) {
+  std::optional<int64_t> out;
+  db_->Run([&](Tx& tx) {
+    Rows r = tx.Query("SELECT player_id FROM payments WHERE game_id = $1 AND receipt_hash = $2", {gameId, receiptHash});
+    if (!r.empty()) out = r[0][0].Int();
+  });
+  return out;
+}
+
+PaymentOutcome Store::RecordPayment(int64_t gameId, int64_t playerId, const Payment& p, bool verified,
+                                    int64_t nowMs) {
+  PaymentOutcome out;
+  std::string hash = Sha256Hex(p.receipt);
+  db_->Run([&](Tx& tx) {
+    int64_t n = tx.Exec(
+        "INSERT INTO payments (game_id, receipt_hash, player_id, receipt, is_subscription, user_initiated, price, "
+        "currency, verified, created_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
+        "ON CONFLICT (game_id, receipt_hash) DO NOTHING",
+        {gameId, hash, playerId, p.receipt, static_cast<int64_t>(p.isSubscription),
+         static_cast<int64_t>(p.userInitiated), p.price, p.currency, static_cast<int64_t>(verified), nowMs});
+    if (n == 1) {
+      out.kind = PaymentOutcome::Kind::Stored;
+      out.verified = verified;
+      return;
+    }
+    Rows r = tx.Query("SELECT player_id, verified FROM payments WHERE game_id = $1 AND receipt_hash = $2",
+                      {gameId, hash});
+    out.kind = r.at(0)[0].Int() == playerId ? PaymentOutcome::Kind::Duplicate : PaymentOutcome::Kind::OtherPlayer;
+    out.verified = r[0][1].Int() != 0;
+  });
+  return out;
+}
+
+void Store::SetAttribution(int64_t gameId, int64_t playerId, const std::string& conversionData, const Attribution& a,
+                           int64_t nowMs) {
+  db_->Run([&](Tx& tx) {
+    tx.Exec("INSERT INTO attributions (player_id, game_id, conversion_data, organic, ref_source, ref_campaign, "
+            "ref_ad_group, ref_creative, updated_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) "
+            "ON CONFLICT (player_id) DO UPDATE SET conversion_data = excluded.conversion_data, "
+            "organic = excluded.organic, ref_source = excluded.ref_source, ref_campaign = excluded.ref_campaign, "
+            "ref_ad_group = excluded.ref_ad_group, ref_creative = excluded.ref_creative, "
+            "updated_ms = excluded.updated_ms",
+            {playerId, gameId, conversionData, static_cast<int64_t>(a.organic), a.refSource, a.refCampaign,
+             a.refAdGroup, a.refCreative, nowMs});
+  });
+}
+
+void Store::AddPerformance(int64_t gameId, int64_t playerId, const std::string& model, const std::string& os,
+                           int64_t quality, int64_t initialFps, int64_t finalFps, int64_t nowMs) {
+  db_->Run([&](Tx& tx) {
+    tx.Exec("INSERT INTO performance_reports (game_id, device_model, device_os, player_id, quality, initial_fps, "
+            "final_fps, received_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
+            {gameId, model, os, playerId, quality, initialFps, finalFps, nowMs});
+  });
+}
+
+std::vector<std::pair<int64_t, int64_t>> Store::RecentQualities(int64_t gameId, const std::string& model,
+                                                                const std::string& os, int limit) {
+  std::vector<std::pair<int64_t, int64_t>> out;
+  db_->Run([&](Tx& tx) {
+    for (const Row& r : tx.Query("SELECT player_id, quality FROM performance_reports WHERE game_id = $1 AND "
+                                 "device_model = $2 AND device_os = $3 ORDER BY received_ms DESC LIMIT $4",
+                                 {gameId, model, os, static_cast<int64_t>(limit)})) {
+      out.emplace_back(r[0].Int(), r[1].Int());
+    }
+  });
+  return out;
+}
+
+std::vector<FunnelRow> Store::Funnel(int64_t gameId) {
+  struct Acc {
+    std::string name;
+    int64_t attempts = 0, wins = 0;
+    std::map<int64_t, std::pair<int64_t, int64_t>> perPlayer;  // attempts, seconds
+  };
+  std::map<int64_t, Acc> levels;
+  db_->Run([&](Tx& tx) {
+    for (const Row& r : tx.Query("SELECT step_name, status, player_id, attempts, seconds FROM progress "
+                                 "WHERE game_id = $1",
+                                 {gameId})) {
+      const std::string& name = r[0].Text();
+      int64_t level;
+      if (name == "GameStart") {
+        level = 0;
+      } else if (name.size() > 1 && name[0] == 'L' &&
+                 name.find_first_not_of("0123456789", 1) == std::string::npos && name.size() < 12) {
+        level = std::stoll(name.substr(1));
+      } else {
+        continue;
+      }
+      Acc& a = levels[level];
+      a.name = name;
+      a.attempts += r[3].Int();
+      if (r[1].Int() == 1) a.wins += r[3].Int();
+      auto& pp = a.perPlayer[r[2].Int()];
+      pp.first += r[3].Int();
+      pp.second += r[4].Int();
+    }
+  });
+  std::vector<FunnelRow> out;
+  for (auto& [level, a] : levels) {
+    std::vector<double> perAttempt;
+    for (auto& [player, pp] : a.perPlayer) {
+      if (pp.first > 0) perAttempt.push_back(static_cast<double>(pp.second) / pp.first);
+    }
+    out.push_back(FunnelRow{level, a.name, a.attempts, a.wins, Median(perAttempt)});
+  }
+  return out;
+}
+
+std::vector<SessionDay> Store::Sessions(int64_t gameId) {
+  struct Acc {
+    int64_t sessions = 0, seconds = 0;
+    double revenue = 0;
+  };
+  std::map<int64_t, Acc> days;
+  db_->Run([&](Tx& tx) {
+    for (const Row& r : tx.Query(
+             "SELECT s.day, COUNT(*), SUM(s.duration), SUM(COALESCE(i.revenue, 0)) FROM session_records s "
+             "LEFT JOIN (SELECT record_key, SUM(revenue) AS revenue FROM impressions WHERE game_id = $1 "
+             "GROUP BY record_key) i ON i.record_key = s.record_key WHERE s.game_id = $1 GROUP BY s.day",
+             {gameId})) {
+      Acc& a = days[r[0].Int()];
+      a.sessions += r[1].Int();
+      a.seconds += r[2].Int();
+      a.revenue += r[3].Real();
+    }
+    for (const Row& r : tx.Query("SELECT day, SUM(reports), SUM(duration), "
+                                 "SUM(est_banner + est_interstitial + est_rewarded) FROM legacy_sessions "
+                                 "WHERE game_id = $1 GROUP BY day",
+                                 {gameId})) {
+      Acc& a = days[r[0].Int()];
+      a.sessions += r[1].Int();
+      a.seconds += r[2].Int();
+      a.revenue += r[3].Real();
+    }
+  });
+  std::vector<SessionDay> out;
+  for (auto& [day, a] : days) {
+    out.push_back(SessionDay{DayText(day), a.sessions,
+                             a.sessions ? static_cast<double>(a.seconds) / a.sessions : 0.0, a.revenue});
+  }
+  return out;
+}
+
+std::vector<InstallSource> Store::Installs(int64_t gameId) {
+  std::vector<InstallSource> out;
+  db_->Run([&](Tx& tx) {
+    for (const Row& r : tx.Query("SELECT COALESCE(a.ref_source, 'Organic') AS source, COUNT(*) AS n FROM players p "
+                                 "LEFT JOIN attributions a ON a.player_id = p.id WHERE p.game_id = $1 "
+                                 "GROUP BY COALESCE(a.ref_source, 'Organic')",
+                                 {gameId})) {
+      out.push_back(InstallSource{r[0].Text(), r[1].Int()});
+    }
+  });
+  // Sorted here rather than in SQL so the order does not depend on the database's collation.
+  std::sort(out.begin(), out.end(), [](const InstallSource& a, const InstallSource& b) {
+    return a.installs != b.installs ? a.installs > b.installs : a.source < b.source;
+  });
+  return out;
+}
+
+}  // namespace hqserver

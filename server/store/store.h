@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/core/payloads.h"
+#include "server/core/secret.h"
+#include "server/store/db.h"
+
+namespace hqserver {
+
+struct GameRow {
+  int64_t id = 0;
+  std::string name;
+  SecretHash secret;
+  std::string gameSettings = "{}";
+  std::string remoteSettings = "{}";
+  std::string abTests = "[]";
+};
+
+struct DeviceInfo {
+  int64_t platform = 0;
+  int64_t environment = 0;
+  int64_t userAge = 0;
+  std::string lang, model, os;
+  double clientVersion = 0;
+  std::optional<std::string> advertiserId;
+};
+
+struct Registration {
+  int64_t playerId = 0;
+  std::optional<int64_t> overrideTest, overrideGroup;
+};
+
+struct PlayerRef {
+  int64_t gameId = 0;
+  std::string deviceId;
+};
+
+struct LegacySession {
+  int64_t duration = 0, rewarded = 0, interstitial = 0, banner = 0;
+  int64_t estBanner = 0, estInterstitial = 0, estRewarded = 0;
+};
+
+struct Payment {
+  bool isSubscription = false;
+  bool userInitiated = false;
+  std::string receipt;
+  std::optional<std::string> price;  // the decimal text as sent, so no rounding creeps in
+  std::optional<std::string> currency;
+};
+
+struct PaymentOutcome {
+  enum class Kind { Stored, Duplicate, OtherPlayer } kind = Kind::Stored;
+  bool verified = false;
+};
+
+struct FunnelRow {
+  int64_t level = 0;
+  std::string stepName;
+  int64_t attempts = 0;
+  int64_t wins = 0;
+  double medianSeconds = 0;
+};
+
+struct SessionDay {
+  std::string day;  // YYYY-MM-DD (UTC)
+  int64_t sessions = 0;
+  double averageSeconds = 0;
+  double adRevenue = 0;
+};
+
+struct InstallSource {
+  std::string source;
+  int64_t installs = 0;
+};
+
+std::string DayText(int64_t daysSinceEpoch);
+
+// The domain operations on the store. Every method is one transaction.
+class Store {
+ public:
+  explicit Store(std::unique_ptr<Database> db) : db_(std::move(db)) {}
+
+  Database& Db() { return *db_; }
+
+  bool CreateGame(const GameRow& game, int64_t nowMs);
+  bool SetSecret(int64_t gameId, const SecretHash& secret, int64_t nowMs);
+  bool SetGameSettings(int64_t gameId, const std::string& json, int64_t nowMs);
+  bool SetRemoteSettings(int64_t gameId, const std::string& json, int64_t nowMs);
+  bool SetAbTests(int64_t gameId, const std::string& json, int64_t nowMs);
+  std::optional<GameRow> GetGame(int64_t gameId);
+  std::vector<GameRow> ListGames();
+
+  // One player per (game, device): the first call creates it with a fresh random id, later calls
+  // refresh the description and last-seen time and return the same id.
+  Registration RegisterDevice(int64_t gameId, const std::string& deviceId, const DeviceInfo& info, int64_t nowMs);
+  std::optional<PlayerRef> FindPlayer(int64_t playerId);
+
+  // The stored group, or the given one stored when the player has none yet for the test.
+  int64_t AssignAbGroup(int64_t playerId, int64_t testId, int64_t group);
+  std::optional<int64_t> FindAbGroup(int64_t playerId, int64_t testId);
+  void SetAbOverride(int64_t playerId, int64_t testId, int64_t group);
+  void SetPushToken(int64_t playerId, const std::string& token);
+  void SetAdvertiserId(int64_t playerId, const std::string& id);
+
+  void AddProgress(int64_t gameId, int64_t playerId, const std::vector<ProgressRecord>& records);
+  void AddLegacySession(int64_t gameId, int64_t playerId, int64_t day, const LegacySession& s);
+  // Records whose key is already stored are skipped. Returns how many were new.
+  int StoreSessionRecords(int64_t gameId, int64_t playerId, const std::vector<SessionRecord>& records,
+                          int64_t nowMs);
+  int ConfirmSessionKeys(int64_t gameId, const std::vector<std::string>& keys);
+  std::optional<int64_t> FindReceiptOwner(int64_t gameId, const std::string& receiptHash);
+  PaymentOutcome RecordPayment(int64_t gameId, int64_t playerId, const Payment& p, bool verified, int64_t nowMs);
+  void SetAttribution(int64_t gameId, int64_t playerId, const std::string& conversionData, const Attribution& a,
+                      int64_t nowMs);
+  void AddPerformance(int64_t gameId, int64_t playerId, const std::string& model, const std::string& os,
+                      int64_t quality, int64_t initialFps, int64_t finalFps, int64_t nowMs);
+  // The latest reports for a device model and OS: (player id, quality), newest first.
+  std::vector<std::pair<int64_t, int64_t>> RecentQualities(int64_t gameId, const std::string& model,
+                                                           const std::string& os, int limit);
+
+  std::vector<FunnelRow> Funnel(int64_t gameId);
+  std::vector<SessionDay> Sessions(int64_t gameId);
+  std::vector<InstallSource> Installs(int64_t gameId);
+
+ private:
+  std::unique_ptr<Database> db_;
+};
+
+}  // namespace hqserver

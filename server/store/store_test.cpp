@@ -1,0 +1,215 @@
+#include "server/store/store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "server/store/testing.h"
+
+namespace hqserver {
+namespace {
+
+constexpr int64_t kNow = 1'700'000'000'000;  // 2023-11-14 22:13:20 UTC
+
+class StoreTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    temp_ = std::make_unique<testing::TempStore>(GetParam());
+    HQ_REQUIRE_BACKEND(*temp_);
+    store_ = std::make_unique<Store>(OpenDatabase(temp_->Options()));
+    GameRow g;
+    g.id = 5;
+    g.name = "five";
+    g.secret = HashSecret("secret-five");
+    ASSERT_TRUE(store_->CreateGame(g, kNow));
+  }
+
+  int64_t Register(const std::string& device, int64_t game = 5) {
+    DeviceInfo d;
+    d.platform = 2;
+    d.model = "Pixel";
+    d.os = "Android 13";
+    d.clientVersion = 1.0;
+    return store_->RegisterDevice(game, device, d, kNow).playerId;
+  }
+
+  std::unique_ptr<testing::TempStore> temp_;
+  std::unique_ptr<Store> store_;
+};
+
+TEST_P(StoreTest, SchemaMigrationIsIdempotent) {
+  // A second server (or an admin command) opening the same store must not redo the schema.
+  auto again = OpenDatabase(temp_->Options());
+  Store second(std::move(again));
+  ASSERT_TRUE(second.GetGame(5));
+  EXPECT_EQ(second.GetGame(5)->name, "five");
+  EXPECT_FALSE(second.GetGame(6));
+}
+
+TEST_P(StoreTest, GamesKeepOnlyTheSecretHash) {
+  GameRow dup;
+  dup.id = 5;
+  dup.name = "again";
+  dup.secret = HashSecret("x-secret");
+  EXPECT_FALSE(store_->CreateGame(dup, kNow));
+  auto g = store_->GetGame(5);
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(VerifySecret("secret-five", g->secret));
+  EXPECT_EQ(g->secret.hash.find("secret-five"), std::string::npos);
+  EXPECT_TRUE(store_->SetGameSettings(5, R"({"trackProgress":false})", kNow));
+  EXPECT_FALSE(store_->SetGameSettings(99, "{}", kNow));
+  EXPECT_EQ(store_->GetGame(5)->gameSettings, R"({"trackProgress":false})");
+  EXPECT_EQ(store_->ListGames().size(), 1u);
+}
+
+TEST_P(StoreTest, OnePlayerPerGameAndDevice) {
+  GameRow other;
+  other.id = 6;
+  other.name = "six";
+  other.secret = HashSecret("secret-six");
+  ASSERT_TRUE(store_->CreateGame(other, kNow));
+  int64_t a = Register("device-a");
+  EXPECT_NE(a, 0);
+  EXPECT_GT(a, 0);
+  EXPECT_EQ(Register("device-a"), a);
+  EXPECT_NE(Register("device-b"), a);
+  EXPECT_NE(Register("device-a", 6), a);  // the same device in another game is another player
+  auto ref = store_->FindPlayer(a);
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(ref->gameId, 5);
+  EXPECT_EQ(ref->deviceId, "device-a");
+  EXPECT_FALSE(store_->FindPlayer(12345));
+}
+
+TEST_P(StoreTest, ProgressIsMergedPerStepAndStatus) {
+  int64_t p = Register("d");
+  store_->AddProgress(5, p, {{"L001", 1, 30, 0}, {"L001", 1, 50, 1}});
+  store_->AddProgress(5, p, {{"L001", 2, 70, 0}, {"GameStart", 1, 9, 1}});
+  int64_t q = Register("e");
+  store_->AddProgress(5, q, {{"L001", 1, 10, 1}, {"L002", 1, 20, 0}});
+  auto funnel = store_->Funnel(5);
+  ASSERT_EQ(funnel.size(), 3u);
+  EXPECT_EQ(funnel[0].stepName, "GameStart");
+  const FunnelRow& l1 = funnel[1];
+  EXPECT_EQ(l1.stepName, "L001");
+  EXPECT_EQ(l1.attempts, 5);
+  EXPECT_EQ(l1.wins, 2);
+  // Per player: p spent 150 s over 4 attempts (37.5), q 10 s over 1; median of the two.
+  EXPECT_DOUBLE_EQ(l1.medianSeconds, (37.5 + 10) / 2);
+  EXPECT_EQ(funnel[2].level, 2);
+}
+
+TEST_P(StoreTest, SessionRecordsAreStoredOnceByKey) {
+  int64_t p = Register("d");
+  std::string k1 = std::to_string(p) + "_1700000000";
+  std::string k2 = std::to_string(p) + "_1700080000";  // the next day
+  std::vector<SessionRecord> first = {{k1, 45, {{"", "NetA", "Banner", 2, 0.5}}}};
+  EXPECT_EQ(store_->StoreSessionRecords(5, p, first, kNow), 1);
+  std::vector<SessionRecord> resent = {{k1, 45, {{"", "NetA", "Banner", 2, 0.5}}}, {k2, 15, {}}};
+  EXPECT_EQ(store_->StoreSessionRecords(5, p, resent, kNow), 1);
+  EXPECT_EQ(store_->ConfirmSessionKeys(5, {k1, k2, "unknown"}), 2);
+  store_->AddLegacySession(5, p, kNow / 86400000, LegacySession{30, 1, 1, 1, 1, 2, 0});
+  auto days = store_->Sessions(5);
+  ASSERT_EQ(days.size(), 2u);
+  EXPECT_EQ(days[0].day, "2023-11-14");
+  EXPECT_EQ(days[0].sessions, 2);  // one record + one legacy report
+  EXPECT_DOUBLE_EQ(days[0].averageSeconds, (45 + 30) / 2.0);
+  EXPECT_DOUBLE_EQ(days[0].adRevenue, 0.5 + 3);
+  EXPECT_EQ(days[1].day, "2023-11-15");
+  EXPECT_EQ(days[1].sessions, 1);
+}
+
+TEST_P(StoreTest, ReceiptsAreRecognisedAgain) {
+  int64_t p = Register("d");
+  int64_t q = Register("e");
+  Payment pay;
+  pay.receipt = "receipt-1";
+  pay.price = "1.99";
+  pay.currency = "EUR";
+  EXPECT_EQ(store_->RecordPayment(5, p, pay, false, kNow).kind, PaymentOutcome::Kind::Stored);
+  EXPECT_EQ(store_->RecordPayment(5, p, pay, false, kNow).kind, PaymentOutcome::Kind::Duplicate);
+  EXPECT_EQ(store_->RecordPayment(5, q, pay, false, kNow).kind, PaymentOutcome::Kind::OtherPlayer);
+  EXPECT_EQ(store_->FindReceiptOwner(5, Sha256Hex("receipt-1")), p);
+}
+
+TEST_P(StoreTest, InstallsBySource) {
+  int64_t a = Register("a");
+  int64_t b = Register("b");
+  Register("c");
+  Attribution paid;
+  paid.organic = false;
+  paid.refSource = "netx";
+  store_->SetAttribution(5, a, "{}", paid, kNow);
+  store_->SetAttribution(5, b, "{}", paid, kNow);
+  auto installs = store_->Installs(5);
+  ASSERT_EQ(installs.size(), 2u);
+  EXPECT_EQ(installs[0].source, "netx");
+  EXPECT_EQ(installs[0].installs, 2);
+  EXPECT_EQ(installs[1].source, "Organic");
+  EXPECT_EQ(installs[1].installs, 1);
+}
+
+TEST_P(StoreTest, AbAssignmentIsKeptOnceMade) {
+  int64_t p = Register("d");
+  EXPECT_FALSE(store_->FindAbGroup(p, 1));
+  EXPECT_EQ(store_->AssignAbGroup(p, 1, 2), 2);
+  EXPECT_EQ(store_->AssignAbGroup(p, 1, 3), 2);
+  EXPECT_EQ(store_->FindAbGroup(p, 1), 2);
+}
+
+// Concurrent writers share transactions; a request that fails must take only its own writes back.
+TEST_P(StoreTest, ConcurrentFailuresUndoOnlyTheirOwnWrites) {
+  constexpr int kThreads = 8, kEach = 40;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        int64_t n = t * 1000 + i;
+        try {
+          store_->Db().Run([&](Tx& tx) {
+            tx.Exec("INSERT INTO ab_assignments (player_id, test_id, group_id) VALUES ($1, 1, 1)", {n});
+            if (n % 5 == 0) throw std::runtime_error("request failed");
+          });
+        } catch (const std::runtime_error&) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  int64_t rows = 0, failed = 0;
+  store_->Db().Run([&](Tx& tx) {
+    rows = tx.Query("SELECT COUNT(*) FROM ab_assignments")[0][0].Int();
+    failed = tx.Query("SELECT COUNT(*) FROM ab_assignments WHERE player_id % 5 = 0")[0][0].Int();
+  });
+  EXPECT_EQ(failures.load(), kThreads * kEach / 5);
+  EXPECT_EQ(rows, kThreads * kEach - failures.load());
+  EXPECT_EQ(failed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::ValuesIn(testing::kBackends));
+
+TEST(SqliteStoreTest, LockedStoreIsReportedAsUnavailable) {
+  testing::TempStore temp("sqlite");
+  Store store(OpenDatabase(temp.Options()));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(temp.Options().sqlitePath.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_THROW(store.GetGame(1), StoreUnavailable);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_FALSE(store.GetGame(1));
+}
+
+TEST(DayTextTest, CivilDates) {
+  EXPECT_EQ(DayText(0), "1970-01-01");
+  EXPECT_EQ(DayText(19675), "2023-11-14");
+  EXPECT_EQ(DayText(11016), "2000-02-29");
+}
+
+}  // namespace
+}  // namespace hqserver
