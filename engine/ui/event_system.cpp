@@ -57,6 +57,10 @@ void EventSystem::OnDisable() {
   _hasPrimary = false;
 }
 
+void EventSystem::OnApplicationPause(bool paused) {
+  if (paused) CancelAll();
+}
+
 void EventSystem::RaycastAll(Vector2 screenPoint, std::vector<RaycastResult>& out) const {
   Raycast(screenPoint, out, false);
 }
@@ -108,7 +112,12 @@ void EventSystem::Process(const PointerInput::Event& e) {
   auto it = _pointers.find(e.pointerId);
   switch (e.phase) {
     case PointerInput::Phase::Down: {
-      if (it != _pointers.end() && it->second.IsPressed()) return;  // already down
+      if (it != _pointers.end() && it->second.IsPressed()) {
+        // The release was lost (the window lost the mouse, say): end that
+        // press here rather than leave the pointer stuck down for good.
+        Process({PointerInput::Phase::Up, e.pointerId, e.position});
+        it = _pointers.find(e.pointerId);
+      }
       if (it == _pointers.end()) it = _pointers.emplace(e.pointerId, PointerEventData(this)).first;
       it->second.SetPointerId(e.pointerId);
       it->second.SetPosition(e.position);

@@ -72,6 +72,9 @@ class EventSystem : public Behaviour {
 
   void OnEnable() override;
   void OnDisable() override;
+  // A paused application has no fingers on it: presses and drags end (with
+  // their up and end-drag callbacks, without a click).
+  void OnApplicationPause(bool paused) override;
 
  private:
   void Raycast(Vector2 screenPoint, std::vector<RaycastResult>& out, bool firstOnly) const;

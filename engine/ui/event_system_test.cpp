@@ -261,6 +261,34 @@ TEST_F(EventSystemTest, WithMultiTouchOffOnlyTheFirstFingerCounts) {
   EXPECT_EQ(g_events, (std::vector<std::string>{"pad:down", "pad:down", "pad:up", "pad:up"}));
 }
 
+TEST_F(EventSystemTest, ASecondDownWithoutAnUpEndsTheFirstPress) {
+  Image* pad = AddImage("pad", kLeft);
+  pad->GetGameObject()->AddComponent<PressOnly>();
+  Input::SetMultiTouchEnabled(false);
+  PointerInput::Down(0, {10, 10});
+  PointerInput::Down(0, {20, 20});  // the up in between never came
+  PointerInput::Up(0, {20, 20});
+  PointerInput::Down(1, {30, 30});  // and the screen is free afterwards
+  Frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"pad:down", "pad:up", "pad:down", "pad:up", "pad:down"}));
+}
+
+TEST_F(EventSystemTest, PausingEndsPressesAndDragsWithoutClicking) {
+  Image* pad = AddImage("pad", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+  pad->GetGameObject()->AddComponent<Listener>();
+  PointerInput::Down(0, {100, 100});
+  PointerInput::Move(0, {100, 150});
+  Frame();
+  g_events.clear();
+  world.SetPaused(true);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"pad:up (100,150)", "pad:end (100,150)", "pad:exit"}));
+  world.SetPaused(false);
+  g_events.clear();
+  PointerInput::Up(0, {100, 150});  // the late release finds nothing to end
+  Frame();
+  EXPECT_TRUE(g_events.empty());
+}
+
 TEST_F(EventSystemTest, InputWithoutAnEventSystemIsDropped) {
   Image* pad = AddImage("pad", kLeft);
   pad->GetGameObject()->AddComponent<PressOnly>();

@@ -159,13 +159,22 @@ const Font::Glyph& Font::GetGlyph(std::uint32_t codepoint, int pixelSize) {
   if (w > 0 && h > 0) {
     int ax = 0, ay = 0;
     while (!Pack(w, h, ax, ay)) {
-      if (_atlas->Height() >= kMaxAtlas && _atlas->Width() >= kMaxAtlas) {
-        // Full for good: this glyph goes without a bitmap rather than
-        // throwing the whole cache away mid-frame.
-        w = h = 0;
+      if (_atlas->Height() < kMaxAtlas || _atlas->Width() < kMaxAtlas) {
+        Grow();
+        continue;
+      }
+      if (_shelfX == 1 && _shelfY == 1) {
+        w = h = 0;  // larger than an empty atlas: drawn without a bitmap
         break;
       }
-      Grow();
+      // Full: start again on a fresh atlas. Quads made before keep the old
+      // texture, in which their glyphs still are.
+      Debug::LogWarning("Font: the glyph atlas of '" + _name + "' is full; starting a new one");
+      _glyphs.clear();
+      _atlas = std::make_shared<Texture>(kMaxAtlas, kMaxAtlas, Texture::Format::Alpha8);
+      _atlas->SetName("Font atlas " + _name);
+      _shelfX = _shelfY = 1;
+      _shelfHeight = 0;
     }
     if (w > 0) {
       std::vector<unsigned char> bitmap(static_cast<std::size_t>(w) * h);

@@ -8,7 +8,11 @@
 
 namespace engine {
 
-RectTransform* Graphic::GetRectTransform() const { return dynamic_cast<RectTransform*>(GetTransform()); }
+RectTransform* Graphic::GetRectTransform() const {
+  Transform* t = GetTransform();
+  if (static_cast<Transform*>(_rectTransform) != t) _rectTransform = dynamic_cast<RectTransform*>(t);
+  return _rectTransform;
+}
 
 Canvas* Graphic::GetCanvas() const { return GetGameObject()->GetComponentInParent<Canvas>(); }
 

@@ -58,6 +58,7 @@ class Graphic : public Behaviour {
   bool _raycastTarget = true;
   bool _maskable = true;
   Color _tint = Color::White();
+  mutable RectTransform* _rectTransform = nullptr;  // the object's transform, once seen to be one
 };
 
 }  // namespace engine

@@ -78,30 +78,39 @@ void RectTransform::GetLocalCorners(Vector3 out[4]) const {
   out[3] = {_rect.x + _rect.width, _rect.y, 0};
 }
 
-void RectTransform::GetWorldCorners(Vector3 out[4]) const {
-  GetLocalCorners(out);
+void RectTransform::UpdateCornerCache() const {
+  std::uint64_t version = Version();
+  if (version == _cornersVersion && _rect == _cornersRect) return;
+  GetLocalCorners(_corners);
   const Matrix4x4& m = LocalToWorldMatrix();
-  for (int i = 0; i < 4; ++i) out[i] = m.MultiplyPoint3x4(out[i]);
+  for (auto& c : _corners) c = m.MultiplyPoint3x4(c);
+  float x0 = _corners[0].x, x1 = _corners[0].x, y0 = _corners[0].y, y1 = _corners[0].y;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, _corners[i].x);
+    x1 = std::max(x1, _corners[i].x);
+    y0 = std::min(y0, _corners[i].y);
+    y1 = std::max(y1, _corners[i].y);
+  }
+  _cornersBox = {x0, y0, x1 - x0, y1 - y0};
+  _cornersVersion = version;
+  _cornersRect = _rect;
+}
+
+void RectTransform::GetWorldCorners(Vector3 out[4]) const {
+  UpdateCornerCache();
+  for (int i = 0; i < 4; ++i) out[i] = _corners[i];
 }
 
 Rect RectTransform::WorldRect() const {
-  Vector3 c[4];
-  GetWorldCorners(c);
-  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-  for (int i = 1; i < 4; ++i) {
-    x0 = std::min(x0, c[i].x);
-    x1 = std::max(x1, c[i].x);
-    y0 = std::min(y0, c[i].y);
-    y1 = std::max(y1, c[i].y);
-  }
-  return {x0, y0, x1 - x0, y1 - y0};
+  UpdateCornerCache();
+  return _cornersBox;
 }
 
 bool RectTransform::ContainsWorldPoint(Vector2 p) const {
-  Vector3 c3[4];
-  GetWorldCorners(c3);
+  UpdateCornerCache();
+  if (!_cornersBox.Contains(p)) return false;
   Vector2 c[4];
-  for (int i = 0; i < 4; ++i) c[i] = {c3[i].x, c3[i].y};
+  for (int i = 0; i < 4; ++i) c[i] = {_corners[i].x, _corners[i].y};
   // Inside a convex quad: on the same side of every edge, whichever way it
   // winds (a negative scale mirrors it).
   bool anyPos = false, anyNeg = false;

@@ -18,12 +18,9 @@
 
 namespace engine {
 
+class GameObject;
 template <class T>
 class TypeInfo;
-class GameObject;
-}
-
-namespace engine {
 
 struct Rect {
   float x = 0, y = 0, width = 0, height = 0;  // x, y: the bottom-left corner
@@ -107,6 +104,13 @@ class RectTransform : public Transform {
   Vector3 _written{0, 0, 0};
   bool _hasWritten = false;
   bool _writing = false;
+  // World corners as of a transform version and rectangle: raycasts ask for
+  // them far more often than elements move.
+  void UpdateCornerCache() const;
+  mutable std::uint64_t _cornersVersion = 0;
+  mutable Rect _cornersRect;
+  mutable Vector3 _corners[4];
+  mutable Rect _cornersBox;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui/canvas.h"
 #include "engine/ui/rich_text.h"
 
 namespace engine {
@@ -56,9 +57,12 @@ Text::Text() = default;
 std::shared_ptr<Font> Text::GetFont() const { return _font ? _font : Font::Default(); }
 
 float Text::PixelsPerUnit() const {
+  // The canvas's scale, not the element's own: a label that pops in with a
+  // scale tween would otherwise lay out again and rasterise a new glyph size
+  // every frame of the animation.
+  if (Canvas* canvas = GetCanvas()) return canvas->ScaleFactor();
   const Matrix4x4& m = GetTransform()->LocalToWorldMatrix();
-  float sy = std::sqrt(m.m[4] * m.m[4] + m.m[5] * m.m[5] + m.m[6] * m.m[6]);
-  return sy;
+  return std::sqrt(m.m[4] * m.m[4] + m.m[5] * m.m[5] + m.m[6] * m.m[6]);
 }
 
 Text::Laid Text::Layout(const Rect& rect, float ppu, bool wrap, bool truncate) {

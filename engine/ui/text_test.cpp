@@ -260,6 +260,20 @@ TEST_F(TextTest, GlyphsAreRasterisedAtTheSizeTheyAreDrawn) {
   EXPECT_NEAR((at2.y1 - at2.y0) / (at1.y1 - at1.y0), 2.0f, 0.1f);
 }
 
+TEST_F(TextTest, AScaleAnimationStretchesGlyphsWithoutRasterisingNewOnes) {
+  Text* text = AddText("Pop");
+  Box full = BoundsOf(Draw());
+  auto atlas = text->GetFont()->Atlas();
+  const auto version = atlas->Version();
+  for (float s : {0.3f, 0.55f, 0.8f}) {
+    text->GetTransform()->SetLocalScale({s, s, 1});
+    Box b = BoundsOf(Draw());
+    EXPECT_NEAR((b.y1 - b.y0) / (full.y1 - full.y0), s, 0.02f);
+  }
+  EXPECT_EQ(text->GetFont()->Atlas(), atlas);
+  EXPECT_EQ(atlas->Version(), version);
+}
+
 TEST(Utf8Test, DecodesAndReplacesMalformedSequences) {
   struct Case {
     std::string in;

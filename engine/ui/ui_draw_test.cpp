@@ -137,6 +137,29 @@ TEST_F(UiDrawTest, MasksClipMaskableChildrenAndNestedMasksIntersect) {
   EXPECT_EQ(Reds(Draw()), (std::vector<float>{0.1f, 0.2f, 0.3f}));
 }
 
+TEST(UiSystemTest, TheUiGoesWithItsWorld) {
+  Debug::SetConsoleOutput(false);
+  {
+    World first;
+    first.CreateGameObject("Canvas")->AddComponent<Canvas>();
+    ASSERT_NE(UiSystem::Find(first), nullptr);
+  }
+  // A later world, perhaps at the same address, starts with no canvases.
+  World second;
+  UiDrawList::Main().Clear();
+  EXPECT_EQ(UiSystem::Find(second), nullptr);
+  second.Frame(1.0f / 60);
+  EXPECT_EQ(UiDrawList::Main().Size(), 0u);
+  GameObject* c = second.CreateGameObject("Canvas");
+  c->AddComponent<Canvas>();
+  GameObject* img = second.CreateGameObject("img", c->GetTransform());
+  img->AddComponent<Image>();
+  second.Frame(1.0f / 60);
+  EXPECT_EQ(UiDrawList::Main().Size(), 1u);
+  UiDrawList::Main().Clear();
+  Debug::SetConsoleOutput(true);
+}
+
 TEST_F(UiDrawTest, ImagesMapTheirSpriteAndFill) {
   auto texture = std::make_shared<Texture>(64, 32);
   auto sprite = std::make_shared<Sprite>();

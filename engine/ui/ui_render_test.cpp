@@ -65,8 +65,6 @@ TEST_F(UiRenderTest, TextPutsInkWhereItsGlyphsStand) {
   text->SetFontSize(120);
   text->SetAlignment(TextAnchor::MiddleCenter);
   Render();
-  const auto& quads = UiDrawList::Main().Quads();
-  (void)quads;
   Rect r = text->GetRectTransform()->WorldRect();
   int ink = 0, yellow = 0, total = 0;
   for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)

@@ -3,8 +3,8 @@
 // hooks. In the Input phase it hands the queued pointer input to the world's
 // event system; in the Render phase it fills the UI draw list with every
 // enabled canvas's graphics (canvases by sorting order, graphics in hierarchy
-// order), each clipped by the masks above it. Made on first use (a canvas or
-// an event system being enabled); it goes with its world.
+// order), each clipped by the masks above it. Made on first use (a canvas,
+// graphic or event system waking up); it goes with its world.
 #include <optional>
 #include <unordered_map>
 #include <vector>
