@@ -28,7 +28,13 @@ GameRun RunGame(std::vector<std::string> args, int killAfter = 0, const char* vi
   EXPECT_EQ(pipe(err), 0);
   pid_t pid = fork();
   if (pid == 0) {
-    if (videoDriver) setenv("SDL_VIDEODRIVER", videoDriver, 1);
+    if (videoDriver) {
+      setenv("SDL_VIDEODRIVER", videoDriver, 1);
+      // The GL driver's own allocations are reported as leaks of an unloaded
+      // module once SDL closes it; our code's leaks are checked by the
+      // headless runs.
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    }
     dup2(out[1], 1);
     dup2(err[1], 2);
     close(out[0]);
