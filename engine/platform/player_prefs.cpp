@@ -238,17 +238,24 @@ void BindKey(sqlite3_stmt* stmt, std::string_view key) {
   sqlite3_bind_text64(stmt, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
+std::uint64_t g_writeFailures = 0;
+
 template <class BindValue>
 void Write(std::string_view key, EntryType type, BindValue bindValue) {
-  if (!EnsureOpen()) return;
+  if (!EnsureOpen()) {
+    ++g_writeFailures;
+    return;
+  }
   auto& s = State();
   sqlite3_stmt* stmt = s.statements.upsert;
   BindKey(stmt, key);
   sqlite3_bind_int(stmt, 2, static_cast<int>(type));
   bindValue(stmt);
-  if (int rc = Run(stmt); rc != SQLITE_DONE)
+  if (int rc = Run(stmt); rc != SQLITE_DONE) {
+    ++g_writeFailures;
     Debug::LogError("PlayerPrefs: could not write \"" + std::string(key) + "\" to " + s.path + ": " +
                     ErrorText(s.db));
+  }
 }
 
 // Looks the entry up and hands its value column to `read` when it has the
@@ -412,8 +419,10 @@ bool PlayerPrefs::Open(const std::string& path) {
 
 void PlayerPrefs::Close() {
   auto& s = State();
-  if (s.db && s.inTransaction && Run(s.statements.commit) != SQLITE_DONE)
+  if (s.db && s.inTransaction && Run(s.statements.commit) != SQLITE_DONE) {
+    ++g_writeFailures;
     Debug::LogError("PlayerPrefs: could not commit the open batch of " + s.path + ": " + ErrorText(s.db));
+  }
   CloseHandle(s);
   std::uint64_t generation = s.generation + 1;
   s = PrefsState{};
@@ -441,6 +450,8 @@ std::string PlayerPrefs::DefaultPath() {
   return (folder / "prefs.sqlite").string();
 }
 
+std::uint64_t PlayerPrefs::WriteFailures() { return g_writeFailures; }
+
 PlayerPrefs::Batch::Batch() : _generation(0) {
   if (!EnsureOpen()) return;
   auto& s = State();
@@ -458,6 +469,7 @@ PlayerPrefs::Batch::~Batch() {
   if (--s.batchDepth > 0 || !s.inTransaction) return;
   s.inTransaction = false;
   if (Run(s.statements.commit) == SQLITE_DONE) return;
+  ++g_writeFailures;
   Debug::LogError("PlayerPrefs: could not commit a batch to " + s.path + ": " + ErrorText(s.db) +
                   "; its writes are lost");
   Run(s.statements.rollback);

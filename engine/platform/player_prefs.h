@@ -33,6 +33,11 @@ class PlayerPrefs {
   // another type.
   static std::optional<std::string> TryGetString(std::string_view key);
 
+  // How many writes the store has failed to keep since the process started
+  // (a write refused, a batch that did not commit, no store open). Callers
+  // that mark data as saved compare it before and after.
+  static std::uint64_t WriteFailures();
+
   static bool HasKey(std::string_view key);
   static void DeleteKey(std::string_view key);
   static void DeleteAll();

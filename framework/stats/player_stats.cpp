@@ -210,13 +210,26 @@ void PlayerStats::SaveToPrefs(const std::string& statKey, const StatType& type) 
 
 void PlayerStats::SaveDirtyStats() {
   if (!_stats) return;
-  engine::PlayerPrefs::Batch batch;
-  const bool debug = DebugShown(Log);
-  for (const auto& [key, stat] : *_stats) {
-    if (!stat->IsDirty()) continue;
-    SaveToPrefs(key, stat->GetStatType());
-    stat->SetIsDirty(false);
-    if (debug) Log.Debug(fmt::format(" {0} stat saved as {1}", key, stat->GetStatType().name), "SaveTimerCoroutine");
+  const auto failuresBefore = engine::PlayerPrefs::WriteFailures();
+  std::vector<BaseStat*> saved;
+  {
+    engine::PlayerPrefs::Batch batch;
+    const bool debug = DebugShown(Log);
+    for (const auto& [key, stat] : *_stats) {
+      if (!stat->IsDirty()) continue;
+      SaveToPrefs(key, stat->GetStatType());
+      stat->SetIsDirty(false);
+      saved.push_back(&*stat);
+      if (debug) Log.Debug(fmt::format(" {0} stat saved as {1}", key, stat->GetStatType().name), "SaveTimerCoroutine");
+    }
+  }
+  if (engine::PlayerPrefs::WriteFailures() != failuresBefore) {
+    // The store did not keep the writes (no store open, a full disk, a batch
+    // that failed to commit): the stats stay dirty for the next save instead
+    // of being lost as if saved.
+    for (BaseStat* stat : saved) stat->SetIsDirty(true);
+    Log.Error(fmt::format("{0} stats could not be saved; they are kept for the next save.", saved.size()),
+              "SaveDirtyStats");
   }
 }
 

@@ -130,6 +130,23 @@ TEST_F(PlayerStatsTest, SavingWritesOnlyDirtyStatsAndSurvivesAReopen) {
   EXPECT_EQ(StoredInt("ShovelPower"), 42) << "a clean stat is not written";
 }
 
+TEST_F(PlayerStatsTest, ASaveTheStoreDidNotKeepLeavesTheStatsDirty) {
+  PlayerStats::Initialize(PlayerData::Stats());
+  PlayerData::Instance().SetCurrencyAmount(70);
+  // The store goes away (a lazy reopen that cannot open: a folder, not a file).
+  PlayerPrefs::Close();
+  {
+    engine::testing::ScopedEnv prefs("DH_PREFS", dir.Path().c_str());
+    LogCapture log;
+    PlayerStats::SaveDirtyStats();
+    EXPECT_TRUE(log.Contains(LogType::Error, "could not be saved"));
+  }
+  ASSERT_TRUE(PlayerPrefs::Open(path));
+  EXPECT_EQ(StoredInt("CurrencyAmount"), 0);
+  PlayerStats::SaveDirtyStats();  // the next save writes what the first lost
+  EXPECT_EQ(StoredInt("CurrencyAmount"), 70);
+}
+
 TEST_F(PlayerStatsTest, TheSaveLoopRunsOnRealTimeEvenWhenTimeStands) {
   PlayerStats::Initialize(PlayerData::Stats());
   engine::Time::SetTimeScale(0.0f);
