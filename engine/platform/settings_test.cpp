@@ -96,7 +96,7 @@ TEST_F(SettingsTest, BrokenOrMissingFileLogsItsPathAndLeavesDefaults) {
 }
 
 TEST_F(SettingsTest, SecretsAndKeysNeverReachTheLog) {
-  for (const char* name : {"hq_secret_key", "obscure_key", "appsflyer_dev_key", "Client_SECRET", "KEYRING"})
+  for (const char* name : {"hq_secret_key", "obscure_key", "attribution_dev_key", "Client_SECRET", "KEYRING"})
     EXPECT_TRUE(Settings::IsSensitive(name)) << name;
   for (const char* name : {"hq_base_url", "hq_game_id", "store_prefix_android"})
     EXPECT_FALSE(Settings::IsSensitive(name)) << name;
@@ -134,7 +134,7 @@ TEST(ShippedSettingsTest, HoldTheBuildsSettings) {
   EXPECT_EQ(Settings::GetString("store_prefix_android"), "market://details?id=");
   EXPECT_EQ(Settings::GetString("application_identifier"), "com.studio.deephaul");
   EXPECT_EQ(Settings::GetString("application_version"), "0.1");
-  for (const char* key : {"hq_secret_key", "obscure_key", "appsflyer_dev_key"})
+  for (const char* key : {"hq_secret_key", "obscure_key", "attribution_dev_key"})
     EXPECT_FALSE(Settings::GetString(key).empty()) << key;
   Settings::Reset();
 }
