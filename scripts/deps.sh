@@ -2,10 +2,10 @@
 # Installs the Debian packages the build needs, when any is missing.
 # Sourced by scripts/test and scripts/run.
 DH_PACKAGES=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
+  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev libstb-dev libfmt-dev
-  libsdl2-dev libgles-dev libegl-dev libbullet-dev libcurl4-openssl-dev
+  libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libbullet-dev libcurl4-openssl-dev
   libboost-dev libboost-program-options-dev libcpp-httplib-dev libpqxx-dev
   postgresql libssl-dev
 )
