@@ -1,7 +1,8 @@
 #include "game/debug/auto_play.h"
 
 #include "engine/core/time.h"
-#include "framework/navigation/nav.h"
+#include "engine/core/world.h"
+#include "framework/navigation/panel_manager.h"
 #include "game/flow/in_game_controller.h"
 #include "game/screens/game_over_panel_params.h"
 
@@ -27,7 +28,10 @@ bool AutoPlay::NextResult() {
 void AutoPlay::Update() {
   float now = engine::Time::GetTime();
   // Each new level object is timed from the first frame it is seen.
-  auto* controller = InGameController::Instance();
+  // A plain search: a scene without the level loop (the sample scene) is no
+  // error worth a line every frame.
+  engine::World* world = GetGameObject()->GetWorld();
+  auto* controller = world->FindObjectOfType<InGameController>();
   auto* level = controller ? dynamic_cast<DhLevelBehaviour*>(controller->CurrentLevel()) : nullptr;
   if (level && level != _timedLevel.Get()) {
     _timedLevel = level;
@@ -38,7 +42,7 @@ void AutoPlay::Update() {
     level->LevelComplete(won, won ? 1.0f : 0.0f);
     ++_levelsEnded;
   }
-  auto* panel = vtx::Nav::Panel();
+  auto* panel = world->FindObjectOfType<vtx::PanelManager>();
   auto params = panel ? std::dynamic_pointer_cast<GameOverPanelParams>(panel->ActiveParams()) : nullptr;
   if (!params) {
     _panelSeenAt = -1;
