@@ -1,0 +1,113 @@
+#include "engine/path/spline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+constexpr float kMinSpacing = 1e-4f;
+
+// Knot spacing of the centripetal parametrisation: the square root of the
+// chord length.
+float KnotStep(Vector3 a, Vector3 b) { return std::max(std::sqrt(Vector3::Distance(a, b)), 1e-4f); }
+}  // namespace
+
+void Spline::SetPoints(std::vector<Vector3> points) {
+  _points.clear();
+  for (const Vector3& p : points)
+    if (_points.empty() || Vector3::Distance(_points.back(), p) > kMinSpacing) _points.push_back(p);
+  _cumulative.clear();
+  if (!IsValid()) return;
+  const std::size_t segments = _points.size() - 1;
+  _cumulative.reserve(segments * kSamplesPerSegment + 1);
+  _cumulative.push_back(0);
+  Vector3 previous = _points.front();
+  for (std::size_t s = 0; s < segments; ++s)
+    for (int k = 1; k <= kSamplesPerSegment; ++k) {
+      Vector3 p = k == kSamplesPerSegment ? _points[s + 1]
+                                          : Evaluate(s, static_cast<float>(k) / kSamplesPerSegment);
+      _cumulative.push_back(_cumulative.back() + Vector3::Distance(previous, p));
+      previous = p;
+    }
+}
+
+Vector3 Spline::Control(std::ptrdiff_t index) const {
+  const auto n = static_cast<std::ptrdiff_t>(_points.size());
+  // Beyond the ends, the mirror of the neighbour: the curve leaves its first
+  // point and reaches its last heading along the end chord.
+  if (index < 0) return _points[0] * 2 - _points[1];
+  if (index >= n) return _points[n - 1] * 2 - _points[n - 2];
+  return _points[static_cast<std::size_t>(index)];
+}
+
+Vector3 Spline::Evaluate(std::size_t segment, float u) const {
+  const auto i = static_cast<std::ptrdiff_t>(segment);
+  const Vector3 p0 = Control(i - 1), p1 = Control(i), p2 = Control(i + 1), p3 = Control(i + 2);
+  const float t0 = 0, t1 = t0 + KnotStep(p0, p1), t2 = t1 + KnotStep(p1, p2), t3 = t2 + KnotStep(p2, p3);
+  const float t = t1 + (t2 - t1) * u;
+  // Barry and Goldman's pyramid: three linear blends, then two, then one.
+  auto blend = [t](Vector3 a, Vector3 b, float ta, float tb) { return a * ((tb - t) / (tb - ta)) + b * ((t - ta) / (tb - ta)); };
+  const Vector3 a1 = blend(p0, p1, t0, t1), a2 = blend(p1, p2, t1, t2), a3 = blend(p2, p3, t2, t3);
+  const Vector3 b1 = blend(a1, a2, t0, t2), b2 = blend(a2, a3, t1, t3);
+  return blend(b1, b2, t1, t2);
+}
+
+void Spline::Locate(float distance, std::size_t& segment, float& u) const {
+  distance = Mathf::Clamp(distance, 0.0f, Length());
+  // The first sample at or beyond the distance; the answer lies between it
+  // and the one before, both inside one segment.
+  auto it = std::lower_bound(_cumulative.begin() + 1, _cumulative.end() - 1, distance);
+  const auto k = static_cast<std::size_t>(it - _cumulative.begin());
+  segment = (k - 1) / kSamplesPerSegment;
+  const float step = 1.0f / kSamplesPerSegment;
+  const float ua = static_cast<float>((k - 1) % kSamplesPerSegment) * step;
+  const float target = distance - _cumulative[k - 1], span = _cumulative[k] - _cumulative[k - 1];
+  if (span <= 0 || target <= 0) {
+    u = ua;
+    return;
+  }
+  // The parameter does not run at a steady speed even inside one sample, so
+  // a straight proportion is off by a few thousandths: a few steps of false
+  // position on the chord from the sample (the arc over so short a stretch).
+  const Vector3 from = Evaluate(segment, ua);
+  float lo = ua, hi = ua + step, sLo = 0, sHi = span;
+  u = ua + step * Mathf::Clamp01(target / span);
+  for (int i = 0; i < 4; ++i) {
+    const float s = Vector3::Distance(from, Evaluate(segment, u));
+    if (std::fabs(s - target) < 1e-5f) break;
+    if (s < target) lo = u, sLo = s;
+    else hi = u, sHi = s;
+    if (sHi - sLo <= 0) break;
+    u = lo + (hi - lo) * (target - sLo) / (sHi - sLo);
+  }
+  u = Mathf::Clamp01(u);
+}
+
+float Spline::KnotDistance(std::size_t index) const {
+  if (!IsValid()) return 0;
+  return _cumulative[std::min(index, _points.size() - 1) * kSamplesPerSegment];
+}
+
+Vector3 Spline::PointAt(float distance) const {
+  if (!IsValid()) return _points.empty() ? Vector3::Zero() : _points.front();
+  std::size_t segment;
+  float u;
+  Locate(distance, segment, u);
+  return Evaluate(segment, u);
+}
+
+Vector3 Spline::TangentAt(float distance) const {
+  if (!IsValid()) return Vector3::Forward();
+  std::size_t segment;
+  float u;
+  Locate(distance, segment, u);
+  // A central difference inside the segment (one-sided at its ends).
+  const float h = 1e-3f;
+  const float ua = std::max(0.0f, u - h), ub = std::min(1.0f, u + h);
+  Vector3 d = Evaluate(segment, ub) - Evaluate(segment, ua);
+  if (d.SqrMagnitude() < 1e-12f) d = _points[segment + 1] - _points[segment];
+  return d.Normalized();
+}
+
+}  // namespace engine
