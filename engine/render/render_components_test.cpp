@@ -257,3 +257,36 @@ TEST(ShippedMeshesTest, BrokenModelsAreFragmentsThatFillTheWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShippedParticlesTest, DiggingEffectsLoadCleanlyAndPlayAsTheyAreShown) {
+  RegisterRenderComponents();
+  Resources::SetRoot("");
+  struct Case {
+    const char* path;
+    bool looping;
+  };
+  for (const Case& c : {Case{"Particles/SoilSpray", true}, Case{"Particles/RockBurst", false},
+                        Case{"Particles/SoilBallBurst", false}}) {
+    SCOPED_TRACE(c.path);
+    World world;
+    LogCapture log;
+    GameObject* root = Resources::Instantiate(Resources::Load(c.path), nullptr, &world);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(log.OfType(LogType::Error).empty()) << log.OfType(LogType::Error)[0].message;
+    auto* ps = root->GetTransform()->GetComponentInChildren<ParticleSystem>();
+    ASSERT_NE(ps, nullptr);
+    ASSERT_NE(ps->SharedMaterial(), nullptr);
+    EXPECT_TRUE(ps->IsPlaying()) << "shown, it plays";
+    world.RunFrames(6, 1.0f / 60);
+    EXPECT_GT(ps->ParticleCount(), 0) << "something shows within the first frames";
+    // A one-shot effect is done well before its spawner takes it away (5 s).
+    world.RunFrames(150, 1.0f / 60);
+    EXPECT_EQ(ps->IsAlive(), c.looping);
+    root->SetActive(false);
+    EXPECT_EQ(ps->ParticleCount(), 0);
+  }
+}
+
+}  // namespace
