@@ -18,8 +18,10 @@ void Spline::SetPoints(std::vector<Vector3> points) {
   for (const Vector3& p : points)
     if (_points.empty() || Vector3::Distance(_points.back(), p) > kMinSpacing) _points.push_back(p);
   _cumulative.clear();
+  _cubics.clear();
   if (!IsValid()) return;
   const std::size_t segments = _points.size() - 1;
+  for (std::size_t s = 0; s < segments; ++s) _cubics.push_back(MakeCubic(s));
   _cumulative.reserve(segments * kSamplesPerSegment + 1);
   _cumulative.push_back(0);
   Vector3 previous = _points.front();
@@ -41,16 +43,21 @@ Vector3 Spline::Control(std::ptrdiff_t index) const {
   return _points[static_cast<std::size_t>(index)];
 }
 
-Vector3 Spline::Evaluate(std::size_t segment, float u) const {
+Spline::Cubic Spline::MakeCubic(std::size_t segment) const {
   const auto i = static_cast<std::ptrdiff_t>(segment);
   const Vector3 p0 = Control(i - 1), p1 = Control(i), p2 = Control(i + 1), p3 = Control(i + 2);
-  const float t0 = 0, t1 = t0 + KnotStep(p0, p1), t2 = t1 + KnotStep(p1, p2), t3 = t2 + KnotStep(p2, p3);
-  const float t = t1 + (t2 - t1) * u;
-  // Barry and Goldman's pyramid: three linear blends, then two, then one.
-  auto blend = [t](Vector3 a, Vector3 b, float ta, float tb) { return a * ((tb - t) / (tb - ta)) + b * ((t - ta) / (tb - ta)); };
-  const Vector3 a1 = blend(p0, p1, t0, t1), a2 = blend(p1, p2, t1, t2), a3 = blend(p2, p3, t2, t3);
-  const Vector3 b1 = blend(a1, a2, t0, t2), b2 = blend(a2, a3, t1, t3);
-  return blend(b1, b2, t1, t2);
+  const float d01 = KnotStep(p0, p1), d12 = KnotStep(p1, p2), d23 = KnotStep(p2, p3);
+  // The centripetal curve's end tangents, scaled to the segment's own
+  // parameter; with them the segment is one cubic (Hermite form), which is
+  // cheap to evaluate again and again.
+  const Vector3 m1 = ((p1 - p0) / d01 - (p2 - p0) / (d01 + d12) + (p2 - p1) / d12) * d12;
+  const Vector3 m2 = ((p2 - p1) / d12 - (p3 - p1) / (d12 + d23) + (p3 - p2) / d23) * d12;
+  return {p1 * 2 - p2 * 2 + m1 + m2, p1 * -3 + p2 * 3 - m1 * 2 - m2, m1, p1};
+}
+
+Vector3 Spline::Evaluate(std::size_t segment, float u) const {
+  const Cubic& c = _cubics[segment];
+  return ((c.a * u + c.b) * u + c.c) * u + c.d;
 }
 
 void Spline::Locate(float distance, std::size_t& segment, float& u) const {
@@ -102,10 +109,8 @@ Vector3 Spline::TangentAt(float distance) const {
   std::size_t segment;
   float u;
   Locate(distance, segment, u);
-  // A central difference inside the segment (one-sided at its ends).
-  const float h = 1e-3f;
-  const float ua = std::max(0.0f, u - h), ub = std::min(1.0f, u + h);
-  Vector3 d = Evaluate(segment, ub) - Evaluate(segment, ua);
+  const Cubic& c = _cubics[segment];
+  Vector3 d = (c.a * (3 * u) + c.b * 2) * u + c.c;
   if (d.SqrMagnitude() < 1e-12f) d = _points[segment + 1] - _points[segment];
   return d.Normalized();
 }

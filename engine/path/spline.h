@@ -33,13 +33,19 @@ class Spline {
   Vector3 TangentAt(float distance) const;
 
  private:
-  // Segment i runs from point i to point i + 1; u in [0, 1].
+  // Segment i runs from point i to point i + 1: ((a u + b) u + c) u + d for
+  // u in [0, 1].
+  struct Cubic {
+    Vector3 a, b, c, d;
+  };
+  Cubic MakeCubic(std::size_t segment) const;
   Vector3 Evaluate(std::size_t segment, float u) const;
   Vector3 Control(std::ptrdiff_t index) const;
   void Locate(float distance, std::size_t& segment, float& u) const;
 
   static constexpr int kSamplesPerSegment = 32;
   std::vector<Vector3> _points;
+  std::vector<Cubic> _cubics;
   std::vector<float> _cumulative;  // arc length at each sample, kSamplesPerSegment per segment plus the last
 };
 

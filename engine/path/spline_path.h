@@ -28,8 +28,9 @@ class SplinePath : public Behaviour {
   // The world direction that followers keep as their up.
   Vector3 Up() const;
 
-  // Reports a faulty path when the level loads, not when it first moves.
-  void Awake() override { Curve(); }
+  // Reports a faulty path on the level's first frame, not when it first
+  // moves (and not before code that adds a path has given it its points).
+  void Start() override { Curve(); }
 
   template <class T>
   static void Reflect(T& t) {
