@@ -73,6 +73,8 @@ class SculptableMesh::Index {
     rest.resize(m.positions.size());
     for (std::size_t v = 0; v < m.positions.size(); ++v) rest[v] = m.positions[v].y;
     triangleMark.assign(triangles, 0);
+    faceMark.assign(triangles, 0);
+    faceNormal.assign(triangles, Vector3::Zero());
     vertexMark.assign(m.positions.size(), 0);
     mark = 0;
   }
@@ -85,6 +87,7 @@ class SculptableMesh::Index {
   std::uint32_t NextMark() {
     if (++mark == 0) {
       std::fill(triangleMark.begin(), triangleMark.end(), 0);
+      std::fill(faceMark.begin(), faceMark.end(), 0);
       std::fill(vertexMark.begin(), vertexMark.end(), 0);
       mark = 1;
     }
@@ -96,7 +99,8 @@ class SculptableMesh::Index {
   float cx = 1, cz = 1;
   Buckets cellTriangles, cellVertices, vertexTriangles;
   std::vector<float> rest;  // each vertex's authored height
-  std::vector<std::uint32_t> triangleMark, vertexMark;
+  std::vector<std::uint32_t> triangleMark, faceMark, vertexMark;
+  std::vector<Vector3> faceNormal;  // unnormalised (area-weighted), valid where faceMark is current
   std::uint32_t mark = 0;
 };
 
@@ -190,7 +194,8 @@ void SculptableMesh::UpdateNormals() {
   const std::uint32_t mark = index.NextMark();
   // The faces around a moved vertex changed; so did the normal of every
   // corner of those faces.
-  std::vector<std::uint32_t> corners;
+  std::vector<std::uint32_t>& corners = _corners;
+  corners.clear();
   _changedMin = _changedMax = mesh.positions[_moved.front()];
   for (std::uint32_t v : _moved) {
     const Vector3 p = mesh.positions[v];
@@ -208,13 +213,20 @@ void SculptableMesh::UpdateNormals() {
       }
     }
   }
+  // Each face's normal once, however many corners share it: a face is
+  // computed here when first met (its mark says so).
+  const std::uint32_t faceMark = index.NextMark();
   for (std::uint32_t u : corners) {
     Vector3 n;
     for (std::uint32_t k = index.vertexTriangles.start[u]; k < index.vertexTriangles.start[u + 1]; ++k) {
       const std::uint32_t t = index.vertexTriangles.items[k];
-      const Vector3 &a = mesh.positions[mesh.indices[t * 3]], &b = mesh.positions[mesh.indices[t * 3 + 1]],
-                    &c = mesh.positions[mesh.indices[t * 3 + 2]];
-      n += Vector3::Cross(b - a, c - a);
+      if (index.faceMark[t] != faceMark) {
+        index.faceMark[t] = faceMark;
+        const Vector3 &a = mesh.positions[mesh.indices[t * 3]], &b = mesh.positions[mesh.indices[t * 3 + 1]],
+                      &c = mesh.positions[mesh.indices[t * 3 + 2]];
+        index.faceNormal[t] = Vector3::Cross(b - a, c - a);
+      }
+      n += index.faceNormal[t];
     }
     mesh.normals[u] = n.Normalized();
   }

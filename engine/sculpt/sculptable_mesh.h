@@ -93,7 +93,7 @@ class SculptableMesh : public Behaviour {
   std::shared_ptr<Mesh> _mesh;
   std::unique_ptr<Index> _index;
   bool _reported = false;
-  std::vector<std::uint32_t> _moved;
+  std::vector<std::uint32_t> _moved, _corners;  // scratch of one stroke, kept to spare allocations
   Vector3 _changedMin, _changedMax;
 };
 
