@@ -11,7 +11,7 @@ namespace engine {
 void PathFollower::SetPath(SplinePath* path) {
   _path = Ptr<SplinePath>(path);
   _reportedNoPath = false;
-  if (CanFollow()) SetDistance(_distance);
+  if (_path && _path->IsValid()) SetDistance(_distance);
 }
 
 float PathFollower::Length() const {

@@ -113,7 +113,17 @@ Mesh* SculptableMesh::GetMesh() { return Prepare() ? _mesh.get() : nullptr; }
 
 bool SculptableMesh::Prepare() {
   MeshFilter* filter = GetGameObject()->GetComponent<MeshFilter>();
-  if (filter && _mesh && _index && filter->SharedMesh() == _mesh) return true;
+  if (filter && _mesh && _index && filter->SharedMesh() == _mesh) {
+    // Code that edits the mesh itself (and says so) gets a fresh index: the
+    // old one may name vertices and triangles that are no longer there.
+    if (_mesh->Version() != _indexedVersion || _index->rest.size() != _mesh->positions.size() ||
+        _index->triangleMark.size() != _mesh->TriangleCount()) {
+      if (_mesh->normals.size() != _mesh->positions.size()) _mesh->RecalculateNormals();
+      _index->Build(*_mesh);
+      _indexedVersion = _mesh->Version();
+    }
+    return true;
+  }
   auto report = [&](const std::string& why) {
     if (!_reported) Debug::LogError("SculptableMesh on '" + Name() + "': " + why + "; there is nothing to dig");
     _reported = true;
@@ -133,6 +143,7 @@ bool SculptableMesh::Prepare() {
   _mesh = filter->SharedMesh();
   if (!_index) _index = std::make_unique<Index>();
   _index->Build(*mesh);
+  _indexedVersion = mesh->Version();
   _reported = false;
   return true;
 }
@@ -184,6 +195,7 @@ int SculptableMesh::Stroke(Vector3 worldPoint, float depth) {
   index.min.y = std::min(index.min.y, lowest);
   UpdateNormals();
   mesh.MarkChanged();
+  _indexedVersion = mesh.Version();
   MeshChanged.Raise();
   return static_cast<int>(_moved.size());
 }

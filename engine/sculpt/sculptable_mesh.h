@@ -61,6 +61,8 @@ class SculptableMesh : public Behaviour {
   bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, SculptHit& hit);
 
   // The private mesh being sculpted; null when there is nothing to sculpt.
+  // Code that edits it calls its MarkChanged, and the brush starts again
+  // from the shape it then has (its maximum depth counted from there).
   Mesh* GetMesh();
   // Raised after each stroke that moved the surface.
   Event<> MeshChanged;
@@ -92,6 +94,7 @@ class SculptableMesh : public Behaviour {
 
   std::shared_ptr<Mesh> _mesh;
   std::unique_ptr<Index> _index;
+  std::uint64_t _indexedVersion = 0;  // the mesh's version the index was made for
   bool _reported = false;
   std::vector<std::uint32_t> _moved, _corners;  // scratch of one stroke, kept to spare allocations
   Vector3 _changedMin, _changedMax;

@@ -9,6 +9,7 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/render/mesh_filter.h"
+#include "engine/sculpt/mesh_subdivision.h"
 
 using namespace engine;
 
@@ -174,6 +175,28 @@ TEST_F(SculptableMeshTest, RayCastsFindTheNearestTriangleOfTheDugSurface) {
   SculptHit hit;
   EXPECT_FALSE(ground->Raycast(World({0, 2, 0}), ground->GetTransform()->Up(), 20, hit)) << "looking away";
   EXPECT_FALSE(ground->Raycast(World({0, 2, 0}), -ground->GetTransform()->Up(), 1.5f, hit)) << "too short";
+}
+
+TEST_F(SculptableMeshTest, AMeshEditedByOtherCodeIsDugAsItNowIs) {
+  ground->Stroke({1, -0.5f, 2}, 0.2f);
+  // Another component subdivides the ground after the brush woke (a level's
+  // own ground tool, say): the brush must not read the old layout.
+  Mesh* mesh = ground->GetMesh();
+  const std::size_t triangles = mesh->TriangleCount();
+  SubdivideMesh(*mesh, 1);
+  ASSERT_EQ(mesh->TriangleCount(), triangles * 4);
+  EXPECT_GT(ground->Stroke({1.3f, -0.5f, 2.2f}, 0.2f), 0);
+  Mesh fresh = *mesh;
+  fresh.RecalculateNormals();
+  int near = 0;
+  for (std::size_t v = 0; v < mesh->normals.size(); ++v) {
+    const Vector3 w = World(mesh->positions[v]);
+    if (Vector3::Distance({w.x, 0, w.z}, {1.3f, 0, 2.2f}) >= 0.6f) continue;  // what the second stroke reshaped
+    ++near;
+    EXPECT_NEAR(mesh->normals[v].y, fresh.normals[v].y, 1e-5f) << v;
+  }
+  EXPECT_GT(near, 40);
+  EXPECT_LT(HeightAt(1.3f, 2.2f), -0.6f);
 }
 
 TEST_F(SculptableMeshTest, NothingToSculptIsOneErrorNamingTheObject) {
