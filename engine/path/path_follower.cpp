@@ -47,8 +47,10 @@ void PathFollower::SetDistance(float distance) {
 void PathFollower::Place() {
   SplinePath* path = _path.Get();
   Transform* t = GetTransform();
-  t->SetPosition(path->PositionAt(_distance));
-  if (_orientToPath) t->SetRotation(Quaternion::LookRotation(path->TangentAt(_distance), path->Up()));
+  Vector3 position, tangent;
+  path->Sample(_distance, position, tangent);
+  t->SetPosition(position);
+  if (_orientToPath) t->SetRotation(Quaternion::LookRotation(tangent, path->Up()));
   _placedPathVersion = path->GetTransform()->Version();
 }
 

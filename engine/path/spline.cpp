@@ -97,22 +97,31 @@ float Spline::KnotDistance(std::size_t index) const {
 }
 
 Vector3 Spline::PointAt(float distance) const {
-  if (!IsValid()) return _points.empty() ? Vector3::Zero() : _points.front();
-  std::size_t segment;
-  float u;
-  Locate(distance, segment, u);
-  return Evaluate(segment, u);
+  Vector3 point, tangent;
+  Sample(distance, point, tangent);
+  return point;
 }
 
 Vector3 Spline::TangentAt(float distance) const {
-  if (!IsValid()) return Vector3::Forward();
+  Vector3 point, tangent;
+  Sample(distance, point, tangent);
+  return tangent;
+}
+
+void Spline::Sample(float distance, Vector3& point, Vector3& tangent) const {
+  if (!IsValid()) {
+    point = _points.empty() ? Vector3::Zero() : _points.front();
+    tangent = Vector3::Forward();
+    return;
+  }
   std::size_t segment;
   float u;
   Locate(distance, segment, u);
   const Cubic& c = _cubics[segment];
+  point = ((c.a * u + c.b) * u + c.c) * u + c.d;
   Vector3 d = (c.a * (3 * u) + c.b * 2) * u + c.c;
   if (d.SqrMagnitude() < 1e-12f) d = _points[segment + 1] - _points[segment];
-  return d.Normalized();
+  tangent = d.Normalized();
 }
 
 }  // namespace engine

@@ -31,6 +31,8 @@ class Spline {
   // invalid curve answers its only point (or the origin) and +z.
   Vector3 PointAt(float distance) const;
   Vector3 TangentAt(float distance) const;
+  // Both at once, for the price of one lookup.
+  void Sample(float distance, Vector3& point, Vector3& tangent) const;
 
  private:
   // Segment i runs from point i to point i + 1: ((a u + b) u + c) u + d for

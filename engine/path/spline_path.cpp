@@ -34,8 +34,18 @@ const Spline& SplinePath::Curve() const {
 Vector3 SplinePath::PositionAt(float distance) const { return GetTransform()->TransformPoint(Curve().PointAt(distance)); }
 
 Vector3 SplinePath::TangentAt(float distance) const {
-  Vector3 t = GetTransform()->LocalToWorldMatrix().MultiplyVector(Curve().TangentAt(distance)).Normalized();
-  return t == Vector3::Zero() ? GetTransform()->Forward() : t;
+  Vector3 position, tangent;
+  Sample(distance, position, tangent);
+  return tangent;
+}
+
+void SplinePath::Sample(float distance, Vector3& position, Vector3& tangent) const {
+  Vector3 p, t;
+  Curve().Sample(distance, p, t);
+  const Matrix4x4& toWorld = GetTransform()->LocalToWorldMatrix();
+  position = toWorld.MultiplyPoint3x4(p);
+  tangent = toWorld.MultiplyVector(t).Normalized();
+  if (tangent == Vector3::Zero()) tangent = GetTransform()->Forward();
 }
 
 Vector3 SplinePath::Up() const { return GetTransform()->Up(); }

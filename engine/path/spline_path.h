@@ -25,6 +25,8 @@ class SplinePath : public Behaviour {
   Vector3 PositionAt(float distance) const;
   // Unit tangent in world space.
   Vector3 TangentAt(float distance) const;
+  // World position and unit tangent at once.
+  void Sample(float distance, Vector3& position, Vector3& tangent) const;
   // The world direction that followers keep as their up.
   Vector3 Up() const;
 
