@@ -13,9 +13,11 @@ namespace {
 std::atomic<std::uint32_t> g_seedCounter{0x9E3779B9u};
 }
 
-void ParticleSystem::Awake() {
+void ParticleSystem::OnEnable() {
   if (settings.playOnAwake) Play();
 }
+
+void ParticleSystem::OnDisable() { Stop(true); }
 
 void ParticleSystem::Play() {
   _playing = true;
@@ -52,6 +54,12 @@ void ParticleSystem::EmitOne() {
   const Transform* t = GetTransform();
   Particle p;
   p.position = t->Position();
+  if (settings.shapeRadius > 0) {
+    // Uniform inside the ball: a direction, and a radius by the cube root.
+    float u = Range(-1, 1), phi = Range(0, 2 * Mathf::PI), r = std::cbrt(Range(0, 1)) * settings.shapeRadius;
+    float ring = std::sqrt(std::max(0.0f, 1 - u * u));
+    p.position += Vector3{ring * std::cos(phi), u, ring * std::sin(phi)} * r;
+  }
   // A direction inside the cone around +z, uniform over the cone's cap.
   float spread = Mathf::Clamp(settings.spreadAngle, 0.0f, 180.0f) * Mathf::Deg2Rad;
   float cosMin = std::cos(spread);

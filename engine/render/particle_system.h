@@ -1,6 +1,7 @@
 #pragma once
-// ParticleSystem: camera-facing quads emitted from its object along its +z in
-// a cone, in bursts and at a steady rate, moved by their speed and gravity on
+// ParticleSystem: camera-facing quads emitted from its object (or from
+// anywhere inside a ball of shapeRadius around it) along its +z in a cone, in
+// bursts and at a steady rate, moved by their speed and gravity on
 // game time, sized and coloured over their life. Emitted particles live in
 // world space: moving the emitter leaves them where they are.
 #include <cstdint>
@@ -44,6 +45,7 @@ class ParticleSystem : public Behaviour {
     float startSizeMin = 0.1f, startSizeMax = 0.1f;
     Color startColorA = Color::White(), startColorB = Color::White();  // random between
     float spreadAngle = 25;  // half-angle of the emission cone, degrees
+    float shapeRadius = 0;  // particles start inside a ball of this radius around the emitter
     float gravityModifier = 0;  // times 9.81 m/s² downwards
     float rateOverTime = 0;  // particles per second while emitting
     std::vector<Burst> bursts;
@@ -76,7 +78,10 @@ class ParticleSystem : public Behaviour {
   float CurrentSize(const Particle& p) const;
   Color CurrentColor(const Particle& p) const;
 
-  void Awake() override;
+  // playOnAwake plays each time the object is shown; hiding it stops the
+  // system and clears what it showed, so nothing reappears mid-flight.
+  void OnEnable() override;
+  void OnDisable() override;
   void Update() override;
 
   // Configured fields for scene data: the settings by their own names, the
@@ -117,6 +122,7 @@ void ParticleSystem::Reflect(T& t) {
   DH_PARTICLE_FIELD(startColorA);
   DH_PARTICLE_FIELD(startColorB);
   DH_PARTICLE_FIELD(spreadAngle);
+  DH_PARTICLE_FIELD(shapeRadius);
   DH_PARTICLE_FIELD(gravityModifier);
   DH_PARTICLE_FIELD(rateOverTime);
   DH_PARTICLE_FIELD(bursts);

@@ -44,10 +44,45 @@ TEST_F(ParticleSystemTest, BurstsComeOutAtTheirTimesAndDieAfterTheirLifetime) {
   EXPECT_FALSE(ps->IsAlive());
 }
 
-TEST_F(ParticleSystemTest, PlayOnAwakeStarts) {
+TEST_F(ParticleSystemTest, PlayOnAwakeStartsEachTimeTheObjectIsShown) {
   GameObject* go = world.CreateGameObject("P");
   auto* auto_ = go->AddComponent<ParticleSystem>();
   EXPECT_TRUE(auto_->IsPlaying());
+  auto_->settings.bursts = {{0, 5}};
+  auto_->Play();
+  world.RunFrames(90, 1.0f / 60);
+  EXPECT_FALSE(auto_->IsPlaying()) << "a one-shot cycle ended";
+  go->SetActive(false);
+  EXPECT_EQ(auto_->ParticleCount(), 0) << "hidden: nothing is left to reappear later";
+  go->SetActive(true);
+  EXPECT_TRUE(auto_->IsPlaying());
+  EXPECT_EQ(auto_->ParticleCount(), 5) << "shown again: the burst comes out again";
+
+  Make(false);
+  ps->settings.looping = true;
+  ps->Play();
+  ps->GetGameObject()->SetActive(false);
+  ps->GetGameObject()->SetActive(true);
+  EXPECT_FALSE(ps->IsPlaying()) << "without playOnAwake, hiding stops it for good";
+}
+
+TEST_F(ParticleSystemTest, ShapeRadiusSpreadsTheStartInsideABall) {
+  Make();
+  ps->GetTransform()->SetPosition({1, 2, 3});
+  ps->Emit(5);
+  for (const auto& p : ps->Particles()) EXPECT_EQ(p.position, Vector3(1, 2, 3));
+  ps->Clear();
+  ps->settings.shapeRadius = 0.5f;
+  ps->Emit(200);
+  float farthest = 0;
+  Vector3 mean;
+  for (const auto& p : ps->Particles()) {
+    farthest = std::max(farthest, Vector3::Distance(p.position, {1, 2, 3}));
+    mean += p.position / 200.0f;
+  }
+  EXPECT_LE(farthest, 0.5f + 1e-5f);
+  EXPECT_GT(farthest, 0.4f);
+  EXPECT_LT(Vector3::Distance(mean, {1, 2, 3}), 0.1f);
 }
 
 TEST_F(ParticleSystemTest, RateEmitsOverTimeAndLoopingRepeatsBursts) {

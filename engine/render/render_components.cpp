@@ -73,6 +73,64 @@ std::shared_ptr<Material> LoadMaterial(const std::string& path) {
   return m;
 }
 
+// A mesh file: flat lists of numbers, "positions" (x, y, z each) and
+// "indices" (three a triangle), with optional "normals", "colors" (r, g, b, a)
+// and "uvs" of one entry per vertex. Made by the content tools for shapes no
+// primitive has (the fragments of a broken model).
+std::shared_ptr<Mesh> LoadMeshFile(const std::string& path) {
+  auto json = Resources::ReadJson(path);
+  if (!json) return nullptr;
+  const std::string file = path + ".json";
+  auto numbers = [&](const char* key, std::size_t stride, bool required, std::vector<float>& out) {
+    if (!json->contains(key)) {
+      if (required) Debug::LogError(file + ": a mesh needs \"" + key + "\"");
+      return !required;
+    }
+    const Json& list = (*json)[key];
+    if (!list.is_array() || list.size() % stride != 0) {
+      Debug::LogError(file + ": \"" + key + "\" is a list of numbers, " + std::to_string(stride) + " for each entry");
+      return false;
+    }
+    out.reserve(list.size());
+    for (const Json& v : list) {
+      if (!v.is_number()) {
+        Debug::LogError(file + ": \"" + key + "\" holds something other than a number");
+        return false;
+      }
+      out.push_back(v.get<float>());
+    }
+    return true;
+  };
+  std::vector<float> p, n, c, uv, idx;
+  if (!json->is_object() || !numbers("positions", 3, true, p) || !numbers("indices", 3, true, idx) ||
+      !numbers("normals", 3, false, n) || !numbers("colors", 4, false, c) || !numbers("uvs", 2, false, uv))
+    return nullptr;
+  const std::size_t count = p.size() / 3;
+  if ((!n.empty() && n.size() / 3 != count) || (!c.empty() && c.size() / 4 != count) ||
+      (!uv.empty() && uv.size() / 2 != count)) {
+    Debug::LogError(file + ": \"normals\", \"colors\" and \"uvs\" need one entry for each of the " +
+                    std::to_string(count) + " positions");
+    return nullptr;
+  }
+  auto mesh = std::make_shared<Mesh>();
+  mesh->SetName(path);
+  for (std::size_t i = 0; i < count; ++i) {
+    mesh->positions.push_back({p[i * 3], p[i * 3 + 1], p[i * 3 + 2]});
+    if (!n.empty()) mesh->normals.push_back({n[i * 3], n[i * 3 + 1], n[i * 3 + 2]});
+    if (!c.empty()) mesh->colors.push_back({c[i * 4], c[i * 4 + 1], c[i * 4 + 2], c[i * 4 + 3]});
+    if (!uv.empty()) mesh->uvs.push_back({uv[i * 2], uv[i * 2 + 1]});
+  }
+  for (float i : idx) {
+    if (i < 0 || i >= static_cast<float>(count) || i != static_cast<float>(static_cast<std::uint32_t>(i))) {
+      Debug::LogError(file + ": \"indices\" holds " + std::to_string(i) + ", not a vertex of the " +
+                      std::to_string(count));
+      return nullptr;
+    }
+    mesh->indices.push_back(static_cast<std::uint32_t>(i));
+  }
+  return mesh;
+}
+
 }  // namespace
 
 void RegisterRenderComponents() {
@@ -92,8 +150,12 @@ void RegisterRenderComponents() {
     return s;
   });
   AssetLoaders::Register<Material>(LoadMaterial);
-  // An unknown name is reported by the reader, with the file and the place.
-  AssetLoaders::Register<Mesh>([](const std::string& name) { return Mesh::Shared(name); });
+  // A primitive's name, else a mesh file; what cannot be loaded is reported
+  // by the reader, with the file and the place.
+  AssetLoaders::Register<Mesh>([](const std::string& name) {
+    auto primitive = Mesh::Shared(name);
+    return primitive ? primitive : LoadMeshFile(name);
+  });
 
   ComponentRegistry::Register<Camera>();
   ComponentRegistry::Register<MeshFilter>();

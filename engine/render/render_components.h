@@ -4,7 +4,9 @@
 // and the asset loaders for materials ("Materials/Red" reads
 // Resources/Materials/Red.json), textures and sprites (PNG files under
 // Resources/) and meshes (a primitive's name: "Cube", "Sphere", "Cylinder",
-// "Plane", "Quad"). The application calls it once before loading scenes;
+// "Plane", "Quad"; or a mesh file, "Meshes/Rock" for Resources/Meshes/Rock.json,
+// of flat number lists "positions", "indices" and optional "normals",
+// "colors", "uvs"). The application calls it once before loading scenes;
 // calling it again is harmless.
 //
 // A material file:

@@ -32,6 +32,14 @@ class RenderComponentsTest : public ::testing::Test {
     Write("Resources/Materials/Sky.json", R"({"kind": "Sky", "skyTop": "#0000FF", "skyHorizon": "#FFFFFF"})");
     Write("Resources/Materials/Textured.json", R"({"texture": "Textures/Nope"})");
     Write("Resources/Materials/Typo.json", R"({"colour": "#FF0000"})");
+    fs::create_directories(root / "Resources/Meshes");
+    Write("Resources/Meshes/Wedge.json",
+          R"({"positions": [0, 0, 0, 0, 1, 0, 1, 0, 0], "indices": [0, 1, 2], "normals": [0, 0, -1, 0, 0, -1, 0, 0, -1],
+              "colors": [1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1], "uvs": [0, 0, 0, 1, 1, 0]})");
+    Write("Resources/Meshes/Stray.json", R"({"positions": [0, 0, 0, 0, 1, 0, 1, 0, 0], "indices": [0, 1, 3]})");
+    Write("Resources/Meshes/Short.json", R"({"positions": [0, 0, 0, 0, 1, 0, 1, 0, 0], "indices": [0, 1, 2], "normals": [0, 1, 0]})");
+    Write("Resources/Meshes/Ragged.json", R"({"positions": [0, 0, 0, 0, 1], "indices": [0, 1, 2]})");
+    Write("Resources/Meshes/Nothing.json", R"({"indices": [0, 1, 2]})");
     Resources::SetRoot(root.string());
     RenderSettings::Reset();
     Debug::SetConsoleOutput(false);
@@ -102,6 +110,37 @@ TEST_F(RenderComponentsTest, SceneDataConfiguresEveryRenderComponent) {
   EXPECT_EQ(RenderSettings::Skybox()->SkyTop(), Color::Blue());
 }
 
+TEST_F(RenderComponentsTest, MeshFilesLoadWhereNoPrimitiveHasTheShape) {
+  LogCapture log;
+  GameObject* go = Build(R"({"name": "Piece", "components": [{"type": "MeshFilter", "mesh": "Meshes/Wedge"}]})");
+  ASSERT_NE(go, nullptr);
+  EXPECT_TRUE(log.OfType(LogType::Error).empty());
+  const auto& mesh = go->GetComponent<MeshFilter>()->SharedMesh();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh, Resources::LoadAsset<Mesh>("Meshes/Wedge")) << "one copy, cached by path";
+  EXPECT_EQ(mesh->positions, (std::vector<Vector3>{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}));
+  EXPECT_EQ(mesh->indices, (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_EQ(mesh->normals[2], Vector3(0, 0, -1));
+  EXPECT_EQ(mesh->colors[1], Color::Green());
+  EXPECT_EQ(mesh->uvs[1], Vector2(0, 1));
+
+  struct Case {
+    const char* path;
+    const char* fault;
+  };
+  const Case faults[] = {{"Meshes/Stray", "holds 3"},
+                         {"Meshes/Short", "one entry for each of the 3 positions"},
+                         {"Meshes/Ragged", "3 for each entry"},
+                         {"Meshes/Nothing", "needs \"positions\""}};
+  for (const Case& c : faults) {
+    log.Clear();
+    EXPECT_EQ(Resources::LoadAsset<Mesh>(c.path), nullptr) << c.path;
+    ASSERT_EQ(log.OfType(LogType::Error).size(), 1u) << c.path;
+    EXPECT_TRUE(log.Contains(LogType::Error, std::string(c.path) + ".json: ")) << log.Entries().back().message;
+    EXPECT_TRUE(log.Contains(LogType::Error, c.fault)) << log.Entries().back().message;
+  }
+}
+
 TEST_F(RenderComponentsTest, SerializedRenderComponentsBuildTheSameAgain) {
   GameObject* go = Build(R"({"name": "Box", "components": [{"type": "MeshFilter", "mesh": "Cube"},
     {"type": "MeshRenderer", "material": "Materials/Glass"}, {"type": "Camera", "depth": 3}]})");
@@ -159,6 +198,95 @@ TEST(ShippedMaterialsTest, EveryMaterialFileLoadsCleanly) {
   EXPECT_GT(count, 0);
   auto sky = Resources::LoadAsset<Material>("Materials/Sky");
   EXPECT_EQ(sky->GetKind(), Material::Kind::Sky);
+}
+
+}  // namespace
+
+namespace {
+
+// Signed volume by tetrahedra from the origin: a closed mesh facing outwards
+// gives its volume.
+double Volume(const Mesh& m, Vector3 offset) {
+  double v = 0;
+  for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
+    const Vector3 a = m.positions[m.indices[t * 3]] + offset, b = m.positions[m.indices[t * 3 + 1]] + offset,
+                  c = m.positions[m.indices[t * 3 + 2]] + offset;
+    v += Vector3::Dot(a, Vector3::Cross(b, c)) / 6.0;
+  }
+  return v;
+}
+
+TEST(ShippedMeshesTest, BrokenModelsAreFragmentsThatFillTheWhole) {
+  RegisterRenderComponents();
+  Resources::SetRoot("");
+  struct Case {
+    const char* path;
+    std::size_t fragments;
+    double whole;  // 0: not checked here (the tool checks it against its parts)
+  };
+  const Case cases[] = {{"Fractured/SoilBall", 14, 4.0 / 3.0 * Mathf::PI * 0.125}, {"Fractured/Shovel", 10, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    World world;
+    LogCapture log;
+    GameObject* root = Resources::Instantiate(Resources::Load(c.path), nullptr, &world);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(log.OfType(LogType::Error).empty()) << log.OfType(LogType::Error)[0].message;
+    ASSERT_EQ(root->GetTransform()->ChildCount(), static_cast<int>(c.fragments));
+    double total = 0;
+    for (Transform* child : root->GetTransform()->Children()) {
+      const auto& mesh = child->GetGameObject()->GetComponent<MeshFilter>()->SharedMesh();
+      ASSERT_NE(mesh, nullptr) << child->Name();
+      const double own = Volume(*mesh, Vector3::Zero());
+      EXPECT_GT(own, 0) << child->Name() << " faces outwards";
+      // Centred on its own centre of mass, so a body spins about it: the
+      // first moments vanish.
+      Vector3 moment;
+      for (std::size_t t = 0; t < mesh->TriangleCount(); ++t) {
+        const Vector3 a = mesh->positions[mesh->indices[t * 3]], b = mesh->positions[mesh->indices[t * 3 + 1]],
+                      d = mesh->positions[mesh->indices[t * 3 + 2]];
+        moment += (a + b + d) * (Vector3::Dot(a, Vector3::Cross(b, d)) / 24.0f);
+      }
+      EXPECT_LT(moment.Magnitude() / own, 2e-3) << child->Name();
+      total += Volume(*mesh, child->LocalPosition());
+    }
+    if (c.whole > 0) {
+      EXPECT_NEAR(total, c.whole, c.whole * 1e-3);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShippedParticlesTest, DiggingEffectsLoadCleanlyAndPlayAsTheyAreShown) {
+  RegisterRenderComponents();
+  Resources::SetRoot("");
+  struct Case {
+    const char* path;
+    bool looping;
+  };
+  for (const Case& c : {Case{"Particles/SoilSpray", true}, Case{"Particles/RockBurst", false},
+                        Case{"Particles/SoilBallBurst", false}}) {
+    SCOPED_TRACE(c.path);
+    World world;
+    LogCapture log;
+    GameObject* root = Resources::Instantiate(Resources::Load(c.path), nullptr, &world);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(log.OfType(LogType::Error).empty()) << log.OfType(LogType::Error)[0].message;
+    auto* ps = root->GetTransform()->GetComponentInChildren<ParticleSystem>();
+    ASSERT_NE(ps, nullptr);
+    ASSERT_NE(ps->SharedMaterial(), nullptr);
+    EXPECT_TRUE(ps->IsPlaying()) << "shown, it plays";
+    world.RunFrames(6, 1.0f / 60);
+    EXPECT_GT(ps->ParticleCount(), 0) << "something shows within the first frames";
+    // A one-shot effect is done well before its spawner takes it away (5 s).
+    world.RunFrames(150, 1.0f / 60);
+    EXPECT_EQ(ps->IsAlive(), c.looping);
+    root->SetActive(false);
+    EXPECT_EQ(ps->ParticleCount(), 0);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,231 @@
+#include "engine/sculpt/sculptable_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+#include "engine/core/debug.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
+#include "engine/render/mesh_filter.h"
+#include "engine/sculpt/mesh_subdivision.h"
+
+using namespace engine;
+
+namespace {
+
+// What the shovel does while held: a ray straight down from itself, the
+// brush applied where it meets the ground.
+class Digger : public Behaviour {
+ public:
+  SculptableMesh* ground = nullptr;
+  bool pressed = true;
+  void Update() override {
+    SculptHit hit;
+    Transform* t = GetTransform();
+    if (ground->Raycast(t->Position(), -t->Up(), 10, hit)) ground->ApplyBrush(hit, pressed);
+  }
+};
+
+class SculptableMeshTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Debug::SetConsoleOutput(false);
+    shared = Mesh::Plane(8);
+    GameObject* go = world.CreateGameObject("Ground");
+    go->GetTransform()->SetPosition({1, -0.5f, 2});
+    go->GetTransform()->SetLocalScale({0.4f, 1, 0.8f});  // 4 x 8 units
+    World::AwakeBatch batch(world);
+    go->AddComponent<MeshFilter>(shared);
+    ground = go->AddComponent<SculptableMesh>();
+    ground->SetSubdivisions(2);  // 32 x 32 squares
+    ground->SetBrushSize(0.6f);
+  }
+  void TearDown() override { Debug::SetConsoleOutput(true); }
+
+  float HeightAt(float x, float z) {
+    SculptHit hit;
+    EXPECT_TRUE(ground->Raycast({x, 10, z}, Vector3::Down(), 20, hit)) << x << ", " << z;
+    return hit.point.y;
+  }
+  Vector3 World(Vector3 local) const { return ground->GetTransform()->TransformPoint(local); }
+
+  engine::World world;
+  std::shared_ptr<Mesh> shared;
+  SculptableMesh* ground = nullptr;
+};
+
+TEST_F(SculptableMeshTest, AStrokeLowersTheGroundUnderTheBrushAndNothingOutsideIt) {
+  const Vector3 centre{1.25f, -0.5f, 2.25f};  // on a vertex of the subdivided grid
+  const std::vector<Vector3> before = ground->GetMesh()->positions;
+  const float rayBefore = HeightAt(centre.x, centre.z);
+  EXPECT_NEAR(rayBefore, -0.5f, 1e-5f);
+
+  int moved = ground->Stroke(centre, 0.2f);
+  EXPECT_GT(moved, 10);
+  EXPECT_NEAR(HeightAt(centre.x, centre.z), -0.7f, 1e-4f) << "the full depth under the centre";
+  EXPECT_LT(HeightAt(centre.x + 0.3f, centre.z), -0.5f) << "less, but lower, half way out";
+  EXPECT_NEAR(HeightAt(centre.x + 0.7f, centre.z), -0.5f, 1e-6f) << "beyond the radius";
+
+  const auto& after = ground->GetMesh()->positions;
+  int lowered = 0;
+  for (std::size_t v = 0; v < after.size(); ++v) {
+    const Vector3 w = World(before[v]);
+    const float reach = Vector3::Distance({w.x, 0, w.z}, {centre.x, 0, centre.z});
+    EXPECT_EQ(after[v].x, before[v].x);
+    EXPECT_EQ(after[v].z, before[v].z);
+    if (reach >= 0.6f) EXPECT_EQ(after[v].y, before[v].y) << "vertex " << v << " at " << reach;
+    else if (after[v].y < before[v].y) ++lowered;
+  }
+  EXPECT_EQ(lowered, moved);
+  EXPECT_EQ(shared->positions, Mesh::Plane(8)->positions) << "the shared asset is never dug";
+}
+
+TEST_F(SculptableMeshTest, NormalsAroundTheStrokeAreThoseOfTheNewShape) {
+  ground->Stroke({1.1f, -0.5f, 2.3f}, 0.3f);
+  ground->Stroke({1.4f, -0.5f, 2.0f}, 0.25f);
+  Mesh* mesh = ground->GetMesh();
+  Mesh fresh = *mesh;
+  fresh.RecalculateNormals();
+  int tilted = 0;
+  for (std::size_t v = 0; v < mesh->normals.size(); ++v) {
+    EXPECT_NEAR(mesh->normals[v].x, fresh.normals[v].x, 1e-5f) << v;
+    EXPECT_NEAR(mesh->normals[v].y, fresh.normals[v].y, 1e-5f) << v;
+    EXPECT_NEAR(mesh->normals[v].z, fresh.normals[v].z, 1e-5f) << v;
+    if (mesh->normals[v].y < 0.99f) ++tilted;
+  }
+  EXPECT_GT(tilted, 10) << "the slopes of the hole lean";
+}
+
+TEST_F(SculptableMeshTest, MeshChangedIsRaisedForEachStrokeThatMovedTheSurface) {
+  int changes = 0;
+  ground->MeshChanged.Add([&] { ++changes; });
+  Mesh* mesh = ground->GetMesh();
+  auto version = mesh->Version();
+  ground->Stroke({1, -0.5f, 2}, 0.1f);
+  EXPECT_EQ(changes, 1);
+  EXPECT_GT(mesh->Version(), version) << "the renderer uploads it again";
+  EXPECT_LT(ground->ChangedMin().y, 0);
+  EXPECT_LE(ground->ChangedMax().x - ground->ChangedMin().x, 2 * 0.6f / 0.4f);
+
+  version = mesh->Version();
+  EXPECT_EQ(ground->Stroke({30, -0.5f, 2}, 0.1f), 0) << "off the ground";
+  EXPECT_EQ(ground->Stroke({1, -0.5f, 2}, 0), 0);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(mesh->Version(), version);
+}
+
+TEST_F(SculptableMeshTest, TheHeldBrushDigsByStrengthTimesGameTimeDownToTheMaximumDepth) {
+  GameObject* shovel = world.CreateGameObject("Shovel");
+  shovel->GetTransform()->SetPosition({1.25f, 0.5f, 2.25f});
+  auto* digger = shovel->AddComponent<Digger>();
+  digger->ground = ground;
+  ground->SetBrushStrength(0.6f);
+  ground->SetMaxDepth(0.5f);
+
+  world.RunFrames(30, 1.0f / 60);  // half a second held
+  EXPECT_NEAR(HeightAt(1.25f, 2.25f), -0.5f - 0.3f, 1e-3f);
+  digger->pressed = false;
+  world.RunFrames(30, 1.0f / 60);
+  EXPECT_NEAR(HeightAt(1.25f, 2.25f), -0.8f, 1e-3f) << "released: the ground stays as it is";
+  digger->pressed = true;
+  world.RunFrames(120, 1.0f / 60);
+  EXPECT_NEAR(HeightAt(1.25f, 2.25f), -1.0f, 1e-4f) << "no deeper than the maximum depth";
+}
+
+TEST_F(SculptableMeshTest, RayCastsFindTheNearestTriangleOfTheDugSurface) {
+  ground->GetTransform()->SetEulerAngles({10, 30, 0});
+  ground->Stroke(World({0, 0, 0}), 0.4f);
+  ground->Stroke(World({1.5f, 0, -3}), 0.3f);
+  const Mesh& mesh = *ground->GetMesh();
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> spread(-5, 5);
+  int hits = 0;
+  for (int i = 0; i < 300; ++i) {
+    const Vector3 origin = World({spread(rng), 2, spread(rng)});
+    const Vector3 target = World({spread(rng) * 0.5f, -0.3f, spread(rng)});
+    const Vector3 direction = (target - origin).Normalized();
+    // Every triangle, the slow way.
+    float nearest = std::numeric_limits<float>::infinity();
+    for (std::size_t t = 0; t < mesh.TriangleCount(); ++t) {
+      const Vector3 a = World(mesh.positions[mesh.indices[t * 3]]), b = World(mesh.positions[mesh.indices[t * 3 + 1]]),
+                    c = World(mesh.positions[mesh.indices[t * 3 + 2]]);
+      const Vector3 e1 = b - a, e2 = c - a, p = Vector3::Cross(direction, e2);
+      const float det = Vector3::Dot(e1, p);
+      if (std::fabs(det) < 1e-9f) continue;
+      const Vector3 s = origin - a;
+      const float u = Vector3::Dot(s, p) / det;
+      const Vector3 q = Vector3::Cross(s, e1);
+      const float v = Vector3::Dot(direction, q) / det;
+      const float d = Vector3::Dot(e2, q) / det;
+      if (u >= 0 && v >= 0 && u + v <= 1 && d >= 0 && d <= 20) nearest = std::min(nearest, d);
+    }
+    SculptHit hit;
+    const bool found = ground->Raycast(origin, direction, 20, hit);
+    ASSERT_EQ(found, nearest != std::numeric_limits<float>::infinity()) << "ray " << i;
+    if (!found) continue;
+    ++hits;
+    EXPECT_NEAR(hit.distance, nearest, 1e-3f) << "ray " << i;
+    EXPECT_LT(Vector3::Distance(hit.point, origin + direction * nearest), 1e-3f);
+    EXPECT_EQ(hit.mesh, ground);
+    EXPECT_LT(Vector3::Dot(hit.normal, direction), 0) << "the face the ray comes down on";
+  }
+  EXPECT_GT(hits, 100);
+  SculptHit hit;
+  EXPECT_FALSE(ground->Raycast(World({0, 2, 0}), ground->GetTransform()->Up(), 20, hit)) << "looking away";
+  EXPECT_FALSE(ground->Raycast(World({0, 2, 0}), -ground->GetTransform()->Up(), 1.5f, hit)) << "too short";
+}
+
+TEST_F(SculptableMeshTest, AMeshEditedByOtherCodeIsDugAsItNowIs) {
+  ground->Stroke({1, -0.5f, 2}, 0.2f);
+  // Another component subdivides the ground after the brush woke (a level's
+  // own ground tool, say): the brush must not read the old layout.
+  Mesh* mesh = ground->GetMesh();
+  const std::size_t triangles = mesh->TriangleCount();
+  SubdivideMesh(*mesh, 1);
+  ASSERT_EQ(mesh->TriangleCount(), triangles * 4);
+  EXPECT_GT(ground->Stroke({1.3f, -0.5f, 2.2f}, 0.2f), 0);
+  Mesh fresh = *mesh;
+  fresh.RecalculateNormals();
+  int near = 0;
+  for (std::size_t v = 0; v < mesh->normals.size(); ++v) {
+    const Vector3 w = World(mesh->positions[v]);
+    if (Vector3::Distance({w.x, 0, w.z}, {1.3f, 0, 2.2f}) >= 0.6f) continue;  // what the second stroke reshaped
+    ++near;
+    EXPECT_NEAR(mesh->normals[v].y, fresh.normals[v].y, 1e-5f) << v;
+  }
+  EXPECT_GT(near, 40);
+  EXPECT_LT(HeightAt(1.3f, 2.2f), -0.6f);
+}
+
+TEST_F(SculptableMeshTest, NothingToSculptIsOneErrorNamingTheObject) {
+  LogCapture log;
+  GameObject* bare = world.CreateGameObject("Bare");
+  auto* s = bare->AddComponent<SculptableMesh>();
+  GameObject* empty = world.CreateGameObject("Empty");
+  {
+    World::AwakeBatch batch(world);
+    empty->AddComponent<MeshFilter>();
+    empty->AddComponent<SculptableMesh>();
+  }
+  SculptHit hit;
+  EXPECT_EQ(s->Stroke({0, 0, 0}, 1), 0);
+  EXPECT_FALSE(s->Raycast({0, 1, 0}, Vector3::Down(), 5, hit));
+  EXPECT_EQ(s->GetMesh(), nullptr);
+  ASSERT_EQ(log.OfType(LogType::Error).size(), 2u);
+  EXPECT_TRUE(log.Contains(LogType::Error, "SculptableMesh on 'Bare': no MeshFilter"));
+  EXPECT_TRUE(log.Contains(LogType::Error, "SculptableMesh on 'Empty': its MeshFilter has no triangles"));
+
+  log.Clear();
+  GameObject* fine = world.CreateGameObject("Greedy");
+  {
+    World::AwakeBatch batch(world);
+    fine->AddComponent<MeshFilter>(Mesh::Plane(1));
+    fine->AddComponent<SculptableMesh>()->SetSubdivisions(40);
+  }
+  EXPECT_TRUE(log.Contains(LogType::Error, "SculptableMesh on 'Greedy': subdivisions 40 is outside 0..5; using 5"));
+  EXPECT_EQ(fine->GetComponent<SculptableMesh>()->GetMesh()->TriangleCount(), 2u * 1024u);
+}
+
+}  // namespace
