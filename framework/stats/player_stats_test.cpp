@@ -152,6 +152,29 @@ TEST_F(PlayerStatsTest, ASaveAfterTheStoreClosedKeepsTheStatsDirtyAndQuiet) {
   EXPECT_FALSE(currency.IsDirty());
 }
 
+TEST_F(PlayerStatsTest, ASaveTheStoreRefusesKeepsTheStatsDirtyWithoutRaisingChangedAgain) {
+  PlayerStats::Initialize(PlayerData::Stats());
+  PlayerData::Instance().SetCurrencyAmount(70);
+  BaseStat& currency = PlayerData::Stats().At("CurrencyAmount");
+  RaiseCounter changed(currency.Changed);
+  // The store takes no more writes (as with a full disk).
+  ASSERT_TRUE(engine::testing::RunOnSecondConnection(
+      path,
+      "CREATE TRIGGER refuse_insert BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'full'); END;"
+      "CREATE TRIGGER refuse_update BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'full'); END;"));
+  {
+    LogCapture log;
+    PlayerStats::SaveDirtyStats();
+    EXPECT_TRUE(log.Contains(LogType::Error, "1 stats could not be saved"));
+  }
+  EXPECT_TRUE(currency.IsDirty());
+  EXPECT_EQ(changed.count, 0) << "the value did not change again";
+  ASSERT_TRUE(engine::testing::RunOnSecondConnection(path, "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;"));
+  PlayerStats::SaveDirtyStats();
+  EXPECT_EQ(StoredInt("CurrencyAmount"), 70);
+  EXPECT_FALSE(currency.IsDirty());
+}
+
 TEST_F(PlayerStatsTest, ASaveThatMeetsALockedStoreLeavesTheStatsDirtyForTheNext) {
   PlayerStats::Initialize(PlayerData::Stats());
   PlayerData::Instance().SetCurrencyAmount(70);
