@@ -208,7 +208,7 @@ void PlayerStats::SaveToPrefs(const std::string& statKey, const StatType& type) 
   if (debug) Log.Debug(fmt::format("Value {0} with Key {1} Saved", shown, statKey), "SaveToPrefs");
 }
 
-void PlayerStats::SaveDirtyStats() {
+void PlayerStats::SaveDirtyStats(engine::PlayerPrefs::Lock lock) {
   if (!_stats) return;
   std::size_t dirty = 0;
   for (const auto& entry : *_stats) dirty += entry.second->IsDirty() ? 1 : 0;
@@ -216,9 +216,7 @@ void PlayerStats::SaveDirtyStats() {
   const auto failuresBefore = engine::PlayerPrefs::WriteFailures();
   std::vector<BaseStat*> saved;
   {
-    // The save runs on the main thread: a store that another connection is
-    // writing is not waited for. The stats stay dirty for the next save.
-    engine::PlayerPrefs::Batch batch(engine::PlayerPrefs::Lock::Try);
+    engine::PlayerPrefs::Batch batch(lock);
     if (!batch.Started()) {
       Log.Error(fmt::format("{0} stats could not be saved; they are kept for the next save.", dirty),
                 "SaveDirtyStats");
