@@ -25,6 +25,7 @@
 #include "engine/window/window.h"
 #include "framework/runtime/vtx_log.h"
 #include "framework/stats/player_data.h"
+#include "framework/stats/player_stats.h"
 #include "game/boot/game_components.h"
 #include "game/debug/auto_play.h"
 #include "game/flow/in_game_controller.h"
@@ -265,6 +266,9 @@ int main(int argc, char** argv) {
 
   int rc = 0;
   rc = o.headless ? RunHeadless(o) : RunWindow(o);
+  // The quit's save does not wait for a store another process is writing;
+  // with no later save to come, what it could not keep is written now.
+  vtx::PlayerStats::SaveDirtyStats(engine::PlayerPrefs::Lock::Wait);
   engine::PlayerPrefs::Close();
   return rc;
 }

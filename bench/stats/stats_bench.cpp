@@ -1,6 +1,7 @@
 // The stat store's hot paths: reads and writes of a stat (memory only) and
 // the save of every player stat at once (one transaction on a real store
-// file). Goal for the save: well under 1 ms.
+// file). Goal for the save: well under 1 ms. A save that meets a store
+// another connection is writing must give up within a few milliseconds.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -11,6 +12,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
 #include "engine/platform/player_prefs.h"
+#include "engine/platform/test_write_lock.h"
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
 
@@ -28,6 +30,8 @@ class BenchStore {
     _world = std::make_unique<engine::World>();
     vtx::PlayerStats::Initialize(vtx::PlayerData::Stats());
   }
+  std::string Path() const { return (_dir / "prefs.sqlite").string(); }
+
   ~BenchStore() {
     vtx::PlayerStats::ResetForTests();
     _world.reset();
@@ -73,5 +77,19 @@ void BM_SaveDirtyStatsAllPlayerStats(benchmark::State& state) {
   state.counters["stats"] = static_cast<double>(stats.Count());
 }
 BENCHMARK(BM_SaveDirtyStatsAllPlayerStats)->Unit(benchmark::kMicrosecond);
+
+// Another connection holds the write lock for the whole run: every save
+// tries, gives up and leaves the stats dirty.
+void BM_SaveDirtyStatsOnALockedStore(benchmark::State& state) {
+  auto& store = Store();
+  for (const auto& entry : vtx::PlayerData::Stats()) entry.second->SetIsDirty(true);
+  engine::testing::WriteLockHolder other(store.Path());
+  if (!other.held) {
+    state.SkipWithError("the second connection could not take the write lock");
+    return;
+  }
+  for (auto _ : state) vtx::PlayerStats::SaveDirtyStats();
+}
+BENCHMARK(BM_SaveDirtyStatsOnALockedStore)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/debug.h"
-#include "engine/platform/sip_hash.h"
+#include "engine/platform/keyed_hash.h"
 
 namespace engine {
 namespace {
@@ -94,9 +94,9 @@ void DeviceBridge::SetDeviceIdOverride(std::optional<std::string> id) { State().
 std::string DeviceBridge::DeviceIdFor(std::string_view machineId, std::uint32_t uid) {
   // A fixed, public key: this only spreads the machine id into the shape of
   // a device id; it is not meant to hide it.
-  const SipKey key{0x646565706861756cULL, 0x6465766963652d69ULL};
+  static const KeyedHash::ShortKey key = KeyedHash::ShortKeyOf(0x646565706861756cULL, 0x6465766963652d69ULL);
   std::string input = std::string(machineId) + ":" + std::to_string(uid);
-  std::uint64_t h = SipHash24(key, input);
+  std::uint64_t h = KeyedHash::Short(key, input);
   static const char digits[] = "0123456789abcdef";
   std::string out(16, '0');
   for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = digits[h & 0xf];

@@ -50,6 +50,7 @@ TEST_F(DeviceBridgeTest, RecordsTheChainAndAnswersAStableId) {
 TEST_F(DeviceBridgeTest, TheIdDependsOnMachineAndUser) {
   const std::string base = DeviceBridge::DeviceIdFor("0123456789abcdef0123456789abcdef", 1000);
   EXPECT_EQ(DeviceBridge::DeviceIdFor("0123456789abcdef0123456789abcdef", 1000), base);
+  EXPECT_EQ(base, "6566bf3ddf0892a8") << "ids handed out by earlier builds stay the same";
   EXPECT_NE(DeviceBridge::DeviceIdFor("0123456789abcdef0123456789abcdef", 1001), base);
   EXPECT_NE(DeviceBridge::DeviceIdFor("fedcba9876543210fedcba9876543210", 1000), base);
   // The machine id itself is not handed out.

@@ -1,17 +1,19 @@
 #include "engine/platform/obscured_prefs.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <optional>
-#include <random>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/debug.h"
+#include "engine/platform/keyed_hash.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/settings.h"
-#include "engine/platform/sip_hash.h"
 
 namespace engine {
 
@@ -25,30 +27,49 @@ using Bytes = std::vector<std::uint8_t>;
 // apart from a tampered one.
 enum class Tag : std::uint8_t { Int = 1, Float = 2, Long = 3, Bool = 4, String = 5 };
 
-constexpr std::size_t kNonceSize = 8;
-constexpr std::size_t kMacSize = 8;
+// A sealed value: "s1." and the hex of nonce | ciphertext of (tag, payload)
+// with its authentication tag. The value's name is the associated data, so a
+// value copied to another key does not open.
+constexpr std::string_view kSealedPrefix = "s1.";
+constexpr std::size_t kNonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr std::size_t kAuthSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+using SealKey = std::array<std::uint8_t, crypto_aead_xchacha20poly1305_ietf_KEYBYTES>;
 
 struct Keys {
-  SipKey name, stream, mac;
+  KeyedHash::ShortKey name;
+  SealKey seal;
 };
 
-SipKey Derive(std::string_view label, const std::string& secret) {
-  const SipKey zero{};
+// A short-hash key derived from the secret: the key that names stored
+// entries (and read the values of the earlier form).
+KeyedHash::ShortKey DeriveShort(std::string_view label, const std::string& secret) {
+  const KeyedHash::ShortKey zero{};
   std::string input = std::string(label) + '\0' + secret;
-  std::uint64_t k0 = SipHash24(zero, input + "/0");
-  std::uint64_t k1 = SipHash24(zero, input + "/1");
-  return SipKey{k0, k1};
+  return KeyedHash::ShortKeyOf(KeyedHash::Short(zero, input + "/0"), KeyedHash::Short(zero, input + "/1"));
 }
 
-Keys CurrentKeys() {
+SealKey DeriveSeal(const std::string& secret) {
+  KeyedHash::Ready();
+  const std::string input = std::string("dh.obscure.seal") + '\0' + secret;
+  SealKey key{};
+  crypto_generichash(key.data(), key.size(), reinterpret_cast<const unsigned char*>(input.data()), input.size(),
+                     nullptr, 0);
+  return key;
+}
+
+std::string Secret() {
   std::string secret = Settings::GetString("obscure_key");
   static bool warned = false;
   if (secret.empty() && !warned) {
     warned = true;
     Debug::LogError("ObscuredPrefs: the setting \"obscure_key\" is missing; stored values are barely obscured");
   }
-  return Keys{Derive("dh.obscure.name", secret), Derive("dh.obscure.stream", secret),
-              Derive("dh.obscure.mac", secret)};
+  return secret;
+}
+
+Keys CurrentKeys() {
+  const std::string secret = Secret();
+  return Keys{DeriveShort("dh.obscure.name", secret), DeriveSeal(secret)};
 }
 
 void AppendLe64(Bytes& out, std::uint64_t v) {
@@ -88,55 +109,79 @@ std::optional<Bytes> Unhex(std::string_view text) {
   return out;
 }
 
-// XORs `data` with the keystream of this nonce, in place.
-void ApplyStream(const SipKey& key, std::uint64_t nonce, std::uint8_t* data, std::size_t size) {
-  for (std::size_t block = 0; block * 8 < size; ++block) {
-    std::uint64_t counter[2] = {nonce, block};
-    std::uint64_t pad = SipHash24(key, counter, sizeof(counter));
-    for (std::size_t i = 0; i < 8 && block * 8 + i < size; ++i)
-      data[block * 8 + i] ^= static_cast<std::uint8_t>(pad >> (8 * i));
-  }
-}
-
-// Binds the value to the name it is stored under, so values cannot be
-// swapped between keys.
-std::uint64_t Mac(const SipKey& key, std::string_view name, const std::uint8_t* sealed, std::size_t size) {
-  Bytes input;
-  input.reserve(8 + name.size() + size);
-  AppendLe64(input, name.size());
-  input.insert(input.end(), name.begin(), name.end());
-  input.insert(input.end(), sealed, sealed + size);
-  return SipHash24(key, input.data(), input.size());
-}
-
-std::uint64_t NextNonce() {
-  // A fresh nonce per write keeps equal values from looking equal in the
-  // file; it need not be unpredictable.
-  static std::uint64_t counter = [] {
-    std::random_device device;
-    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-  }();
-  return ++counter;
+// The associated data of a sealed value: its name, length first.
+Bytes NameData(std::string_view name) {
+  Bytes data;
+  data.reserve(8 + name.size());
+  AppendLe64(data, name.size());
+  data.insert(data.end(), name.begin(), name.end());
+  return data;
 }
 
 std::string StoredKeyWith(const Keys& keys, std::string_view key) {
   Bytes digest;
-  AppendLe64(digest, SipHash24(keys.name, key));
+  AppendLe64(digest, KeyedHash::Short(keys.name, key));
   return "ob." + Hex(digest);
 }
 
 void Store(std::string_view key, Tag tag, const void* value, std::size_t size) {
   Keys keys = CurrentKeys();
-  std::uint64_t nonce = NextNonce();
-  Bytes sealed;
-  sealed.reserve(kNonceSize + 1 + size + kMacSize);
-  AppendLe64(sealed, nonce);
-  sealed.push_back(static_cast<std::uint8_t>(tag));
+  Bytes plain;
+  plain.reserve(1 + size);
+  plain.push_back(static_cast<std::uint8_t>(tag));
   const auto* bytes = static_cast<const std::uint8_t*>(value);
-  sealed.insert(sealed.end(), bytes, bytes + size);
-  ApplyStream(keys.stream, nonce, sealed.data() + kNonceSize, sealed.size() - kNonceSize);
-  AppendLe64(sealed, Mac(keys.mac, key, sealed.data(), sealed.size()));
-  PlayerPrefs::SetString(StoredKeyWith(keys, key), Hex(sealed));
+  plain.insert(plain.end(), bytes, bytes + size);
+
+  // A random nonce per write also keeps equal values from looking equal in
+  // the file.
+  Bytes sealed(kNonceSize + plain.size() + kAuthSize);
+  randombytes_buf(sealed.data(), kNonceSize);
+  const Bytes ad = NameData(key);
+  unsigned long long sealedSize = 0;
+  crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + kNonceSize, &sealedSize, plain.data(), plain.size(),
+                                             ad.data(), ad.size(), nullptr, sealed.data(), keys.seal.data());
+  sealed.resize(kNonceSize + static_cast<std::size_t>(sealedSize));
+  PlayerPrefs::SetString(StoredKeyWith(keys, key), std::string(kSealedPrefix) + Hex(sealed));
+}
+
+// Values written by earlier builds: the tag and payload XORed with a
+// short-hash keystream, then a short-hash checksum of name and body. Only
+// read, so that a player's store keeps its values; the next write of a value
+// seals it in the present form.
+std::optional<Bytes> OpenEarlierForm(std::string_view name, const Bytes& stored) {
+  constexpr std::size_t kOldNonceSize = 8, kOldMacSize = 8;
+  if (stored.size() < kOldNonceSize + 1 + kOldMacSize) return std::nullopt;
+  const std::string secret = Secret();
+  const KeyedHash::ShortKey stream = DeriveShort("dh.obscure.stream", secret);
+  const KeyedHash::ShortKey mac = DeriveShort("dh.obscure.mac", secret);
+  const std::size_t bodyEnd = stored.size() - kOldMacSize;
+  Bytes checked = NameData(name);
+  checked.insert(checked.end(), stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(bodyEnd));
+  Bytes expected;
+  AppendLe64(expected, KeyedHash::Short(mac, checked.data(), checked.size()));
+  if (sodium_memcmp(expected.data(), stored.data() + bodyEnd, kOldMacSize) != 0) return std::nullopt;
+  const std::uint64_t nonce = ReadLe(stored.data(), kOldNonceSize);
+  Bytes plain(stored.begin() + kOldNonceSize, stored.begin() + static_cast<std::ptrdiff_t>(bodyEnd));
+  for (std::size_t block = 0; block * 8 < plain.size(); ++block) {
+    const std::uint64_t counter[2] = {nonce, block};
+    const std::uint64_t pad = KeyedHash::Short(stream, counter, sizeof(counter));
+    for (std::size_t i = 0; i < 8 && block * 8 + i < plain.size(); ++i)
+      plain[block * 8 + i] ^= static_cast<std::uint8_t>(pad >> (8 * i));
+  }
+  return plain;
+}
+
+std::optional<Bytes> OpenSealed(const Keys& keys, std::string_view name, const Bytes& sealed) {
+  if (sealed.size() < kNonceSize + kAuthSize + 1) return std::nullopt;
+  Bytes plain(sealed.size() - kNonceSize - kAuthSize);
+  const Bytes ad = NameData(name);
+  unsigned long long plainSize = 0;
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &plainSize, nullptr, sealed.data() + kNonceSize,
+                                                 sealed.size() - kNonceSize, ad.data(), ad.size(), sealed.data(),
+                                                 keys.seal.data()) != 0)
+    return std::nullopt;
+  plain.resize(static_cast<std::size_t>(plainSize));
+  return plain;
 }
 
 void ReportTampering(std::string_view key) {
@@ -155,21 +200,17 @@ std::optional<Bytes> Load(std::string_view key, Tag tag) {
     if (PlayerPrefs::HasKey(stored)) ReportTampering(key);
     return std::nullopt;
   }
-  auto sealed = Unhex(*text);
-  if (!sealed || sealed->size() < kNonceSize + 1 + kMacSize) {
+  std::optional<Bytes> plain;
+  const bool sealedForm = std::string_view(*text).starts_with(kSealedPrefix);
+  if (auto bytes = Unhex(sealedForm ? std::string_view(*text).substr(kSealedPrefix.size()) : std::string_view(*text)))
+    plain = sealedForm ? OpenSealed(keys, key, *bytes) : OpenEarlierForm(key, *bytes);
+  if (!plain || plain->empty()) {
     ReportTampering(key);
     return std::nullopt;
   }
-  std::size_t bodyEnd = sealed->size() - kMacSize;
-  if (Mac(keys.mac, key, sealed->data(), bodyEnd) != ReadLe(sealed->data() + bodyEnd, kMacSize)) {
-    ReportTampering(key);
-    return std::nullopt;
-  }
-  std::uint64_t nonce = ReadLe(sealed->data(), kNonceSize);
-  ApplyStream(keys.stream, nonce, sealed->data() + kNonceSize, bodyEnd - kNonceSize);
   // A sound value of another type reads as absent, as in the plain store.
-  if ((*sealed)[kNonceSize] != static_cast<std::uint8_t>(tag)) return std::nullopt;
-  return Bytes(sealed->begin() + kNonceSize + 1, sealed->begin() + static_cast<std::ptrdiff_t>(bodyEnd));
+  if ((*plain)[0] != static_cast<std::uint8_t>(tag)) return std::nullopt;
+  return Bytes(plain->begin() + 1, plain->end());
 }
 
 template <class T>

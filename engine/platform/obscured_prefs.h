@@ -1,7 +1,9 @@
 #pragma once
 // The obscured preference store: the typed API of PlayerPrefs, with every
-// value encoded and checksummed before it reaches the file, so that editing
-// the file by hand (more money, a higher level) is noticed instead of obeyed.
+// value sealed (libsodium's authenticated encryption, bound to the value's
+// name) before it reaches the file, so that editing the file by hand (more
+// money, a higher level) is noticed instead of obeyed. Values written in the
+// earlier checksummed form still read; each is sealed at its next write.
 //
 // This is tamper evidence, not secrecy: the obscuring key comes from the
 // build's settings ("obscure_key") and ships with the game, and anyone who

@@ -76,6 +76,34 @@ TEST_F(ObscuredPrefsTest, EveryTypeReadsBackAfterReopening) {
   EXPECT_EQ(_tamperings, 0);
 }
 
+TEST_F(ObscuredPrefsTest, KeysAndValuesStoredByEarlierBuildsStayReadable) {
+  // Written by the earlier form of the store with "test-obscure-key".
+  struct Stored {
+    const char* name;
+    const char* key;
+    const char* value;
+  };
+  const Stored level{"PlayerLevel", "ob.af6507742b79bbd2", "72b7e4ac0e017ed65291ce4f119fad3d7b795e2540"};
+  const Stored name{"Name", "ob.e2e3aff5829c29c2", "73b7e4ac0e017ed65779516f38295ee6032847789d25ade0b2a9"};
+  for (const Stored& s : {level, name}) {
+    EXPECT_EQ(ObscuredPrefs::StoredKey(s.name), s.key);
+    PlayerPrefs::SetString(s.key, s.value);
+  }
+  EXPECT_EQ(ObscuredPrefs::GetInt("PlayerLevel", -1), 17);
+  EXPECT_EQ(ObscuredPrefs::GetString("Name"), "Deep Haul");
+  EXPECT_EQ(_tamperings, 0);
+
+  // Under another name the earlier checksum fails as before.
+  PlayerPrefs::SetString(ObscuredPrefs::StoredKey("CurrencyAmount"), level.value);
+  EXPECT_EQ(ObscuredPrefs::GetInt("CurrencyAmount", -1), -1);
+  EXPECT_EQ(_tamperings, 1);
+
+  // The next write seals the value in the present form, under the same key.
+  ObscuredPrefs::SetInt("PlayerLevel", 18);
+  EXPECT_EQ(PlayerPrefs::GetString(level.key).rfind("s1.", 0), 0u);
+  EXPECT_EQ(ObscuredPrefs::GetInt("PlayerLevel", -1), 18);
+}
+
 TEST_F(ObscuredPrefsTest, NeitherNamesNorValuesAppearInTheFile) {
   ObscuredPrefs::SetInt("CurrencyAmount", 0x5a5a5a5a);
   ObscuredPrefs::SetString("PlayerName", "treasure hunter");

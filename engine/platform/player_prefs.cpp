@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 // set aside instead of being written into.
 constexpr int kApplicationId = 0x44485046;  // "DHPF"
 constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 2000;
 
 enum class EntryType : int { Int = 1, Float = 2, Long = 3, Bool = 4, String = 5 };
 
@@ -49,6 +50,7 @@ struct PrefsState {
   // Bumped by every Close, so a Batch that outlives its store does not
   // commit into the next one.
   std::uint64_t generation = 1;
+  // Set by the first Open or Close: from then on only Open opens a store.
   bool lazyOpenTried = false;
   bool reportedClosed = false;
 };
@@ -123,7 +125,7 @@ OpenResult TryOpen(PrefsState& s, const std::string& path, std::string& reason) 
   sqlite3_extended_result_codes(s.db, 1);
   // Another process of the game (or a test's child) may hold the write lock
   // for a moment.
-  sqlite3_busy_timeout(s.db, 2000);
+  sqlite3_busy_timeout(s.db, kBusyTimeoutMs);
 
   auto fail = [&](int code, std::string why) {
     reason = std::move(why);
@@ -427,6 +429,14 @@ void PlayerPrefs::Close() {
   std::uint64_t generation = s.generation + 1;
   s = PrefsState{};
   s.generation = generation;
+  // A closed store stays closed: opening the default one behind the caller's
+  // back would write the player's data somewhere else entirely.
+  s.lazyOpenTried = true;
+}
+
+void PlayerPrefs::ResetForTests() {
+  Close();
+  State().lazyOpenTried = false;
 }
 
 bool PlayerPrefs::IsOpen() { return State().db != nullptr; }
@@ -452,15 +462,24 @@ std::string PlayerPrefs::DefaultPath() {
 
 std::uint64_t PlayerPrefs::WriteFailures() { return g_writeFailures; }
 
-PlayerPrefs::Batch::Batch() : _generation(0) {
+PlayerPrefs::Batch::Batch(Lock lock) : _generation(0) {
   if (!EnsureOpen()) return;
   auto& s = State();
   _generation = s.generation;
-  if (s.batchDepth++ > 0) return;
-  s.inTransaction = Run(s.statements.begin) == SQLITE_DONE;
-  if (!s.inTransaction)
-    Debug::LogError("PlayerPrefs: could not start a batch on " + s.path + " (" + ErrorText(s.db) +
-                    "); its writes commit one by one");
+  if (s.batchDepth++ > 0) {
+    _started = s.inTransaction;
+    return;
+  }
+  if (lock == Lock::Try) sqlite3_busy_timeout(s.db, 0);
+  const int rc = Run(s.statements.begin);
+  if (lock == Lock::Try) sqlite3_busy_timeout(s.db, kBusyTimeoutMs);
+  s.inTransaction = rc == SQLITE_DONE;
+  _started = s.inTransaction;
+  if (s.inTransaction) return;
+  const bool busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+  if (lock == Lock::Try && busy) return;  // the caller keeps its writes for later
+  Debug::LogError("PlayerPrefs: could not start a batch on " + s.path + " (" + ErrorText(s.db) +
+                  "); its writes commit one by one");
 }
 
 PlayerPrefs::Batch::~Batch() {

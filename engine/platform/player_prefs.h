@@ -7,7 +7,8 @@
 // synchronous=NORMAL: a killed process loses nothing that was committed (a
 // power cut may lose the last commits, never tear the file).
 //
-// Calls made before Open() open DefaultPath(). A file that is not a store of
+// Calls made before the first Open() open DefaultPath(); after Close() the
+// store stays closed (reads give defaults, writes fail) until Open() again. A file that is not a store of
 // ours is moved aside to <file>.corrupt-<n> and a fresh store is started; the
 // player's old file is never deleted.
 #include <cstdint>
@@ -46,24 +47,40 @@ class PlayerPrefs {
   static void Save();
 
   static bool Open(const std::string& path);
+  // Ends the use of the store: later calls neither read nor keep anything
+  // until the next Open().
   static void Close();
+  // Closes the store and lets the next call open DefaultPath() again, as in a
+  // fresh process (tests).
+  static void ResetForTests();
   static bool IsOpen();
   static const std::string& Path();
   // DH_PREFS, else $XDG_DATA_HOME/deephaul/prefs.sqlite, else
   // ~/.local/share/deephaul/prefs.sqlite; the folder is created.
   static std::string DefaultPath();
 
+  // How a batch meets a store that another connection is writing: Wait gives
+  // the other writer a moment (up to the busy time-out), Try gives up at once,
+  // for callers on the main thread that can keep their writes for later.
+  enum class Lock { Wait, Try };
+
   // Groups the writes of its scope into one transaction. Nestable: only the
   // outermost scope commits.
   class Batch {
    public:
-    Batch();
+    explicit Batch(Lock lock = Lock::Wait);
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
 
+    // Whether the scope's writes go into one transaction. False when the
+    // store is closed or the transaction could not start (with Lock::Try: the
+    // store is busy); the caller should then not write at all.
+    bool Started() const { return _started; }
+
    private:
     std::uint64_t _generation;
+    bool _started = false;
   };
 };
 

@@ -15,6 +15,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/platform/test_temp_dir.h"
+#include "engine/platform/test_write_lock.h"
 
 namespace engine {
 namespace {
@@ -22,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using engine::testing::ScopedEnv;
 using engine::testing::TempDir;
+using engine::testing::WriteLockHolder;
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -189,12 +191,51 @@ TEST_F(PlayerPrefsTest, SaveMovesCommittedValuesIntoTheMainFile) {
 }
 
 TEST_F(PlayerPrefsTest, CallsBeforeOpenUseTheDefaultPath) {
-  PlayerPrefs::Close();
+  PlayerPrefs::ResetForTests();
   EXPECT_FALSE(PlayerPrefs::IsOpen());
   PlayerPrefs::SetInt("lazy", 1);
   EXPECT_TRUE(PlayerPrefs::IsOpen());
   EXPECT_EQ(PlayerPrefs::Path(), _dir.File("lazy.sqlite"));
   EXPECT_EQ(RowsSeenFromOutside(_dir.File("lazy.sqlite")), 1);
+}
+
+TEST_F(PlayerPrefsTest, AfterCloseWritesFailUntilTheStoreIsOpenedAgain) {
+  PlayerPrefs::SetInt("kept", 1);
+  PlayerPrefs::Close();
+  const auto failures = PlayerPrefs::WriteFailures();
+  PlayerPrefs::SetInt("lost", 2);
+  {
+    PlayerPrefs::Batch batch;
+    EXPECT_FALSE(batch.Started());
+    PlayerPrefs::SetString("lost too", "x");
+  }
+  EXPECT_FALSE(PlayerPrefs::IsOpen());
+  EXPECT_EQ(PlayerPrefs::WriteFailures(), failures + 2);
+  EXPECT_EQ(PlayerPrefs::GetInt("kept", -1), -1) << "a closed store reads nothing";
+  EXPECT_FALSE(fs::exists(_dir.File("lazy.sqlite"))) << "no store was opened behind the caller's back";
+
+  ASSERT_TRUE(PlayerPrefs::Open(_path));
+  PlayerPrefs::SetInt("after", 3);
+  EXPECT_EQ(PlayerPrefs::WriteFailures(), failures + 2);
+  EXPECT_EQ(RowsSeenFromOutside(_path), 2);
+  EXPECT_FALSE(PlayerPrefs::HasKey("lost"));
+}
+
+TEST_F(PlayerPrefsTest, ATryBatchGivesUpOnABusyStoreAndAWaitingOneStartsOnceItIsFree) {
+  PlayerPrefs::SetInt("before", 1);
+  {
+    WriteLockHolder other(_path);
+    ASSERT_TRUE(other.held);
+    LogCapture log;
+    PlayerPrefs::Batch batch(PlayerPrefs::Lock::Try);
+    EXPECT_FALSE(batch.Started());
+    EXPECT_TRUE(log.Entries().empty()) << "a busy store is the caller's to report";
+    EXPECT_EQ(PlayerPrefs::GetInt("before"), 1) << "reads go on while another connection writes";
+  }
+  PlayerPrefs::Batch batch(PlayerPrefs::Lock::Try);
+  EXPECT_TRUE(batch.Started());
+  PlayerPrefs::Batch nested(PlayerPrefs::Lock::Try);
+  EXPECT_TRUE(nested.Started()) << "a nested scope shares the outer transaction";
 }
 
 TEST(PlayerPrefsPathTest, DefaultPathFollowsTheEnvironment) {

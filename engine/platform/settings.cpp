@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/core/debug.h"
+#include "engine/platform/asset_root.h"
 
 namespace engine {
 namespace {
@@ -115,8 +116,7 @@ bool Settings::Load(const std::string& path) {
 
 std::string Settings::DefaultPath() {
   if (const char* p = std::getenv("DH_SETTINGS"); p && *p) return p;
-  if (const char* assets = std::getenv("DH_ASSETS"); assets && *assets) return std::string(assets) + "/settings.json";
-  return "assets/settings.json";
+  return AssetRoot::Path() + "/settings.json";
 }
 
 const std::string& Settings::LoadedPath() { return State().path; }

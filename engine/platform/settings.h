@@ -1,6 +1,6 @@
 #pragma once
-// The settings of the build: one JSON file (assets/settings.json, or the file
-// named by DH_SETTINGS) whose entries can each be overridden from the
+// The settings of the build: one JSON file (settings.json in the assets
+// folder, AssetRoot, or the file named by DH_SETTINGS) whose entries can each be overridden from the
 // environment as DH_SETTING_<UPPERCASE_KEY>. Keys, ids and secrets live here,
 // never in the code.
 //
@@ -21,7 +21,7 @@ class Settings {
   // Replaces the file values with those of `path`. A missing or unreadable
   // file logs an error and leaves no file values; returns whether it loaded.
   static bool Load(const std::string& path);
-  // DH_SETTINGS, else $DH_ASSETS/settings.json, else assets/settings.json.
+  // DH_SETTINGS, else settings.json in AssetRoot::Path().
   static std::string DefaultPath();
   // The file the values came from (empty before the first load).
   static const std::string& LoadedPath();

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/core/debug.h"
+#include "engine/platform/asset_root.h"
 #include "engine/platform/test_temp_dir.h"
 
 namespace engine {
@@ -136,6 +138,38 @@ TEST(ShippedSettingsTest, HoldTheBuildsSettings) {
   EXPECT_EQ(Settings::GetString("application_version"), "0.1");
   for (const char* key : {"hq_secret_key", "obscure_key", "attribution_dev_key"})
     EXPECT_FALSE(Settings::GetString(key).empty()) << key;
+  Settings::Reset();
+}
+
+// Changes the working folder for one scope and goes back to the old one.
+class ScopedWorkingDirectory {
+ public:
+  explicit ScopedWorkingDirectory(const std::filesystem::path& dir) : _old(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~ScopedWorkingDirectory() { std::filesystem::current_path(_old); }
+
+ private:
+  std::filesystem::path _old;
+};
+
+TEST(ShippedSettingsTest, AreFoundFromAnyWorkingFolderAndDhAssetsOverrides) {
+  TempDir elsewhere;
+  ScopedWorkingDirectory cwd(elsewhere.Path());
+  ScopedEnv settings("DH_SETTINGS", nullptr);
+  {
+    ScopedEnv assets("DH_ASSETS", nullptr);
+    Settings::Reset();
+    LogCapture log;
+    EXPECT_FALSE(Settings::GetString("obscure_key").empty()) << Settings::LoadedPath();
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(AssetRoot::Path()) / "scenes"));
+  }
+  std::ofstream(elsewhere.File("settings.json")) << R"({"obscure_key": "from-dh-assets"})";
+  ScopedEnv assets("DH_ASSETS", elsewhere.Path().c_str());
+  Settings::Reset();
+  EXPECT_EQ(Settings::GetString("obscure_key"), "from-dh-assets");
+  EXPECT_EQ(AssetRoot::Path(), elsewhere.Path().string());
   Settings::Reset();
 }
 

@@ -14,13 +14,15 @@ DateTime FromUnixTimestamp(std::int32_t timestamp) {
 
 DateTime FromUnixTimestamp(std::int64_t timestamp) {
   if (timestamp <= 0) return MinValue();
+  // Beyond this a count of milliseconds has no tick count (a broken answer).
+  if (timestamp > duration_cast<milliseconds>(DateTicksDuration::max()).count()) return DateTime::max();
   return DateTime(milliseconds(timestamp));
 }
 
 std::string ToString(DateTime date) {
   auto days = floor<std::chrono::days>(date);
   year_month_day ymd(days);
-  auto ms = (date - days).count();
+  auto ms = floor<milliseconds>(date - days).count();
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02lld:%02lld:%02lld.%03lld", static_cast<int>(ymd.year()),
                 static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),

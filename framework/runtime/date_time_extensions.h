@@ -7,7 +7,9 @@
 
 namespace vtx {
 
-using DateTime = std::chrono::sys_time<std::chrono::milliseconds>;
+// A date to the tick (100 nanoseconds), the precision stored dates have.
+using DateTicksDuration = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+using DateTime = std::chrono::sys_time<DateTicksDuration>;
 
 namespace DateTimeExtensions {
 DateTime MinValue();

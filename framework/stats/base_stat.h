@@ -111,6 +111,11 @@ class BaseStat {
   virtual void ValidateType(const StatType& type) const;
 
  private:
+  friend class PlayerStats;
+  // A save that the store did not keep hands the stat back dirty: its value
+  // did not change, so nobody is told again.
+  void RestoreDirty() { _isDirty = true; }
+
   bool _isDirty = false;
 };
 

@@ -111,9 +111,19 @@ TEST(DateStatTest, DatesRoundTripAndClampToTheDateRange) {
   DateTime beforeYearOne = DateTicks::ToDate(0) - std::chrono::hours(24 * 400);
   EXPECT_TRUE(stat.Set(beforeYearOne));
   EXPECT_EQ(stat.Current(), DateTicks::MinTicks);
-  DateTime farFuture{std::chrono::milliseconds(std::numeric_limits<std::int64_t>::max() / 2)};
+  DateTime farFuture{DateTicksDuration(std::numeric_limits<std::int64_t>::max() / 2)};
   EXPECT_TRUE(stat.Set(farFuture));
   EXPECT_EQ(stat.Current(), DateTicks::MaxTicks);
+}
+
+TEST(DateStatTest, ADateReadAndWrittenBackKeepsEveryTick) {
+  const std::int64_t ticks = DateTicks::FromCivil(2024, 2, 29, 12, 30, 5) + 1234567;  // 123.4567 ms
+  DateStat stat(ticks);
+  EXPECT_FALSE(stat.Set(stat.Get<DateTime>())) << "the same date is no change";
+  EXPECT_EQ(stat.Current(), ticks);
+  EXPECT_FALSE(stat.IsDirty());
+  EXPECT_TRUE(stat.Set(stat.Get<DateTime>() + DateTicksDuration(1)));
+  EXPECT_EQ(stat.Current(), ticks + 1);
 }
 
 TEST(CustomStatExceptionTest, NamesTheType) {

@@ -23,6 +23,13 @@ class BoundedStat : public BaseStat {
   const StatType& GetStatType() const override { return StatTypeOf<V>(); }
 
  protected:
+// The type check throws before a slot or value of another type is touched;
+// GCC, inlining a wrong-typed call, still sees the access on a path it cannot
+// rule out and warns about it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
   void GetValue(const StatType& requested, void* out) override {
     ValidateType(requested);
     *static_cast<V*>(out) = _current;
@@ -40,6 +47,9 @@ class BoundedStat : public BaseStat {
     _current = v;
     return BaseStat::SetValue(given, value);
   }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
  private:
   static bool Equal(V a, V b) {

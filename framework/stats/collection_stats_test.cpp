@@ -126,7 +126,6 @@ TEST(ObjectStatTest, SetTakesAModelOrItsText) {
   auto old = stat.Get<Crate>();
   EXPECT_FALSE(stat.Set(old)) << "the same model";
   EXPECT_FALSE(stat.Set(*old)) << "the same object";
-  EXPECT_FALSE(stat.Set(Crate(1))) << "an equal model";
 
   auto fresh = std::make_shared<Crate>(5);
   EXPECT_TRUE(stat.Set(fresh));
@@ -140,6 +139,20 @@ TEST(ObjectStatTest, SetTakesAModelOrItsText) {
   EXPECT_TRUE(stat.Set(std::string(R"({"_gold":6})")));
   EXPECT_EQ(stat.Get<Crate>()->Gold(), 6);
   EXPECT_TRUE(stat.IsDirty());
+}
+
+TEST(ObjectStatTest, AnEqualModelIsAdoptedSoItsLaterChangesAreSaved) {
+  ObjectStat<Crate> stat(R"({"_gold":1})");
+  auto old = stat.Get<Crate>();
+  auto equal = std::make_shared<Crate>(1);
+  EXPECT_TRUE(stat.Set(equal));
+  EXPECT_EQ(stat.Get<Crate>(), equal);
+  stat.SetIsDirty(false);
+  equal->SetGold(8);
+  EXPECT_TRUE(stat.IsDirty()) << "the caller's object is the stat's model";
+  EXPECT_EQ(stat.Current(), R"({"_gold":8})");
+  old->SetGold(99);
+  EXPECT_EQ(stat.Current(), R"({"_gold":8})") << "the replaced model no longer reports";
 }
 
 TEST(ObjectStatTest, WrongTypesAreRefusedWithTheirNames) {

@@ -52,17 +52,15 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 
 std::int64_t FromDate(DateTime date) {
   // Saturated, so a far-off date clamps to the range instead of wrapping.
-  constexpr std::int64_t lowest = (MinTicks - UnixEpochTicks) / TicksPerMillisecond;
-  constexpr std::int64_t highest = (MaxTicks - UnixEpochTicks) / TicksPerMillisecond;
-  const std::int64_t ms = date.time_since_epoch().count();
-  if (ms < lowest) return MinTicks;
-  if (ms > highest) return MaxTicks;
-  return UnixEpochTicks + ms * TicksPerMillisecond;
+  constexpr std::int64_t lowest = MinTicks - UnixEpochTicks;
+  constexpr std::int64_t highest = MaxTicks - UnixEpochTicks;
+  const std::int64_t sinceEpoch = date.time_since_epoch().count();
+  if (sinceEpoch < lowest) return MinTicks;
+  if (sinceEpoch > highest) return MaxTicks;
+  return UnixEpochTicks + sinceEpoch;
 }
 
-DateTime ToDate(std::int64_t ticks) {
-  return DateTime(std::chrono::milliseconds(FloorDiv(ticks - UnixEpochTicks, TicksPerMillisecond)));
-}
+DateTime ToDate(std::int64_t ticks) { return DateTime(DateTicksDuration(ticks - UnixEpochTicks)); }
 
 std::int64_t FromCivil(int year, int month, int day, int hour, int minute, int second) {
   std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kDaysTo1970;

@@ -1,7 +1,7 @@
 #pragma once
 // Dates as the stat store keeps them: a count of 100-nanosecond ticks from
-// 0001-01-01 00:00:00, stored as a long entry. The program's DateTime (a
-// millisecond time point) is what Get and Set of a date stat exchange.
+// 0001-01-01 00:00:00, stored as a long entry. The program's DateTime (a time
+// point of the same ticks) is what Get and Set of a date stat exchange.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,7 +22,7 @@ inline constexpr std::int64_t UnixEpochTicks = 621355968000000000;
 inline bool IsValid(std::int64_t ticks) { return ticks >= MinTicks && ticks <= MaxTicks; }
 
 std::int64_t FromDate(DateTime date);
-// Sub-millisecond ticks are dropped.
+// Exact both ways: a date read and written back keeps every tick.
 DateTime ToDate(std::int64_t ticks);
 std::int64_t FromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 

@@ -52,10 +52,11 @@ TEST(DateTicksTest, CivilDatesAndTheInvariantForm) {
   EXPECT_FALSE(DateTicks::ToInvariantString(DateTicks::MaxTicks + 1).has_value());
 }
 
-TEST(DateTicksTest, DatesConvertToTicksAtMillisecondPrecision) {
-  std::int64_t ticks = DateTicks::FromCivil(2031, 7, 4, 8, 0, 0) + 1234 * DateTicks::TicksPerMillisecond + 5;
-  DateTime date = DateTicks::ToDate(ticks);
-  EXPECT_EQ(DateTicks::FromDate(date), ticks - 5);
+TEST(DateTicksTest, DatesConvertToTicksAndBackWithEveryTick) {
+  for (std::int64_t ticks : {DateTicks::FromCivil(2031, 7, 4, 8, 0, 0) + 1234 * DateTicks::TicksPerMillisecond + 5,
+                             DateTicks::MinTicks + 1, DateTicks::MaxTicks, DateTicks::UnixEpochTicks - 3}) {
+    EXPECT_EQ(DateTicks::FromDate(DateTicks::ToDate(ticks)), ticks);
+  }
   EXPECT_EQ(DateTicks::ToDate(0), DateTimeExtensions::MinValue()) << "tick 0 is the runtime's earliest date";
 }
 

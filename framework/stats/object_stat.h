@@ -60,11 +60,12 @@ class ObjectStat final : public StringStat {
   }
   static std::string JsonOf(const T& model) { return nlohmann::json(model).dump(); }
 
+  // Only the model itself counts as no change: another object with the same
+  // content is taken, since the caller goes on changing that one.
   bool SerializeObject(std::shared_ptr<T> obj) {
     if (!obj) obj = std::make_shared<T>();
     if (obj == _objectModel) return false;
     std::string text = JsonOf(*obj);
-    if (_objectModel && text == JsonOf(*_objectModel)) return false;
     SetCurrent(text);
     SetObjectModel(std::move(obj));
     SetIsDirty(true);

@@ -14,6 +14,7 @@
 
 #include "engine/core/event.h"
 #include "framework/stats/json_value.h"
+#include "framework/stats/model_subscriptions.h"
 #include "framework/stats/ordered_map.h"
 #include "framework/stats/stat_errors.h"
 #include "framework/stats/stat_type.h"
@@ -42,7 +43,7 @@ class ObservableDict {
     }
     return *this;
   }
-  ~ObservableDict() { UnsubscribeAll(); }
+  ~ObservableDict() { EndAllSubscriptions(); }
 
   std::size_t Count() const { return _dict.size(); }
   bool IsReadOnly() const { return false; }
@@ -80,17 +81,14 @@ class ObservableDict {
   }
   void Add(const Pair& pair) { Add(pair.first, pair.second); }
 
-  // The indexer's set: adds or replaces. A replaced model value stops
-  // reporting here and the new one starts, so its changes are saved.
+  // The indexer's set: adds or replaces.
   void Set(const TKey& key, const TValue& value) {
     if (TValue* old = _dict.Find(key)) {
-      TValue previous = *old;
+      _subscriptions.KeepDetached(*old);
       *old = value;
-      Unsubscribe(previous);
     } else {
       _dict.Insert(key, value);
     }
-    Subscribe(value);
     Changed.Raise();
   }
 
@@ -118,7 +116,7 @@ class ObservableDict {
   // Takes `pairs` as the whole content without raising Changed (a later
   // duplicate key overwrites an earlier one).
   void Assign(std::vector<Pair> pairs) {
-    UnsubscribeAll();
+    EndAllSubscriptions();
     _dict.Clear();
     for (auto& [key, value] : pairs) _dict.InsertOrAssign(std::move(key), std::move(value));
     for (const auto& pair : _dict) Subscribe(pair.second);
@@ -182,7 +180,10 @@ class ObservableDict {
     for (const auto& pair : _dict) Unsubscribe(pair.second);
   }
 
+  void EndAllSubscriptions() { _subscriptions.EndAll(Values(), this, &ObservableDict::OnValueChanged); }
+
   OrderedMap<TKey, TValue> _dict;
+  detail::ModelSubscriptions _subscriptions;
   std::vector<TKey> _keys;
   std::vector<TValue> _values;
 };

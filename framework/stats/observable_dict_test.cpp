@@ -42,7 +42,7 @@ TEST(ObservableDictTest, ChangesRaiseAndDuplicatesChangeNothing) {
   EXPECT_EQ(dict.Count(), 0u);
 }
 
-TEST(ObservableDictTest, ModelValuesReportWhileTheyAreIn) {
+TEST(ObservableDictTest, TheIndexerLeavesSubscriptionsAsTheyAre) {
   auto a = std::make_shared<Crate>(1);
   auto b = std::make_shared<Crate>(2);
   ObservableDict<int, std::shared_ptr<Crate>> dict;
@@ -51,17 +51,33 @@ TEST(ObservableDictTest, ModelValuesReportWhileTheyAreIn) {
   a->SetGold(3);
   EXPECT_EQ(changed.count, 1);
   dict.Set(1, b);  // replaces a
+  changed.count = 0;
   a->SetGold(4);
   b->SetGold(5);
-  EXPECT_EQ(changed.count, 3) << "the replacing model reports, the replaced one does not";
-  dict.Remove(1);
+  EXPECT_EQ(changed.count, 1) << "the replaced model still reports, the one put in by index does not";
+  dict.Set(2, a);  // a new key by index
+  changed.count = 0;
+  dict.Add(3, b);
   b->SetGold(6);
-  EXPECT_EQ(changed.count, 4);
+  EXPECT_EQ(changed.count, 2) << "Add subscribes";
+  dict.Remove(3);
+  changed.count = 0;
+  b->SetGold(7);
+  EXPECT_EQ(changed.count, 0) << "Remove unsubscribes";
+}
+
+TEST(ObservableDictTest, ModelsThatOutliveTheDictionaryAreSafe) {
+  auto a = std::make_shared<Crate>(1);
+  auto b = std::make_shared<Crate>(2);
   {
     ObservableDict<int, std::shared_ptr<Crate>> shortLived;
     shortLived.Add(7, b);
+    shortLived.Add(8, a);
+    shortLived.Set(8, b);
   }
-  b->SetGold(8);  // must not reach the destroyed dictionary
+  a->SetGold(8);  // must not reach the destroyed dictionary
+  b->SetGold(9);
+  EXPECT_FALSE(a->PropertyChanged.HasListeners());
   EXPECT_FALSE(b->PropertyChanged.HasListeners());
 }
 

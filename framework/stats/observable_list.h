@@ -2,6 +2,11 @@
 // ObservableList<T>: a list that raises Changed on every change, including a
 // change inside a model it holds (models are held by std::shared_ptr).
 //
+// Add subscribes a model item and Remove and Clear unsubscribe it; RemoveAt
+// and the indexer's set leave subscriptions as they are, so a model removed
+// by index still reports here and one put in by index does not until it is
+// added. Every subscription ends when the list is destroyed or refilled.
+//
 // Its JSON form is {"_list":[...]}.
 #include <algorithm>
 #include <cstddef>
@@ -13,6 +18,7 @@
 
 #include "engine/core/event.h"
 #include "framework/stats/json_value.h"
+#include "framework/stats/model_subscriptions.h"
 #include "framework/stats/stat_type.h"
 
 namespace vtx {
@@ -32,7 +38,7 @@ class ObservableList {
     if (this != &other) Assign(other._list);
     return *this;
   }
-  ~ObservableList() { UnsubscribeAll(); }
+  ~ObservableList() { _subscriptions.EndAll(_list, this, &ObservableList::OnItemChanged); }
 
   std::size_t Count() const { return _list.size(); }
   bool IsReadOnly() const { return false; }
@@ -59,25 +65,18 @@ class ObservableList {
     return true;
   }
 
-  // The removed item stops reporting to this list: a list that outlives its
-  // former item must not hear about it, and one destroyed first must not be
-  // called by it.
   void RemoveAt(std::size_t index) {
     if (index >= _list.size()) throw std::out_of_range("ObservableList index out of range");
-    T removed = _list[index];
+    _subscriptions.KeepDetached(_list[index]);
     _list.erase(_list.begin() + static_cast<std::ptrdiff_t>(index));
     Changed.Raise();
-    Unsubscribe(removed);
   }
 
-  // The indexer's set. The new item reports its own changes (otherwise a
-  // model put in by index would change unseen and its changes never be saved).
+  // The indexer's set.
   void Set(std::size_t index, const T& item) {
     if (index >= _list.size()) throw std::out_of_range("ObservableList index out of range");
-    T old = _list[index];
+    _subscriptions.KeepDetached(_list[index]);
     _list[index] = item;
-    Unsubscribe(old);
-    Subscribe(item);
     Changed.Raise();
   }
 
@@ -92,7 +91,7 @@ class ObservableList {
   // Takes `items` as the whole content without raising Changed: the list
   // object stays the same for everyone who holds it.
   void Assign(std::vector<T> items) {
-    UnsubscribeAll();
+    _subscriptions.EndAll(_list, this, &ObservableList::OnItemChanged);
     _list = std::move(items);
     SubscribeAll();
   }
@@ -122,11 +121,9 @@ class ObservableList {
   void SubscribeAll() {
     for (const auto& item : _list) Subscribe(item);
   }
-  void UnsubscribeAll() {
-    for (const auto& item : _list) Unsubscribe(item);
-  }
 
   std::vector<T> _list;
+  detail::ModelSubscriptions _subscriptions;
 };
 
 template <class T>

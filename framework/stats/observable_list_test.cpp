@@ -35,7 +35,7 @@ TEST(ObservableListTest, EveryChangeRaisesChangedOnce) {
   EXPECT_THROW(list.RemoveAt(0), std::out_of_range);
 }
 
-TEST(ObservableListTest, ModelItemsReportUntilTheyLeave) {
+TEST(ObservableListTest, RemoveAndClearUnsubscribeWhileIndexChangesLeaveSubscriptionsAsTheyAre) {
   auto a = std::make_shared<Crate>(1);
   auto b = std::make_shared<Crate>(2);
   auto c = std::make_shared<Crate>(3);
@@ -53,13 +53,41 @@ TEST(ObservableListTest, ModelItemsReportUntilTheyLeave) {
 
   list.RemoveAt(0);  // b
   b->SetGold(20);
-  EXPECT_EQ(changed.count, 3) << "after RemoveAt neither";
+  EXPECT_EQ(changed.count, 4) << "RemoveAt leaves the model subscribed";
 
   auto d = std::make_shared<Crate>(4);
   list.Set(0, d);  // replaces c
+  changed.count = 0;
   c->SetGold(30);
   d->SetGold(40);
-  EXPECT_EQ(changed.count, 5) << "a model put in by index reports, the one it replaced does not";
+  EXPECT_EQ(changed.count, 1) << "the replaced model still reports, the one put in by index does not";
+
+  list.Add(c);
+  list.Clear();
+  changed.count = 0;
+  c->SetGold(31);
+  EXPECT_EQ(changed.count, 1) << "Clear ends the subscription Add made, not the one Set left";
+}
+
+TEST(ObservableListTest, ModelsRemovedByIndexThatOutliveTheListAreSafe) {
+  auto removed = std::make_shared<Crate>(1);
+  auto replaced = std::make_shared<Crate>(2);
+  {
+    CrateList list;
+    list.Add(removed);
+    list.Add(replaced);
+    list.Add(removed);
+    list.RemoveAt(0);
+    list.Set(0, std::make_shared<Crate>(3));
+    list.Assign({removed});
+    list.Add(replaced);
+    list.RemoveAt(1);
+  }
+  // Must not reach the destroyed list (AddressSanitizer watches).
+  removed->SetGold(5);
+  replaced->SetGold(6);
+  EXPECT_FALSE(removed->PropertyChanged.HasListeners());
+  EXPECT_FALSE(replaced->PropertyChanged.HasListeners());
 }
 
 TEST(ObservableListTest, AModelThatOutlivesItsListIsSafe) {

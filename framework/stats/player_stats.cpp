@@ -208,12 +208,20 @@ void PlayerStats::SaveToPrefs(const std::string& statKey, const StatType& type) 
   if (debug) Log.Debug(fmt::format("Value {0} with Key {1} Saved", shown, statKey), "SaveToPrefs");
 }
 
-void PlayerStats::SaveDirtyStats() {
+void PlayerStats::SaveDirtyStats(engine::PlayerPrefs::Lock lock) {
   if (!_stats) return;
+  std::size_t dirty = 0;
+  for (const auto& entry : *_stats) dirty += entry.second->IsDirty() ? 1 : 0;
+  if (dirty == 0) return;
   const auto failuresBefore = engine::PlayerPrefs::WriteFailures();
   std::vector<BaseStat*> saved;
   {
-    engine::PlayerPrefs::Batch batch;
+    engine::PlayerPrefs::Batch batch(lock);
+    if (!batch.Started()) {
+      Log.Error(fmt::format("{0} stats could not be saved; they are kept for the next save.", dirty),
+                "SaveDirtyStats");
+      return;
+    }
     const bool debug = DebugShown(Log);
     for (const auto& [key, stat] : *_stats) {
       if (!stat->IsDirty()) continue;
@@ -224,10 +232,10 @@ void PlayerStats::SaveDirtyStats() {
     }
   }
   if (engine::PlayerPrefs::WriteFailures() != failuresBefore) {
-    // The store did not keep the writes (no store open, a full disk, a batch
-    // that failed to commit): the stats stay dirty for the next save instead
-    // of being lost as if saved.
-    for (BaseStat* stat : saved) stat->SetIsDirty(true);
+    // The store did not keep the writes (a full disk, a batch that failed to
+    // commit): the stats stay dirty for the next save instead of being lost
+    // as if saved.
+    for (BaseStat* stat : saved) stat->RestoreDirty();
     Log.Error(fmt::format("{0} stats could not be saved; they are kept for the next save.", saved.size()),
               "SaveDirtyStats");
   }

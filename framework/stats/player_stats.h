@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/platform/player_prefs.h"
 #include "engine/routine/routine.h"
 #include "framework/runtime/vtx_log.h"
 #include "framework/stats/base_stat.h"
@@ -75,8 +76,14 @@ class PlayerStats {
   }
 
   // Writes every dirty stat to the preference store (in one transaction) and
-  // marks it clean.
-  static void SaveDirtyStats();
+  // marks it clean. It runs on the main thread, so a store that another
+  // connection is writing is not waited for: the stats stay dirty (without a
+  // second Changed) for the next save, as they do when the store does not
+  // keep the writes.
+  static void SaveDirtyStats() { SaveDirtyStats(engine::PlayerPrefs::Lock::Try); }
+  // The same, choosing whether to wait for a busy store: a process about to
+  // end has no next save.
+  static void SaveDirtyStats(engine::PlayerPrefs::Lock lock);
 
   // Forgets the table, stops the save loop and puts the logger back, so each
   // test starts from nothing.

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/platform/test_write_lock.h"
 #include "framework/stats/bool_stat.h"
 #include "framework/stats/date_stat.h"
 #include "framework/stats/int_stat.h"
@@ -130,21 +131,75 @@ TEST_F(PlayerStatsTest, SavingWritesOnlyDirtyStatsAndSurvivesAReopen) {
   EXPECT_EQ(StoredInt("ShovelPower"), 42) << "a clean stat is not written";
 }
 
-TEST_F(PlayerStatsTest, ASaveTheStoreDidNotKeepLeavesTheStatsDirty) {
+TEST_F(PlayerStatsTest, ASaveAfterTheStoreClosedKeepsTheStatsDirtyAndQuiet) {
   PlayerStats::Initialize(PlayerData::Stats());
   PlayerData::Instance().SetCurrencyAmount(70);
-  // The store goes away (a lazy reopen that cannot open: a folder, not a file).
+  BaseStat& currency = PlayerData::Stats().At("CurrencyAmount");
+  RaiseCounter changed(currency.Changed);
   PlayerPrefs::Close();
   {
-    engine::testing::ScopedEnv prefs("DH_PREFS", dir.Path().c_str());
     LogCapture log;
     PlayerStats::SaveDirtyStats();
     EXPECT_TRUE(log.Contains(LogType::Error, "could not be saved"));
   }
+  EXPECT_FALSE(PlayerPrefs::IsOpen()) << "no other store was opened in its place";
+  EXPECT_TRUE(currency.IsDirty());
+  EXPECT_EQ(changed.count, 0) << "the value did not change again";
   ASSERT_TRUE(PlayerPrefs::Open(path));
   EXPECT_EQ(StoredInt("CurrencyAmount"), 0);
   PlayerStats::SaveDirtyStats();  // the next save writes what the first lost
   EXPECT_EQ(StoredInt("CurrencyAmount"), 70);
+  EXPECT_FALSE(currency.IsDirty());
+}
+
+TEST_F(PlayerStatsTest, ASaveTheStoreRefusesKeepsTheStatsDirtyWithoutRaisingChangedAgain) {
+  PlayerStats::Initialize(PlayerData::Stats());
+  PlayerData::Instance().SetCurrencyAmount(70);
+  BaseStat& currency = PlayerData::Stats().At("CurrencyAmount");
+  RaiseCounter changed(currency.Changed);
+  // The store takes no more writes (as with a full disk).
+  ASSERT_TRUE(engine::testing::RunOnSecondConnection(
+      path,
+      "CREATE TRIGGER refuse_insert BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'full'); END;"
+      "CREATE TRIGGER refuse_update BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'full'); END;"));
+  {
+    LogCapture log;
+    PlayerStats::SaveDirtyStats();
+    EXPECT_TRUE(log.Contains(LogType::Error, "1 stats could not be saved"));
+  }
+  EXPECT_TRUE(currency.IsDirty());
+  EXPECT_EQ(changed.count, 0) << "the value did not change again";
+  ASSERT_TRUE(engine::testing::RunOnSecondConnection(path, "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;"));
+  PlayerStats::SaveDirtyStats();
+  EXPECT_EQ(StoredInt("CurrencyAmount"), 70);
+  EXPECT_FALSE(currency.IsDirty());
+}
+
+TEST_F(PlayerStatsTest, ASaveThatMeetsALockedStoreLeavesTheStatsDirtyForTheNext) {
+  PlayerStats::Initialize(PlayerData::Stats());
+  PlayerData::Instance().SetCurrencyAmount(70);
+  PlayerData::Instance().SetPlayerLevel(4);
+  BaseStat& currency = PlayerData::Stats().At("CurrencyAmount");
+  BaseStat& level = PlayerData::Stats().At("PlayerLevel");
+  RaiseCounter currencyChanged(currency.Changed);
+  RaiseCounter levelChanged(level.Changed);
+  {
+    engine::testing::WriteLockHolder other(path);
+    ASSERT_TRUE(other.held);
+    LogCapture log;
+    PlayerStats::SaveDirtyStats();
+    PlayerStats::SaveDirtyStats();
+    EXPECT_TRUE(log.Contains(LogType::Error, "2 stats could not be saved"));
+    EXPECT_TRUE(currency.IsDirty());
+    EXPECT_TRUE(level.IsDirty());
+    EXPECT_EQ(currencyChanged.count + levelChanged.count, 0) << "nothing changed, nothing is raised";
+    EXPECT_EQ(StoredInt("CurrencyAmount"), 0);
+  }
+  PlayerStats::SaveDirtyStats();
+  EXPECT_EQ(StoredInt("CurrencyAmount"), 70);
+  EXPECT_EQ(StoredInt("PlayerLevel"), 4);
+  EXPECT_FALSE(currency.IsDirty());
+  EXPECT_FALSE(level.IsDirty());
 }
 
 TEST_F(PlayerStatsTest, TheSaveLoopRunsOnRealTimeEvenWhenTimeStands) {

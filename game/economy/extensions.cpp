@@ -62,10 +62,14 @@ ScientificFloat Extensions::ParseScientificFloatString(std::string_view text) {
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
+  // Split at every "e": the first part is the prefix, the second the power,
+  // and any further part is not read ("1e5e3" is 1e5).
   const std::size_t e = lower.find('e');
-  if (e == std::string::npos || lower.find('e', e + 1) != std::string::npos) throw FormatError(kBadFormat);
-  const auto prefix = number_text::ParseFloat(std::string_view(lower).substr(0, e));
-  const auto power = number_text::ParseInt(std::string_view(lower).substr(e + 1));
+  if (e == std::string::npos) throw FormatError(kBadFormat);
+  const std::size_t next = lower.find('e', e + 1);
+  const std::string_view all(lower);
+  const auto prefix = number_text::ParseFloat(all.substr(0, e));
+  const auto power = number_text::ParseInt(all.substr(e + 1, next == std::string::npos ? next : next - e - 1));
   if (!prefix || !power) throw FormatError(kBadFormat);
   if (*prefix == 0 && *power == 0) return ScientificFloat::Zero();
   return ScientificFloat(*prefix, *power);

@@ -74,13 +74,16 @@ TEST_F(ExtensionsTest, ParseScientificFloatStringReadsTheExponentForm) {
   ExpectValue(Extensions::ParseScientificFloatString(" -4e7 "), -4.0f, 7);
   ExpectValue(Extensions::ParseScientificFloatString("0e0"), 0.0f, 0);
   ExpectValue(Extensions::ParseScientificFloatString("0e9"), 0.0f, 0);
+  // Split at each "e", the first two parts are read and the rest is not.
+  ExpectValue(Extensions::ParseScientificFloatString("1e5e3"), 1.0f, 5);
+  ExpectValue(Extensions::ParseScientificFloatString("2.5E1Ex"), 2.5f, 1);
   // Round trip of the text form.
   const ScientificFloat v(7.25f, -12);
   EXPECT_TRUE(Extensions::ParseScientificFloatString(v.ToString()) == v);
 }
 
 TEST_F(ExtensionsTest, ParseScientificFloatStringRefusesBadText) {
-  for (const char* bad : {"", "15", "e5", "1e", "xe5", "1ex", "1.5e3.0", "1e5e3", "1e99999999999", "nane0",
+  for (const char* bad : {"", "15", "e5", "1e", "xe5", "1ex", "1.5e3.0", "1ee5", "1e99999999999", "nane0",
                           "1e--3", "99999999999999999999999999999999999999999e0"}) {
     EXPECT_THROW(Extensions::ParseScientificFloatString(bad), FormatError) << bad;
   }

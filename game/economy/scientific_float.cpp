@@ -70,7 +70,13 @@ ScientificFloat ScientificFloat::Raw(float prefix, int power) {
 
 ScientificFloat ScientificFloat::Normalised(float prefix, std::int64_t power) {
   if (prefix == 0) return Raw(0, 0);
-  if (!std::isfinite(prefix)) throw std::invalid_argument(kPrefixError);
+  // NaN is neither at least 10 nor below 1: it is kept as it came, the way
+  // float arithmetic carries it on.
+  if (std::isnan(prefix)) {
+    constexpr std::int64_t lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    return Raw(prefix, static_cast<int>(power < lowest ? lowest : power > highest ? highest : power));
+  }
+  if (std::isinf(prefix)) throw std::invalid_argument(kPrefixError);
   float a = std::fabs(prefix);
   if (a >= 10 || a < 1) {
     const std::int64_t k = WholeLog10(a, false);

@@ -27,9 +27,10 @@ class ScientificFloat {
   ScientificFloat();
   // Normalised so that 1 <= |prefix| < 10, or (0, 0). Throws
   // std::invalid_argument("Prefix of a scientific expression should be
-  // higher than 1!") for a prefix that cannot be normalised (also NaN and
-  // infinities). A power beyond the int range saturates: above it the value
-  // becomes (+-9.99999, largest int), below it zero.
+  // higher than 1!") for a prefix that cannot be normalised (also the
+  // infinities); a NaN prefix is kept with the power as given. A power
+  // beyond the int range saturates: above it the value becomes (+-9.99999,
+  // largest int), below it zero.
   ScientificFloat(float prefix, int power);
   // An absent value.
   ScientificFloat(std::nullptr_t);  // NOLINT

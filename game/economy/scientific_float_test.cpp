@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -35,9 +36,16 @@ TEST(ScientificFloatTest, ConstructorNormalises) {
   EXPECT_EQ(ScientificFloat(250.0f, 1).ToString(), "2.5E+3");
 }
 
-TEST(ScientificFloatTest, NonFinitePrefixIsAnArgumentError) {
-  for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                    std::numeric_limits<float>::quiet_NaN()}) {
+TEST(ScientificFloatTest, NaNIsKeptAndInfinitePrefixIsAnArgumentError) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  ScientificFloat notANumber(nan, 0);
+  EXPECT_TRUE(std::isnan(notANumber.Prefix()));
+  EXPECT_EQ(notANumber.Power(), 0);
+  EXPECT_EQ(ScientificFloat(nan, 7).Power(), 7);
+  EXPECT_TRUE(std::isnan((notANumber + ScientificFloat(1.0f, 2)).Prefix())) << "arithmetic carries it on";
+  EXPECT_TRUE(std::isnan((notANumber * ScientificFloat(3.0f, 1)).Prefix()));
+  EXPECT_EQ(static_cast<std::uint64_t>(notANumber), 0u);
+  for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
     try {
       ScientificFloat v(bad, 0);
       FAIL() << "accepted " << bad;

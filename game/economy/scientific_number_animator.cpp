@@ -86,9 +86,6 @@ void ScientificNumberAnimator::Finish(const ScientificFloat& to) {
   _updateComplete.Raise();
 }
 
-void ScientificNumberAnimator::Dispose() {
-  StopCount();
-  _updateComplete.Raise();
-}
+void ScientificNumberAnimator::Dispose() { _updateComplete.Raise(); }
 
 }  // namespace game

@@ -36,7 +36,8 @@ class ScientificNumberAnimator {
   // `onComplete` runs once, when a count ends or at Dispose, whichever
   // comes first. A new call stops the running count.
   void UpdateValue(ScientificFloat to, float timer, std::function<void()> onComplete);
-  // Stops the count and runs the pending completions.
+  // Runs the pending completions now; a running count goes on to its target
+  // (it ends with the animator or its label).
   void Dispose();
 
   engine::Event<>& UpdateComplete() { return _updateComplete; }

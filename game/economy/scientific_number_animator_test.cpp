@@ -71,21 +71,25 @@ TEST_F(ScientificNumberAnimatorTest, NoTimeCompletesAtOnce) {
   EXPECT_EQ(label->GetText(), "5m");
 }
 
-TEST_F(ScientificNumberAnimatorTest, DisposeEarlyRunsTheCompletionOnceAndStopsTheCount) {
+TEST_F(ScientificNumberAnimatorTest, DisposeEarlyRunsTheCompletionOnceAndTheCountGoesOn) {
   auto animator = std::make_unique<ScientificNumberAnimator>(*label, ScientificFloat(1.0f, 3), Plain());
   int completed = 0;
   animator->UpdateValue(ScientificFloat(2.0f, 3), 1.0f, [&] { ++completed; });
   world.Frame(0.25f);
   animator->Dispose();
   EXPECT_EQ(completed, 1);
-  const std::string shown = label->GetText();
   world.RunFrames(8, 0.25f);
-  EXPECT_EQ(completed, 1);
-  EXPECT_EQ(label->GetText(), shown);
+  EXPECT_EQ(completed, 1) << "the completion ran once";
+  EXPECT_EQ(label->GetText(), "2k") << "the count reached its target";
   animator->Dispose();
   EXPECT_EQ(completed, 1);
-  animator.reset();
-  world.RunFrames(2, 0.25f);
+
+  animator->UpdateValue(ScientificFloat(5.0f, 3), 1.0f, nullptr);
+  world.Frame(0.25f);
+  const std::string shown = label->GetText();
+  animator.reset();  // a count ends with its animator
+  world.RunFrames(8, 0.25f);
+  EXPECT_EQ(label->GetText(), shown);
 }
 
 TEST_F(ScientificNumberAnimatorTest, ASupersededCountCompletesWithTheNextOne) {

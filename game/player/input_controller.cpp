@@ -134,11 +134,19 @@ void InputController::Toggle(bool on) {
   _active = on;
   SetCatcherVisible(on);
   if (on && IsPressed) {
+    engine::EventSystem* system = engine::EventSystem::CurrentIn(*GetGameObject()->GetWorld());
     if (_lastBeginEvent) {
-      auto last = _lastBeginEvent;
-      DragStep(*last);
+      // The drag goes on from where the finger is now, not from where it was
+      // when the drag began: the event is the pointer's present state.
+      engine::PointerEventData present = *_lastBeginEvent;
+      if (const engine::PointerEventData* live = system ? system->PointerData(present.PointerId()) : nullptr) {
+        present.SetPosition(live->Position());
+        present.SetPressPosition(live->PressPosition());
+        present.SetDelta(live->Delta());
+      }
+      DragStep(present);
     }
-    _cachedEvent = std::make_shared<engine::PointerEventData>(engine::EventSystem::Current());
+    _cachedEvent = std::make_shared<engine::PointerEventData>(system);
   }
   if (vtx::CoroutineController::IsCoroutineRunning(WaitJoystickCoroutineKey))
     vtx::CoroutineController::StopCoroutine(WaitJoystickCoroutineKey);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
+#include "engine/ui/event_system.h"
 #include "framework/runtime/coroutine_controller.h"
 
 using namespace game;
@@ -132,4 +134,26 @@ TEST_F(InputControllerTest, SwitchingOnWhilePressedAnnouncesTheDragFirst) {
   auto step = At({100, 100}, {110, 100});
   input->OnDrag(step);
   EXPECT_EQ(log, (std::vector<std::string>{"DragBegin", "Dragging", "DragInProgress"}));
+}
+
+TEST_F(InputControllerTest, SwitchingOnWhilePressedReplaysTheDragFromWhereTheFingerIsNow) {
+  auto* system = world.CreateGameObject("EventSystem")->AddComponent<engine::EventSystem>();
+  world.Frame(0.01f);
+  system->PointerDown(0, {100, 100});
+  system->PointerMove(0, {110, 100});
+  PointerEventData begin = *system->PointerData(0);
+  input->OnPointerDown(begin);
+  input->OnBeginDrag(begin);
+  input->OnDrag(begin);
+  world.RunFrames(2);
+  ASSERT_EQ(std::count(log.begin(), log.end(), "DragBegin"), 1) << "the drag began while input was on";
+
+  input->Toggle(false);
+  system->PointerMove(0, {160, 130});  // the finger moves on while input is off
+  std::vector<Vector2> positions;
+  InputController::Dragging.Add([&](Vector2 position, Vector2) { positions.push_back(position); });
+  input->Toggle(true);
+  ASSERT_EQ(positions.size(), 1u);
+  EXPECT_FLOAT_EQ(positions[0].x, 160);
+  EXPECT_FLOAT_EQ(positions[0].y, 130);
 }

@@ -21,8 +21,10 @@ struct GameRun {
 };
 
 // Runs the game with the arguments; with killAfter > 0 it is SIGKILLed once
-// it has printed that many lines.
-GameRun RunGame(std::vector<std::string> args, int killAfter = 0, const char* videoDriver = nullptr) {
+// it has printed that many lines. With a working folder, it starts there and
+// is not told where its assets are.
+GameRun RunGame(std::vector<std::string> args, int killAfter = 0, const char* videoDriver = nullptr,
+                const char* workingDir = nullptr) {
   int out[2], err[2];
   EXPECT_EQ(pipe(out), 0);
   EXPECT_EQ(pipe(err), 0);
@@ -34,6 +36,10 @@ GameRun RunGame(std::vector<std::string> args, int killAfter = 0, const char* vi
       // module once SDL closes it; our code's leaks are checked by the
       // headless runs.
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    }
+    if (workingDir) {
+      if (chdir(workingDir) != 0) _exit(126);
+      unsetenv("DH_ASSETS");
     }
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -111,6 +117,17 @@ TEST(HeadlessGameTest, AKillAtAnyMomentLeavesAStoreThatOpensWithWhatWasSaved) {
     EXPECT_LE(level, LevelOf(killed.lines.back()) + 1);
     saved = level;
   }
+}
+
+TEST(HeadlessGameTest, StartedFromAnotherFolderItFindsItsAssets) {
+  engine::testing::TempDir dir;
+  GameRun run = RunGame({"--headless", "--levels", "1", "--prefs", dir.File("prefs.sqlite"), "--auto", "won"}, 0,
+                        nullptr, dir.Path().c_str());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  ASSERT_EQ(run.lines.size(), 1u) << run.errors;
+  EXPECT_EQ(run.lines[0], "level 1 Level_A won\n");
+  EXPECT_EQ(run.errors.find("Settings"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("obscure_key"), std::string::npos) << run.errors;
 }
 
 TEST(HeadlessGameTest, OffscreenScreenshotOfAGivenFrame) {
