@@ -131,5 +131,29 @@ TEST_F(LeaderboardRenderTest, MidMoveAndAtRestTheFlagsShowAndThePlayerStandsOut)
   EXPECT_LT(grey.r, 0.7f) << Str(grey);
 }
 
+TEST_F(LeaderboardRenderTest, FirstPlaceWearsTheGoldFrameWithNobodyAbove) {
+  SetStored(0, 3);
+  table->SetLeagueData({{"BRONZE", 50, 5, 5}, {"SILVER", 75, 4, 7}});
+  table->UpdateLeaderboard();
+  bool done = false;
+  table->PlayUpdateAnimation([&] { done = true; });
+  RunUntil(done, 5);
+  world.RunFrames(2);
+  ASSERT_TRUE(done);
+  Render("leaderboard_first_place");
+  LeaderboardCompetitorElement* player = frame->PlayerElement();
+  EXPECT_EQ(player->PositionText()->GetText(), "#1");
+  engine::Rect playerRow = ScreenRect(player);
+  engine::Color edge = Pixel(playerRow.x + 2 * 1.5f, playerRow.y + playerRow.height / 2);
+  EXPECT_GT(edge.r, 0.9f) << "gold frame " << Str(edge);
+  EXPECT_LT(edge.b, 0.5f) << "gold frame " << Str(edge);
+  // The slot above first place shows the frame's own colour, no row.
+  engine::Rect clip = ScreenRect(frame);
+  float slotY = playerRow.y + playerRow.height / 2 + 55.5f * 1.5f;
+  engine::Color frameColour = Pixel(clip.x + 3, clip.y + clip.height / 2);
+  engine::Color slot = Pixel(clip.x + clip.width / 2, slotY);
+  EXPECT_TRUE(Near(slot, frameColour, 0.05f)) << Str(slot) << " vs frame " << Str(frameColour);
+}
+
 }  // namespace
 }  // namespace game

@@ -41,9 +41,12 @@ class LeaderboardTest : public vtx::testing::StoreTest {
     auto* canvas = canvasObject->AddComponent<engine::Canvas>();
     canvas->SetScaleMode(engine::Canvas::ScaleMode::ConstantPixelSize);
     canvas->SetConstantScaleFactor(scale);
+    engine::LogCapture log;
     engine::GameObject* go = engine::Resources::Instantiate(engine::Resources::Load("Leaderboard/LeaderboardTable"),
                                                             canvasObject->GetTransform(), &world);
     EXPECT_NE(go, nullptr);
+    // The shipped template, its sprites and its flags load without a fault.
+    for (const auto& e : log.OfType(engine::LogType::Error)) ADD_FAILURE() << e.message;
     table = go ? go->GetComponent<LeaderboardTableElement>() : nullptr;
     frame = table ? table->CompetitorsFrame() : nullptr;
     return table;
