@@ -51,8 +51,8 @@ class GameFlowTest : public ::testing::Test {
     });
     DhLevelBehaviour::LevelCompleted.Add([this](bool won) { results.push_back(won); });
     ASSERT_TRUE(world->LoadScene("Boot"));
-    vtx::Nav::Panel()->ActiveViewChanged.Add([this](const std::string&) {
-      if (auto p = std::dynamic_pointer_cast<GameOverPanelParams>(vtx::Nav::Panel()->ActiveParams()))
+    VertexNavigation::Nav::Panel()->ActiveViewChanged.Add([this](const std::string&) {
+      if (auto p = std::dynamic_pointer_cast<GameOverPanelParams>(VertexNavigation::Nav::Panel()->ActiveParams()))
         coins.push_back(p->EarnedCoin);
     });
     world->CreateGameObject("_AutoPlay")->AddComponent<AutoPlay>(result, 2.0f);
