@@ -88,7 +88,8 @@ bool PopupManager::IsBlacklisted(const Models::PopupParams* params) const {
 bool PopupManager::ShouldOpen(bool shouldRegisterForPanelOpen) {
   ViewInfo front = _waitStackQueue.PeekStack();
   const bool empty = _waitStackQueue.Count() == 0;
-  if (ShouldOpenPopup && !empty && front.Params && front.Params->ForceShow) return true;
+  // A forced entry at the front opens whatever the rules and the switch say.
+  if (!empty && front.Params && front.Params->ForceShow) return true;
   bool clear = true;
   if (ActivePopupView() != nullptr)
     clear = !IsBlacklisted(std::dynamic_pointer_cast<Models::PopupParams>(ActiveParams()).get());
