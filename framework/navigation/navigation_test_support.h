@@ -24,6 +24,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/ui/back_button.h"
+#include "engine/ui/pointer_input.h"
 #include "engine/ui/ui_components.h"
 #include "framework/navigation/async_popup_view.h"
 #include "framework/navigation/blacken_manager.h"
@@ -223,7 +224,8 @@ inline engine::Json NavigationSceneJson() {
          {"_backgroundObjectImage", "#blackenImage"},
          {"_nonBlockedObjects", {{{"Object", "#currency"}, {"ContentTypes", {"PopupB", "OverlayA"}}}}}},
         {{"type", "BackButton"}, {"onPressed", {{{"target", "#navigation"}, {"method", "HandleEscapeButton"}}}}}}}};
-  return Json{{"name", "Scene"}, {"children", {mainCanvas, popupCanvas, overlayCanvas, navigation}}};
+  Json eventSystem = {{"name", "EventSystem"}, {"components", {{{"type", "EventSystem"}}}}};
+  return Json{{"name", "Scene"}, {"children", {mainCanvas, popupCanvas, overlayCanvas, navigation, eventSystem}}};
 }
 
 class NavigationTest : public ::testing::Test {
@@ -249,6 +251,7 @@ class NavigationTest : public ::testing::Test {
     world->Frame(kFrame);  // every component starts
   }
   void TearDown() override {
+    engine::PointerInput::Clear();
     log.reset();
     world.reset();
     vtx::CoroutineController::Reset();
