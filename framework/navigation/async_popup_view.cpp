@@ -92,12 +92,26 @@ void AsyncPopupView::CloseButtonClicked() {
 }
 
 void AsyncPopupView::ClosePopup() {
-  if (!_contentInitialized) {
-    StopRoutines();
-    if (OverlayManager* overlays = Nav::Overlay()) overlays->Close();
-  }
+  if (!_contentInitialized) AbandonPreparation();
   PopupView::ClosePopup();
   _contentInitialized = false;
+}
+
+void AsyncPopupView::ClosePopupNow() {
+  AbandonPreparation();
+  ListenForOverlayClose(false);
+  _contentInitialized = false;
+  PopupView::ClosePopupNow();
+}
+
+void AsyncPopupView::AbandonPreparation() {
+  StopRoutines();
+  // Only the loading overlay this popup opened: another overlay shown
+  // meanwhile is not this popup's to close.
+  OverlayManager* overlays = Nav::Overlay();
+  if (overlays != nullptr && PopupParams && PopupParams->ShowLoadingOverlay &&
+      overlays->CompareActiveContentType(PopupParams->LoadingOverlayContentType))
+    overlays->Close();
 }
 
 void AsyncPopupView::StopRoutines() {

@@ -19,6 +19,8 @@ class AsyncPopupView : public PopupView {
  public:
   bool OpenPopup(std::shared_ptr<Models::PopupParams> params) override;
   void ClosePopup() override;
+  // Also ends the preparation, so that nothing shows after the close.
+  void ClosePopupNow() override;
   void OnOpened() override;
   void CloseButtonClicked() override;
 
@@ -42,6 +44,7 @@ class AsyncPopupView : public PopupView {
   void OnOverlayClosed(const std::string& contentType);
   void Show();
   void StopRoutines();
+  void AbandonPreparation();
   void ListenForOverlayClose(bool on);
 
   std::string _contentInitializationCoroutine;  // routine keys

@@ -119,6 +119,9 @@ void PopupManager::ListenForPanelOpening(bool on) {
 
 void PopupManager::PanelOnOpened(const std::string&) {
   ListenForPanelOpening(false);
+  if (auto* source = dynamic_cast<IPanelAnimationsHandler*>(_animationsSource.Get()))
+    source->AllAnimationsFinished.Remove(this, &PopupManager::OnAllPanelAnimationsFinished);
+  _animationsSource.Reset();
   StartDraining(false);
 }
 
@@ -193,6 +196,11 @@ engine::Routine PopupManager::OpenFromQueue(bool skipAnimations) {
         old->AllAnimationsFinished.Remove(this, &PopupManager::OnAllPanelAnimationsFinished);
       handler->AllAnimationsFinished.Add(this, &PopupManager::OnAllPanelAnimationsFinished);
       _animationsSource = panel;
+      // A panel that gives way before its animations end never reports
+      // them: the next panel to open is heard instead.
+      ListenForPanelOpening(true);
+      // As above: nothing is shown while the panel animates.
+      if (!reported) AllPopupsClosed.Raise();
       co_return;
     }
   }
@@ -210,6 +218,7 @@ void PopupManager::OnAllPanelAnimationsFinished(bool) {
   if (auto* source = dynamic_cast<IPanelAnimationsHandler*>(_animationsSource.Get()))
     source->AllAnimationsFinished.Remove(this, &PopupManager::OnAllPanelAnimationsFinished);
   _animationsSource.Reset();
+  ListenForPanelOpening(false);
   StartDraining(true);
 }
 

@@ -194,6 +194,36 @@ TEST_F(PopupQueueTest, PopupsWaitForThePanelsEntryAnimations) {
   EXPECT_EQ(ActivePopup(), "PopupB");
 }
 
+TEST_F(PopupQueueTest, APanelThatGivesWayBeforeItsAnimationsEndHoldsNothingBack) {
+  panels->Open("AnimPanel");
+  popups->Register("PopupB", NavigationType::Queue);
+  Settle();
+  EXPECT_FALSE(Active("Blacken")) << "no dimming while the panel animates with nothing on it";
+  panels->ChangePanel("PanelA");
+  Settle();
+  EXPECT_EQ(ActivePopup(), "PopupB");
+}
+
+TEST_F(PopupQueueTest, AnAsyncPopupClosedAtOnceWhilePreparingNeverShows) {
+  auto* view = View<TestAsyncPopup>("AsyncPopup");
+  view->ContentSeconds = 0.5f;
+  popups->Register(std::make_shared<PopupParams>("AsyncPopup"));
+  Frames(2);
+  ASSERT_EQ(ActiveOverlay(), "LoadingOverlay");
+  overlays->Close();  // someone else closes the loading overlay
+  popups->CloseNow();
+  EXPECT_EQ(ActivePopup(), "");
+  Settle();
+  EXPECT_FALSE(Active("AsyncPopup"));
+  EXPECT_EQ(view->Prepared, 0) << "its preparation ended with it";
+  overlays->Open("OverlayA");
+  view->ContentSeconds = 5;
+  popups->Register(std::make_shared<AsyncPopupParams>("AsyncPopup", 1, false));
+  RunFor(1.5f);
+  EXPECT_TRUE(log->Contains("Waiting timer has finished. Closing popup!"));
+  EXPECT_EQ(ActiveOverlay(), "OverlayA") << "a time-out closes no overlay it did not open";
+}
+
 TEST_F(PopupQueueTest, AnAsyncPopupShowsBehindTheLoadingOverlayOnceItsContentIsReady) {
   auto* view = View<TestAsyncPopup>("AsyncPopup");
   view->ContentSeconds = 0.5f;
