@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/tween/transform_tweens.h"
 #include "engine/ui/button.h"
+#include "framework/navigation/close_button.h"
 #include "framework/navigation/nav.h"
 #include "framework/navigation/overlay_manager.h"
 
@@ -62,13 +63,7 @@ void OverlayView::CloseButtonClicked() {
 }
 
 void OverlayView::SetCloseButtonVisibility(bool visible) {
-  engine::Button* button = CloseButton.Get();
-  if (button == nullptr) return;
-  for (const auto& element : _closeButtonElements)
-    if (engine::GameObject* go = element.Get()) go->SetActive(visible);
-  button->GetGameObject()->SetActive(visible);
-  button->OnClick().RemoveListener(this, &OverlayView::CloseButtonClicked);
-  if (visible) button->OnClick().AddListener(this, &OverlayView::CloseButtonClicked);
+  detail::SetCloseButtonVisibility<OverlayView>(this, CloseButton.Get(), _closeButtonElements, visible);
 }
 
 }  // namespace VertexNavigation

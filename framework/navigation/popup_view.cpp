@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/tween/transform_tweens.h"
 #include "engine/ui/button.h"
+#include "framework/navigation/close_button.h"
 #include "framework/navigation/nav.h"
 #include "framework/navigation/popup_manager.h"
 
@@ -77,14 +78,7 @@ void PopupView::CloseButtonClicked() {
 }
 
 void PopupView::SetCloseButtonVisibility(bool visible) {
-  engine::Button* button = CloseButton.Get();
-  if (button == nullptr) return;
-  for (const auto& element : _closeButtonElements)
-    if (engine::GameObject* go = element.Get()) go->SetActive(visible);
-  button->GetGameObject()->SetActive(visible);
-  // Never twice: a second show would click twice.
-  button->OnClick().RemoveListener(this, &PopupView::CloseButtonClicked);
-  if (visible) button->OnClick().AddListener(this, &PopupView::CloseButtonClicked);
+  detail::SetCloseButtonVisibility<PopupView>(this, CloseButton.Get(), _closeButtonElements, visible);
 }
 
 }  // namespace VertexNavigation
