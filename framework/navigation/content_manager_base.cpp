@@ -38,7 +38,7 @@ void ContentManagerBase::Start() {
     ContentBase* content = view.Get();
     if (content == nullptr) continue;
     if (!AcceptsView(*content)) {
-      Log.Error(contentType + " is not a " + ViewKind() + "; it cannot be opened by this manager.");
+      Log.Error(contentType + "'s view is no " + ViewKind() + "; this manager cannot open it.");
       continue;
     }
     auto [it, added] = _typeDictionary.emplace(std::type_index(typeid(*content)), contentType);
@@ -78,7 +78,7 @@ ContentBase* ContentManagerBase::Initialize(std::shared_ptr<Models::ContentParam
     return nullptr;
   }
   if (!AcceptsView(*view)) {
-    Log.Error(contentParams->ContentType + " is not a " + ViewKind() + "; it cannot be opened by this manager.");
+    Log.Error(contentParams->ContentType + "'s view is no " + ViewKind() + "; this manager cannot open it.");
     return nullptr;
   }
   const std::string contentType = contentParams->ContentType;

@@ -92,12 +92,12 @@ TEST_F(NavigationTest, BadRequestsAreLoggedOnceAndChangeNothing) {
       {"null panel params", [&] { return panels->Open(std::shared_ptr<PanelParams>()); },
        "Content Params could NOT be found!"},
       {"unknown panel", [&] { return panels->Open("Nope"); }, "Content Definition could NOT be found!"},
-      {"wrong kind of panel", [&] { return panels->Open("Intruder"); }, "Intruder is not a PanelView"},
+      {"wrong kind of panel", [&] { return panels->Open("Intruder"); }, "Intruder's view is no PanelView"},
       {"unknown popup", [&] { return popups->Open("Nope", NavigationType::Queue); },
        "Content Definition could NOT be found!"},
       {"null overlay params", [&] { return overlays->Open(std::shared_ptr<OverlayParams>()); },
        "Content Params could NOT be found!"},
-      {"wrong kind of overlay", [&] { return overlays->Open("Stray"); }, "Stray is not a OverlayView"},
+      {"wrong kind of overlay", [&] { return overlays->Open("Stray"); }, "Stray's view is no OverlayView"},
   };
   for (const auto& c : cases) {
     log->Clear();
