@@ -34,6 +34,10 @@ class GameController : public vtx::SingletonBehaviour<GameController> {
   void OnGameEnded(bool success);
 
   bool _isInitialized = false;
+  bool _noCrossfade = false;  // the scene has none: asked once, not per level
+  // Owned, so that a controller destroyed with its scene leaves no handler on
+  // the static events behind it.
+  engine::Subscription _gameStarted, _gameEnded, _levelRestarted;
 };
 
 }  // namespace game
