@@ -39,6 +39,7 @@ World::World(ClockMode mode) : _mode(mode), _serial(++g_nextSerial) {
 }
 
 World::~World() {
+  _ending = true;
   // Everything goes, kept objects included, with their OnDisable/OnDestroy.
   while (!_objects.empty()) {
     std::vector<GameObject*> roots = RootObjects();
@@ -265,7 +266,8 @@ void World::DestroyNow(GameObject* root) {
   for (auto& b : behaviours) {
     if (!b) continue;
     _routines.StopOwner(b.Get());
-    if (b->_onEnableCalled) DisableBehaviour(b.Get());
+    if (!_ending) Safely(b.Get(), "BehaviourDestroyed", [&] { BehaviourDestroyed.Raise(*b); });
+    if (b && b->_onEnableCalled) DisableBehaviour(b.Get());
   }
   for (auto& b : behaviours)
     if (b && b->_awoken) Safely(b.Get(), "OnDestroy", [&] { b->OnDestroy(); });
@@ -299,7 +301,8 @@ void World::DestroyComponentNow(Component* c) {
   Ptr<Component> alive(c);
   if (auto* b = dynamic_cast<Behaviour*>(c)) {
     _routines.StopOwner(b);
-    if (b->_onEnableCalled) DisableBehaviour(b);
+    if (!_ending) Safely(b, "BehaviourDestroyed", [&] { BehaviourDestroyed.Raise(*b); });
+    if (alive && b->_onEnableCalled) DisableBehaviour(b);
     if (alive && b->_awoken) Safely(b, "OnDestroy", [&] { b->OnDestroy(); });
     if (!alive) return;
     if (b->_slot >= 0) {

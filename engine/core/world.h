@@ -122,6 +122,12 @@ class World {
   void RequestQuit() { _quitRequested = true; }
   bool QuitRequested() const { return _quitRequested; }
 
+  // Raised for each behaviour as it is destroyed, when its own routines are
+  // stopped (before its OnDisable and OnDestroy): what runs routines for it
+  // elsewhere stops them here. Not raised while the world itself ends, when
+  // everything goes at once.
+  Event<Behaviour&> BehaviourDestroyed;
+
   EventToken AddFrameHook(FramePhase phase, std::function<void()> hook);
   void RemoveFrameHook(FramePhase phase, EventToken token);
 
@@ -188,6 +194,7 @@ class World {
   SceneLoader _sceneLoader;
   std::string _activeScene;
   bool _quitting = false;
+  bool _ending = false;
   bool _quitRequested = false;
   std::uint32_t _serial;
   std::vector<TableEntry> _table;

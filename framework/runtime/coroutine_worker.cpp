@@ -23,6 +23,9 @@ CoroutineWorker* CoroutineWorker::Instance() {
 }
 
 void CoroutineWorker::Awake() {
+  if (engine::World* world = GetGameObject()->GetWorld())
+    _behaviourDestroyed = world->BehaviourDestroyed.Subscribe(
+        [](engine::Behaviour& behaviour) { CoroutineController::StopRoutinesOf(behaviour); });
   _started = CoroutineController::CoroutineStarted.Subscribe([this](VtxCoroutine& c) { ActiveCoroutines.push_back(c.Key); });
   _finished = CoroutineController::CoroutineFinished.Subscribe([this](VtxCoroutine& c, bool) {
     auto it = std::find(ActiveCoroutines.begin(), ActiveCoroutines.end(), c.Key);
@@ -35,6 +38,7 @@ void CoroutineWorker::OnDestroy() {
   // restart) must not leave handlers pointing at it.
   _started.Reset();
   _finished.Reset();
+  _behaviourDestroyed.Reset();
   // Its routines die with it, without their callbacks: their keys go too, or
   // they would be refused for the rest of the run.
   CoroutineController::Coroutines.clear();

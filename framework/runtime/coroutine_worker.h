@@ -22,7 +22,7 @@ class CoroutineWorker : public engine::Behaviour {
 
  private:
   static inline engine::Ptr<CoroutineWorker> _instance;
-  engine::Subscription _started, _finished;
+  engine::Subscription _started, _finished, _behaviourDestroyed;
 };
 
 }  // namespace vtx
