@@ -30,6 +30,8 @@
 #include <typeinfo>
 #include <utility>
 
+#include "engine/routine/type_name.h"
+
 namespace engine {
 
 struct WaitForSeconds { float seconds = 0; };
@@ -60,10 +62,6 @@ struct RoutineOwner {
 };
 
 namespace detail {
-// The unqualified name of a class (no namespaces, no template arguments).
-std::string ShortTypeName(const std::type_info& type);
-// The demangled name of a type, in full ("game::Box<int>").
-std::string DemangledName(const std::type_info& type);
 // The name of the class that declares the function of `signature` (a full
 // signature, "engine::Routine game::Plain::Run(int)") if that class is
 // `candidate`, the type of the function's first parameter; else null. A free

@@ -17,23 +17,12 @@
 namespace game {
 
 void GameController::SetIsInitialized(bool value) {
-  if (_isInitialized == value) return;
-  _isInitialized = value;
+  if (_initialized.IsReady() == value) return;
+  _initialized.SetReady(value);
   Initialized.Raise(value);
 }
 
-void GameController::DoAfterInitialized(std::function<void()> action) {
-  if (_isInitialized) {
-    if (action) action();
-    return;
-  }
-  auto token = std::make_shared<engine::EventToken>(0);
-  *token = Initialized.Add([token, action = std::move(action)](bool initialized) {
-    if (!initialized) return;
-    Initialized.Remove(*token);
-    if (action) action();
-  });
-}
+void GameController::DoAfterInitialized(std::function<void()> action) { _initialized.DoWhenReady(std::move(action)); }
 
 void GameController::InsufficientFunds() {
   if (InsufficientFundOccured.HasListeners()) InsufficientFundOccured.Raise();
