@@ -136,14 +136,22 @@ class Event {
   void Raise(Args... args) const {
     // Snapshot: the list is copy-on-write, so holding this pointer keeps the
     // raise's view fixed whatever the handlers do; the handlers themselves are
-    // shared, so one removed meanwhile is seen as removed.
-    std::shared_ptr<const List> snapshot = _state ? _state->handlers : nullptr;
+    // shared, so one removed meanwhile is seen as removed. The state is held
+    // too: a handler may destroy the event's owner.
+    std::shared_ptr<State> state = _state;
+    std::shared_ptr<const List> snapshot = state ? state->handlers : nullptr;
     if (!snapshot) return;
+    bool stale = false;
     for (const auto& h : *snapshot) {
       if (h->removed) continue;
-      if (h->guarded && h->guard.Resolve() == nullptr) continue;
+      if (h->guarded && h->guard.Resolve() == nullptr) {
+        stale = true;
+        continue;
+      }
       h->fn(args...);
     }
+    // Handlers of destroyed objects that nobody removed go now.
+    if (stale) RemoveFrom(*state, [](const Handler& h) { return h.guarded && h.guard.Resolve() == nullptr; }, true);
   }
   void operator()(Args... args) const { Raise(std::forward<Args>(args)...); }
 

@@ -131,6 +131,7 @@ TEST_F(EventObjectTest, AnObjectDestroyedByAnEarlierHandlerIsNotCalled) {
     a->victim = nullptr;
     g_hit.Raise(2);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(g_hit.Count(), 1u) << "a destroyed object's handler goes at the next raise";
     engine::Object::DestroyImmediate(a->GetGameObject());
   }
 }

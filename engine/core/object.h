@@ -65,7 +65,8 @@ class Object {
 };
 
 // A handle to an engine object. Access is explicit (Get, ->, *, a test in an
-// `if`); a handle whose object was destroyed reads as null.
+// `if`); a handle whose object was destroyed reads as null, and so does one
+// made from a component before it is attached to its game object.
 template <class T>
 class Ptr {
  public:
