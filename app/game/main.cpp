@@ -138,6 +138,7 @@ int Parse(int argc, char** argv, Options& o) {
 class Session {
  public:
   explicit Session(const Options& o) : _o(o) {
+    engine::World::SetCurrent(&world);
     engine::SceneLoader::Install(world);
     _levelToken = game::DhLevelBehaviour::LevelCompleted.Add([](bool success) {
       auto* controller = game::InGameController::Instance();

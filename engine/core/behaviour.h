@@ -65,4 +65,11 @@ class Behaviour : public Component {
   int _slot = -1;  // index in the world's update list
 };
 
+// Tells a member routine of a behaviour which behaviour it belongs to (found
+// by argument lookup from the routine's promise).
+RoutineOwner RoutineOwnerOf(const Behaviour& behaviour);
+// Whether the routine owner is this behaviour (this very object, not one that
+// took its place).
+bool IsOwner(const Behaviour& behaviour, const RoutineOwner& owner);
+
 }  // namespace engine
