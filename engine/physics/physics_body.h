@@ -67,6 +67,7 @@ struct PhysicsBody {
   bool interpolate = false;
   bool wasActive = true;
   bool rebuild = false;
+  bool direct = false;  // the one member's shape is the body's shape, without the compound
   bool gone = false;  // its object is being destroyed: out of the simulation, silent
 
   btRigidBody* Rigid() const { return static_cast<btRigidBody*>(object.get()); }

@@ -41,8 +41,9 @@ class Unhook {
 // Rays are finite for Bullet; farther than any level reaches.
 constexpr float kLongestRay = 1e5f;
 // Sleep: a body slower than this (units/s, radians/s) for two seconds rests.
-constexpr float kSleepLinear = 0.15f;
-constexpr float kSleepAngular = 0.2f;
+constexpr float kSleepLinear = 0.5f;
+constexpr float kSleepAngular = 0.8f;
+constexpr float kFriction = 0.8f;
 
 PhysicsBody* BodyOf(const btCollisionObject* object) {
   return object ? static_cast<PhysicsBody*>(object->getUserPointer()) : nullptr;
@@ -133,6 +134,17 @@ struct PhysicsScene::Impl {
   explicit Impl(World& w) : world(w) {
     dynamics.getPairCache()->setOverlapFilterCallback(&filter);
     dynamics.setForceUpdateAllAabbs(false);
+    // Piles of small boxes settle with these: contact points kept from step to
+    // step (Bullet's box-box test makes new ones each step, and the pile
+    // creeps), several found at once, two friction directions and more
+    // solver passes than the default ten.
+    configuration.setConvexConvexMultipointIterations(3, 3);
+    dispatcher.registerCollisionCreateFunc(
+        BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
+        configuration.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE));
+    btContactSolverInfo& solverInfo = dynamics.getSolverInfo();
+    solverInfo.m_numIterations = 20;
+    solverInfo.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
     dynamics.setGravity(ToBt(Physics::Gravity()));
   }
   ~Impl() {
@@ -264,7 +276,7 @@ struct PhysicsScene::Impl {
       o->forceActivationState(ISLAND_SLEEPING);
     }
     o->setWorldTransform(ColliderPose(c));
-    o->setFriction(0.6f);
+    o->setFriction(kFriction);
     b.version = b.transform->Version();
     b.scale = c->_shape->scale;
     AddToWorld(b);
@@ -298,7 +310,7 @@ struct PhysicsScene::Impl {
     b.empty = std::make_unique<btEmptyShape>();
     b.compound = std::make_unique<btCompoundShape>(true, 0);
     btRigidBody::btRigidBodyConstructionInfo info(rb->Mass(), nullptr, b.empty.get());
-    info.m_friction = 0.6f;
+    info.m_friction = kFriction;
     b.object = std::make_unique<btRigidBody>(info);
     b.object->setUserPointer(&b);
     b.Rigid()->setFlags(b.Rigid()->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -354,6 +366,11 @@ struct PhysicsScene::Impl {
     std::stable_partition(b.members.begin(), b.members.end(), [](Collider* c) { return c->_childIndex >= 0; });
 
     btCollisionShape* shape = built.empty() ? b.empty.get() : static_cast<btCollisionShape*>(b.compound.get());
+    // One collider centred on the body with the body's rotation (the usual
+    // item) goes in as itself: no compound to walk in every contact.
+    b.direct = built.size() == 1 && (shift * local[0]).getBasis() == btMatrix3x3::getIdentity() &&
+               (shift * local[0]).getOrigin().length2() < 1e-12f;
+    if (b.direct) shape = built[0]->_shape->shape.get();
     body->setCollisionShape(shape);
     b.kinematic = kinematic;
     b.layer = rb->GetGameObject()->Layer();
@@ -397,7 +414,7 @@ struct PhysicsScene::Impl {
       btScalar mass = std::max(rb->Mass(), 1e-4f);
       btVector3 inertia(0, 0, 0);
       if (body->getCollisionShape() == b.empty.get()) inertia = btVector3(1, 1, 1) * mass * 0.1f;
-      else b.compound->calculateLocalInertia(mass, inertia);
+      else body->getCollisionShape()->calculateLocalInertia(mass, inertia);
       body->setMassProps(mass, inertia);
       if (body->getActivationState() == DISABLE_DEACTIVATION) {
         body->forceActivationState(ACTIVE_TAG);
@@ -481,7 +498,7 @@ struct PhysicsScene::Impl {
       for (auto& b : bodies) {
         if (b->kind == BodyKind::Rigid && b->object) ApplySettings(*b);
         // The layer matrix may have changed: pairs are filtered again.
-        if (b->inWorld) dynamics.refreshBroadphaseProxy(b->object.get());
+        if (b->inWorld) Refilter(*b);
       }
     }
     Flush();
@@ -499,13 +516,21 @@ struct PhysicsScene::Impl {
     if (replace) Flush();
   }
 
+  // Its pairs are filtered again; resting bodies wake, since what holds them
+  // up may be gone.
+  void Refilter(PhysicsBody& b) {
+    dynamics.refreshBroadphaseProxy(b.object.get());
+    for (auto& other : bodies)
+      if (other->inWorld && IsDynamic(*other)) other->object->activate(true);
+  }
+
   void SyncSingle(PhysicsBody& b, bool& replace) {
     Collider* c = b.collider;
     bool outdated = c->_shape && c->ShapeOutdated(*c->_shape);
     if (b.version == b.transform->Version() && !outdated) {
       if (b.inWorld && b.layer != c->GetGameObject()->Layer()) {
         b.layer = c->GetGameObject()->Layer();
-        dynamics.refreshBroadphaseProxy(b.object.get());
+        Refilter(b);
       }
       return;
     }
@@ -540,7 +565,7 @@ struct PhysicsScene::Impl {
           continue;
         }
         m->_shape->memberVersion = m->GetTransform()->Version();
-        if (m->_childIndex >= 0 && SameScale(m->_shape->scale, m->GetTransform()->LossyScale())) {
+        if (m->_childIndex >= 0 && !b.direct && SameScale(m->_shape->scale, m->GetTransform()->LossyScale())) {
           btTransform objectPose = PoseOf(b.transform);
           btTransform rel = btTransform(btQuaternion::getIdentity(), -b.centerOfMass) * objectPose.inverse() *
                             ColliderPose(m);
@@ -573,7 +598,7 @@ struct PhysicsScene::Impl {
     }
     if (b.inWorld && b.layer != b.rigidbody->GetGameObject()->Layer()) {
       b.layer = b.rigidbody->GetGameObject()->Layer();
-      dynamics.refreshBroadphaseProxy(body);
+      Refilter(b);
     }
     if (b.rebuild) {
       anyRebuild = true;
@@ -641,6 +666,7 @@ struct PhysicsScene::Impl {
 
   static Collider* ColliderAt(const PhysicsBody& b, int index) {
     if (b.kind != BodyKind::Rigid) return b.collider;
+    if (b.direct) return b.members.front();
     for (Collider* m : b.members)
       if (m->_childIndex == index) return m;
     return b.members.empty() ? nullptr : b.members.front();
@@ -960,7 +986,7 @@ void PhysicsScene::RigidbodyChanged(Rigidbody* rb) {
       btVector3 inertia(0, 0, 0);
       btScalar mass = std::max(rb->Mass(), 1e-4f);
       if (body->getCollisionShape() == b->empty.get()) inertia = btVector3(1, 1, 1) * mass * 0.1f;
-      else b->compound->calculateLocalInertia(mass, inertia);
+      else body->getCollisionShape()->calculateLocalInertia(mass, inertia);
       body->setMassProps(mass, inertia);
       body->updateInertiaTensor();
       body->setGravity(rb->UseGravity() ? ToBt(Physics::Gravity()) : btVector3(0, 0, 0));
