@@ -67,7 +67,9 @@ struct PhysicsBody {
   bool interpolate = false;
   bool wasActive = true;
   bool rebuild = false;
-  bool direct = false;  // the one member's shape is the body's shape, without the compound
+  bool direct = false;
+  bool moved = false;   // kinematic and attached trigger objects: moved by the last sync
+  int stillSteps = 0;   // and steps since they last moved  // the one member's shape is the body's shape, without the compound
   bool gone = false;  // its object is being destroyed: out of the simulation, silent
 
   btRigidBody* Rigid() const { return static_cast<btRigidBody*>(object.get()); }

@@ -144,7 +144,9 @@ struct PhysicsScene::Impl {
         configuration.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE));
     btContactSolverInfo& solverInfo = dynamics.getSolverInfo();
     solverInfo.m_numIterations = 20;
-    solverInfo.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
+    // The solver's own seed makes the random order the same on every run.
+    solverInfo.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING |
+                               SOLVER_RANDMIZE_ORDER;
     dynamics.setGravity(ToBt(Physics::Gravity()));
   }
   ~Impl() {
@@ -279,6 +281,7 @@ struct PhysicsScene::Impl {
     o->setFriction(kFriction);
     b.version = b.transform->Version();
     b.scale = c->_shape->scale;
+    b.moved = true;
     AddToWorld(b);
   }
 
@@ -365,6 +368,7 @@ struct PhysicsScene::Impl {
     // Members that could not be built sit at the end, out of the compound.
     std::stable_partition(b.members.begin(), b.members.end(), [](Collider* c) { return c->_childIndex >= 0; });
 
+    const bool wasKinematic = b.kinematic;
     btCollisionShape* shape = built.empty() ? b.empty.get() : static_cast<btCollisionShape*>(b.compound.get());
     // One collider centred on the body with the body's rotation (the usual
     // item) goes in as itself: no compound to walk in every contact.
@@ -374,11 +378,12 @@ struct PhysicsScene::Impl {
     body->setCollisionShape(shape);
     b.kinematic = kinematic;
     b.layer = rb->GetGameObject()->Layer();
-    ApplyMass(b);
+    ApplyMass(b, wasKinematic);
     btTransform pose = objectPose * btTransform(btQuaternion::getIdentity(), b.centerOfMass);
     body->setWorldTransform(pose);
     body->setInterpolationWorldTransform(pose);
     b.previous = b.current = pose;
+    b.moved = true;
     b.version = b.transform->Version();
     b.localPosition = b.transform->LocalPosition();
     b.localRotation = b.transform->LocalRotation();
@@ -395,11 +400,13 @@ struct PhysicsScene::Impl {
     } else {
       body->setCcdMotionThreshold(0);
     }
-    AddToWorld(b);
+    // A kinematic body with nothing solid has nothing to simulate: its
+    // triggers are objects of their own.
+    if (!(built.empty() && kinematic)) AddToWorld(b);
     ApplySettings(b);
   }
 
-  void ApplyMass(PhysicsBody& b) {
+  void ApplyMass(PhysicsBody& b, bool wasKinematic) {
     Rigidbody* rb = b.rigidbody;
     btRigidBody* body = b.Rigid();
     int flags = body->getCollisionFlags();
@@ -416,7 +423,7 @@ struct PhysicsScene::Impl {
       if (body->getCollisionShape() == b.empty.get()) inertia = btVector3(1, 1, 1) * mass * 0.1f;
       else body->getCollisionShape()->calculateLocalInertia(mass, inertia);
       body->setMassProps(mass, inertia);
-      if (body->getActivationState() == DISABLE_DEACTIVATION) {
+      if (wasKinematic || body->getActivationState() == DISABLE_DEACTIVATION) {
         body->forceActivationState(ACTIVE_TAG);
         body->activate(true);
       }
@@ -547,6 +554,7 @@ struct PhysicsScene::Impl {
     }
     b.object->setWorldTransform(ColliderPose(c));
     b.version = b.transform->Version();
+    b.moved = true;
     if (b.inWorld) dynamics.updateSingleAabb(b.object.get());
   }
 
@@ -582,6 +590,7 @@ struct PhysicsScene::Impl {
       if (b.kinematic) {
         // Bullet takes the velocity from the move, so the body pushes what it meets.
         body->setWorldTransform(pose);
+        b.moved = true;
       } else {
         // A teleport; a body only carried by its parent keeps sleeping.
         bool ownMove = !(b.transform->LocalPosition() == b.localPosition) ||
@@ -638,9 +647,33 @@ struct PhysicsScene::Impl {
     }
   }
 
+  // Everything but dynamic bodies sleeps while it stands still, so that the
+  // floor under a resting pile, a frozen pile and the obstacles waiting on
+  // the track cost nothing; a move (or being new) wakes it for the step, so
+  // what it now overlaps is looked at.
+  void RestStillKinematics() {
+    for (auto& bp : bodies) {
+      PhysicsBody& b = *bp;
+      if ((b.kind == BodyKind::Rigid && !b.kinematic) || !b.inWorld) continue;
+      btCollisionObject* o = b.object.get();
+      if (b.moved) {
+        b.moved = false;
+        b.stillSteps = 0;
+        if (o->getActivationState() == ISLAND_SLEEPING) o->forceActivationState(DISABLE_DEACTIVATION);
+      } else if (++b.stillSteps >= 2 && o->getActivationState() != ISLAND_SLEEPING) {
+        if (b.kind == BodyKind::Rigid) {
+          b.Rigid()->setLinearVelocity(btVector3(0, 0, 0));
+          b.Rigid()->setAngularVelocity(btVector3(0, 0, 0));
+        }
+        o->forceActivationState(ISLAND_SLEEPING);
+      }
+    }
+  }
+
   void Step(float step) {
     if (!(step > 0)) return;
     SyncTransforms();
+    RestStillKinematics();
     for (auto& bp : bodies) {
       PhysicsBody& b = *bp;
       if (b.kind != BodyKind::Rigid || !b.inWorld) continue;
