@@ -62,7 +62,13 @@ struct Level {
       model->AddComponent<Rigidbody>()->SetIsKinematic(true);
       model->GetComponent<BoxCollider>()->SetIsTrigger(true);
     }
-    world.RunFor(10.0f);  // the pile settles and sleeps
+    // The pile settles; left to itself (no freezing) it takes a while to sleep.
+    for (int i = 0; i < 60 * 30 && !Asleep(); ++i) world.Frame(1.0f / 60);
+  }
+  bool Asleep() const {
+    for (Rigidbody* rb : items)
+      if (!rb->IsSleeping()) return false;
+    return true;
   }
 };
 
