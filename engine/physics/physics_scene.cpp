@@ -119,6 +119,7 @@ struct Pair {
   std::vector<ContactPoint> contacts;
   Vector3 relativeVelocity;
   float impulse = 0;
+  bool known = false;  // touched in the step before too
 };
 
 enum class Callback { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionExit };
@@ -505,8 +506,9 @@ struct PhysicsScene::Impl {
       for (auto& b : bodies) {
         if (b->kind == BodyKind::Rigid && b->object) ApplySettings(*b);
         // The layer matrix may have changed: pairs are filtered again.
-        if (b->inWorld) Refilter(*b);
+        if (b->inWorld) dynamics.refreshBroadphaseProxy(b->object.get());
       }
+      WakeDynamicBodies();
     }
     Flush();
     bool replace = false;
@@ -527,6 +529,10 @@ struct PhysicsScene::Impl {
   // up may be gone.
   void Refilter(PhysicsBody& b) {
     dynamics.refreshBroadphaseProxy(b.object.get());
+    WakeDynamicBodies();
+  }
+
+  void WakeDynamicBodies() {
     for (auto& other : bodies)
       if (other->inWorld && IsDynamic(*other)) other->object->activate(true);
   }
@@ -731,12 +737,19 @@ struct PhysicsScene::Impl {
         auto [it, fresh] = now.try_emplace(key);
         Pair& p = it->second;
         if (fresh) {
+          // A pair that touched before keeps what it had: only a new contact
+          // needs its points.
+          if (auto before = pairs.find(key); before != pairs.end()) {
+            p = std::move(before->second);
+            p.known = true;
+            continue;
+          }
           p.first = swap ? cb : ca;
           p.second = swap ? ca : cb;
           Vector3 rel = VelocityOf(*a) - VelocityOf(*b);
           p.relativeVelocity = swap ? -rel : rel;
         }
-        if (trigger) continue;
+        if (trigger || p.known) continue;
         // Bullet's normal points from body 1 to body 0.
         Vector3 normal = FromBt(pt.m_normalWorldOnB);
         ContactPoint cp;
@@ -751,7 +764,7 @@ struct PhysicsScene::Impl {
     }
     std::vector<ContactEvent> events;
     for (auto& [key, p] : pairs) {
-      if (now.count(key)) continue;
+      if (now.count(key) || !p.first) continue;
       events.push_back({key.trigger ? Callback::TriggerExit : Callback::CollisionExit, p});
     }
     for (auto& [key, p] : now) {
