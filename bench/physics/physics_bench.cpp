@@ -78,7 +78,10 @@ void BM_StepRestingPileAnd40Obstacles(benchmark::State& state) {
   int asleep = 0;
   for (Rigidbody* rb : level.items) asleep += rb->IsSleeping();
   for (auto _ : state) scene.Step(0.02f);
+  int after = 0;
+  for (Rigidbody* rb : level.items) after += rb->IsSleeping();
   state.counters["asleep"] = asleep;
+  state.counters["asleep_after"] = after;
   state.counters["objects"] = scene.ObjectCount();
 }
 BENCHMARK(BM_StepRestingPileAnd40Obstacles)->Unit(benchmark::kMicrosecond);

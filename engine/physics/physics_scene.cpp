@@ -114,12 +114,22 @@ struct PairKey {
 };
 
 struct Pair {
+  PairKey key;
   Ptr<Collider> first, second;
   // Solid pairs: the contact as the first collider sees it.
   std::vector<ContactPoint> contacts;
   Vector3 relativeVelocity;
   float impulse = 0;
-  bool known = false;  // touched in the step before too
+};
+
+// One touching point of the last step, by pair.
+struct Found {
+  PairKey key;
+  Collider* first;
+  Collider* second;
+  const btManifoldPoint* point;
+  bool swap;  // body 0 of the manifold holds the second collider
+  Vector3 relativeVelocity;  // first minus second
 };
 
 enum class Callback { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionExit };
@@ -168,7 +178,8 @@ struct PhysicsScene::Impl {
   std::vector<std::unique_ptr<PhysicsBody>> bodies;  // in the order they were made
   std::vector<Ptr<Collider>> dirty;                  // colliders to place again
   std::vector<Collider*> colliders;                  // every registered collider
-  std::map<PairKey, Pair> pairs;
+  std::vector<Pair> pairs;  // touching after the last step, in key order
+  std::vector<Found> found;  // reused by every step
   std::uint64_t settingsVersion = 0;
   bool anyRebuild = false;
 
@@ -373,8 +384,9 @@ struct PhysicsScene::Impl {
     btCollisionShape* shape = built.empty() ? b.empty.get() : static_cast<btCollisionShape*>(b.compound.get());
     // One collider centred on the body with the body's rotation (the usual
     // item) goes in as itself: no compound to walk in every contact.
-    b.direct = built.size() == 1 && (shift * local[0]).getBasis() == btMatrix3x3::getIdentity() &&
-               (shift * local[0]).getOrigin().length2() < 1e-12f;
+    b.direct = built.size() == 1 && built[0]->GetGameObject() == rb->GetGameObject() &&
+               built[0]->Center() == Vector3::Zero();
+    if (b.direct) b.centerOfMass = btVector3(0, 0, 0);
     if (b.direct) shape = built[0]->_shape->shape.get();
     body->setCollisionShape(shape);
     b.kinematic = kinematic;
@@ -491,12 +503,7 @@ struct PhysicsScene::Impl {
   }
 
   void ForgetPairs(const Collider* c) {
-    for (auto it = pairs.begin(); it != pairs.end();) {
-      if (it->second.first.Get() == c || it->second.second.Get() == c || !it->second.first || !it->second.second)
-        it = pairs.erase(it);
-      else
-        ++it;
-    }
+    std::erase_if(pairs, [c](const Pair& p) { return p.first.Get() == c || p.second.Get() == c || !p.first || !p.second; });
   }
 
   void SyncTransforms() {
@@ -715,8 +722,9 @@ struct PhysicsScene::Impl {
     return b.kind == BodyKind::Rigid ? FromBt(b.velocityBeforeStep) : Vector3::Zero();
   }
 
+
   std::vector<ContactEvent> Collect() {
-    std::map<PairKey, Pair> now;
+    found.clear();
     const int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
       btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -732,45 +740,59 @@ struct PhysicsScene::Impl {
         Collider* ca = ColliderAt(*a, pt.m_index0);
         Collider* cb = ColliderAt(*b, pt.m_index1);
         if (!ca || !cb || ca == cb) continue;
-        bool swap = ca->InstanceId() > cb->InstanceId();
-        PairKey key{swap ? cb->InstanceId() : ca->InstanceId(), swap ? ca->InstanceId() : cb->InstanceId(), trigger};
-        auto [it, fresh] = now.try_emplace(key);
-        Pair& p = it->second;
-        if (fresh) {
-          // A pair that touched before keeps what it had: only a new contact
-          // needs its points.
-          if (auto before = pairs.find(key); before != pairs.end()) {
-            p = std::move(before->second);
-            p.known = true;
-            continue;
-          }
-          p.first = swap ? cb : ca;
-          p.second = swap ? ca : cb;
-          Vector3 rel = VelocityOf(*a) - VelocityOf(*b);
-          p.relativeVelocity = swap ? -rel : rel;
-        }
-        if (trigger || p.known) continue;
-        // Bullet's normal points from body 1 to body 0.
-        Vector3 normal = FromBt(pt.m_normalWorldOnB);
-        ContactPoint cp;
-        cp.point = FromBt(pt.getPositionWorldOnB());
-        cp.normal = swap ? -normal : normal;
-        cp.separation = pt.getDistance();
-        cp.thisCollider = p.first.Get();
-        cp.otherCollider = p.second.Get();
-        p.contacts.push_back(cp);
-        p.impulse += pt.getAppliedImpulse();
+        const bool swap = ca->InstanceId() > cb->InstanceId();
+        Vector3 rel = VelocityOf(*a) - VelocityOf(*b);
+        found.push_back({{swap ? cb->InstanceId() : ca->InstanceId(), swap ? ca->InstanceId() : cb->InstanceId(), trigger},
+                         swap ? cb : ca, swap ? ca : cb, &pt, swap, swap ? -rel : rel});
       }
     }
+    std::stable_sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
+
+    // Walk the pairs of the step before and of this one, both in key order.
     std::vector<ContactEvent> events;
-    for (auto& [key, p] : pairs) {
-      if (now.count(key) || !p.first) continue;
-      events.push_back({key.trigger ? Callback::TriggerExit : Callback::CollisionExit, p});
-    }
-    for (auto& [key, p] : now) {
-      auto old = pairs.find(key);
-      if (old == pairs.end()) events.push_back({key.trigger ? Callback::TriggerEnter : Callback::CollisionEnter, p});
-      else if (key.trigger) events.push_back({Callback::TriggerStay, p});
+    std::vector<Pair> now;
+    now.reserve(pairs.size() + 8);
+    std::size_t o = 0, f = 0;
+    while (o < pairs.size() || f < found.size()) {
+      const bool takeOld = f == found.size() || (o < pairs.size() && pairs[o].key < found[f].key);
+      if (takeOld) {
+        Pair& gone = pairs[o++];
+        if (gone.first && gone.second)
+          events.push_back({gone.key.trigger ? Callback::TriggerExit : Callback::CollisionExit, std::move(gone)});
+        continue;
+      }
+      const PairKey key = found[f].key;
+      std::size_t end = f;
+      while (end < found.size() && !(key < found[end].key)) ++end;
+      if (o < pairs.size() && !(key < pairs[o].key)) {
+        // Touching before and now: a trigger stays; a solid contact goes on quietly.
+        now.push_back(std::move(pairs[o++]));
+        if (key.trigger) events.push_back({Callback::TriggerStay, now.back()});
+      } else {
+        Pair p;
+        p.key = key;
+        p.first = found[f].first;
+        p.second = found[f].second;
+        p.relativeVelocity = found[f].relativeVelocity;
+        if (!key.trigger) {
+          for (std::size_t k = f; k < end; ++k) {
+            const btManifoldPoint& pt = *found[k].point;
+            // Bullet's normal points from body 1 to body 0.
+            Vector3 normal = FromBt(pt.m_normalWorldOnB);
+            ContactPoint cp;
+            cp.point = FromBt(pt.getPositionWorldOnB());
+            cp.normal = found[k].swap ? -normal : normal;
+            cp.separation = pt.getDistance();
+            cp.thisCollider = p.first.Get();
+            cp.otherCollider = p.second.Get();
+            p.contacts.push_back(cp);
+            p.impulse += pt.getAppliedImpulse();
+          }
+        }
+        now.push_back(p);
+        events.push_back({key.trigger ? Callback::TriggerEnter : Callback::CollisionEnter, std::move(p)});
+      }
+      f = end;
     }
     pairs = std::move(now);
     return events;
