@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <map>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -168,12 +167,12 @@ struct PhysicsScene::Impl {
   }
 
   World& world;
+  PairFilter filter;  // outlives the pair cache that calls it
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
-  PairFilter filter;
 
   std::vector<std::unique_ptr<PhysicsBody>> bodies;  // in the order they were made
   std::vector<Ptr<Collider>> dirty;                  // colliders to place again
