@@ -28,9 +28,11 @@ class Recorder : public Behaviour {
   std::vector<std::string> enters, stays, exits, collisions, collisionExits;
   Collision lastCollision;
   std::function<void(Collider&)> onEnter;
+  std::vector<std::string>* outliving = nullptr;  // enters, kept where the object's destroy cannot take them
 
   void OnTriggerEnter(Collider& other) override {
     enters.push_back(other.Name());
+    if (outliving) outliving->push_back(other.Name());
     if (onEnter) onEnter(other);
   }
   void OnTriggerStay(Collider& other) override { stays.push_back(other.Name()); }
@@ -222,7 +224,8 @@ TEST_F(PhysicsTest, BodyDestroyedInACallbackRaisesNothingMoreEvenInTheSameFrame)
   GameObject* zone = Box("Zone", {0, 0, 0}, {2, 2, 2}, Kind::Static, true);
   GameObject* coin = Box("Coin", {5, 0, 0}, {0.5f, 0.5f, 0.5f}, Kind::Dynamic);
   auto* zoneLog = zone->AddComponent<Recorder>();
-  auto* coinLog = coin->AddComponent<Recorder>();
+  std::vector<std::string> coinHeard;
+  coin->AddComponent<Recorder>()->outliving = &coinHeard;
   zoneLog->onEnter = [&](Collider& other) { Object::Destroy(other.GetGameObject()); };
   world.Frame(0.02f);
   const int before = Scene().ObjectCount();
@@ -234,7 +237,7 @@ TEST_F(PhysicsTest, BodyDestroyedInACallbackRaisesNothingMoreEvenInTheSameFrame)
   EXPECT_EQ(Scene().ObjectCount(), before - 1) << "out of the simulation in the same frame";
   world.RunFrames(10);
   EXPECT_TRUE(zoneLog->exits.empty());
-  EXPECT_TRUE(coinLog->enters.empty()) << "the coin heard of it after the zone destroyed it";
+  EXPECT_TRUE(coinHeard.empty()) << "the coin heard of it after the zone destroyed it";
 }
 
 TEST_F(PhysicsTest, DeactivatedBodyLeavesSilentlyAndComesBackWithAFreshEnter) {
