@@ -28,6 +28,8 @@ class Behaviour : public Component {
   bool Enabled() const { return _enabled; }
   void SetEnabled(bool enabled);
   bool IsActiveAndEnabled() const;
+  // Destroy was called on this component and takes effect at the end of the frame.
+  bool IsPendingDestroy() const { return _pendingDestroy; }
 
   RoutineHandle StartCoroutine(Routine routine);
   void StopCoroutine(RoutineHandle handle);
