@@ -2,6 +2,16 @@
 
 namespace engine {
 
+void RenderBackend::DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Material& material,
+                                    const std::vector<Matrix4x4>& skin) {
+  if (!mesh) return;
+  // One scratch mesh per backend and frame's draw: the posed copy lives only
+  // until the draw call has taken it.
+  auto posed = std::make_shared<Mesh>();
+  mesh->Skin(skin, *posed);
+  DrawMesh(posed, material, Matrix4x4::Identity());
+}
+
 void NullBackend::BeginFrame(int width, int height) {
   _frame = Frame{};
   _frame.width = width;

@@ -1,10 +1,11 @@
 #pragma once
 // Scene data for the render layer: registers Camera, MeshFilter, MeshRenderer,
+// SkinnedMeshRenderer,
 // Light, ParticleSystem and SceneRenderSettings with their configured fields,
 // and the asset loaders for materials ("Materials/Red" reads
 // Resources/Materials/Red.json), textures and sprites (PNG files under
 // Resources/) and meshes (a primitive's name: "Cube", "Sphere", "Cylinder",
-// "Plane", "Quad"). The application calls it once before loading scenes;
+// "Plane", "Quad", or a glTF model's part, see ModelAssets). The application calls it once before loading scenes;
 // calling it again is harmless.
 //
 // A material file:
