@@ -144,10 +144,15 @@ void Animator::Bind() {
       _bindings[s].channelBones.push_back(restOf(bone));
     }
   }
-  for (const Ptr<RigLayer>& layer : _rigLayers)
-    if (RigLayer* l = layer.Get())
-      for (const RigLayer::BonePose& p : l->Bones())
-        if (Transform* b = p.bone.Get()) restOf(b);
+  for (const Ptr<RigLayer>& layer : _rigLayers) {
+    RigLayer* l = layer.Get();
+    if (!l) continue;
+    for (const std::string& name : l->BindNames(root))
+      ReportOnce("r:" + name, "Animator on '" + GetGameObject()->Name() + "': rig layer '" +
+                                  l->GetGameObject()->Name() + "' names bone '" + name + "', which is not under it");
+    for (const RigLayer::BonePose& p : l->Bones())
+      if (Transform* b = p.bone.Get()) restOf(b);
+  }
 
   _eventCalls.clear();
   for (const EventBinding& e : _events) {

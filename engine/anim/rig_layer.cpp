@@ -1,6 +1,27 @@
 #include "engine/anim/rig_layer.h"
 
+#include "engine/core/game_object.h"
+
 namespace engine {
+
+namespace {
+Transform* FindByName(Transform* root, const std::string& name) {
+  if (root->GetGameObject()->Name() == name) return root;
+  for (Transform* child : root->Children())
+    if (Transform* t = FindByName(child, name)) return t;
+  return nullptr;
+}
+}  // namespace
+
+std::vector<std::string> RigLayer::BindNames(Transform* root) {
+  std::vector<std::string> missing;
+  for (BonePose& p : _bones) {
+    if (p.bone || p.boneName.empty()) continue;
+    if (Transform* t = FindByName(root, p.boneName)) p.bone = t;
+    else missing.push_back(p.boneName);
+  }
+  return missing;
+}
 
 void RigLayer::Apply() const {
   if (_weight <= 0 || !Enabled()) return;

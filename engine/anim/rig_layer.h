@@ -5,6 +5,7 @@
 // to the layer's pose. Layers are applied by the Animator that lists them, in
 // its order, after the clips: a character's idle, mine and throw poses are
 // three layers whose weights a controller tweens.
+#include <string>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -17,6 +18,9 @@ class RigLayer : public Behaviour {
  public:
   struct BonePose {
     Ptr<Transform> bone;
+    // Or the bone's name, found under the animator that applies the layer
+    // (for bones inside a nested model, which ids cannot reach).
+    std::string boneName;
     Quaternion rotation = Quaternion::Identity();
     // Additive: the rotation turns the animated one further, and the
     // position offsets it; otherwise both replace it.
@@ -27,6 +31,7 @@ class RigLayer : public Behaviour {
     template <class T>
     static void Reflect(T& t) {
       t.Field("bone", &BonePose::bone);
+      t.Field("boneName", &BonePose::boneName);
       t.Field("rotation", &BonePose::rotation);
       t.Field("additive", &BonePose::additive);
       t.Field("hasPosition", &BonePose::hasPosition);
@@ -46,11 +51,14 @@ class RigLayer : public Behaviour {
     _bones.push_back(p);
   }
 
+  // Finds the bones named by name under `root`; the names not found.
+  std::vector<std::string> BindNames(Transform* root);
+
   // Blends the bones from their present local pose towards the layer's by
   // the weight. Does nothing at weight 0 or when disabled.
   void Apply() const;
 
-  // "weight": 0..1; "bones": [{"bone": "#id", "rotation": [x, y, z], "additive": false,
+  // "weight": 0..1; "bones": [{"bone": "#id" or "boneName": "Spine", "rotation": [x, y, z], "additive": false,
   //  "hasPosition": false, "position": [x, y, z]}, ...]
   template <class T>
   static void Reflect(T& t) {

@@ -480,6 +480,9 @@ class Builder {
       if (count % 3 != 0) Fail(where + ": the vertex count is not a multiple of 3");
       for (std::size_t i = 0; i < count; ++i) out.indices.push_back(static_cast<std::uint32_t>(i));
     }
+    // The mirror turns each triangle's face normal inwards; the engine's
+    // meshes keep (b - a) x (c - a) pointing out, so each triangle turns over.
+    for (std::size_t i = 0; i + 2 < out.indices.size(); i += 3) std::swap(out.indices[i + 1], out.indices[i + 2]);
     return out;
   }
 

@@ -64,7 +64,11 @@ TEST_F(GltfLoaderTest, EveryFormLoadsTheSameModelMirroredIntoEngineSpace) {
     EXPECT_EQ(p.colors[1], Color(0, 1, 0, 1));  // normalised bytes
     EXPECT_EQ(p.joints[1][0], 1);
     EXPECT_FLOAT_EQ(p.weights[2].y, 0.5f);
-    EXPECT_EQ(p.indices, (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(p.indices, (std::vector<std::uint32_t>{0, 2, 1}));  // turned over with the mirror
+    // As in the engine's own meshes, the face normal points the way the
+    // vertex normals do (so back-face culling keeps the outside).
+    Vector3 a = p.positions[p.indices[0]], b = p.positions[p.indices[1]], c = p.positions[p.indices[2]];
+    EXPECT_GT(Vector3::Dot(Vector3::Cross(b - a, c - a), p.normals[0]), 0);
     EXPECT_EQ(p.material, 0);
     EXPECT_EQ(model->meshes[0].primitives[1].indices.size(), 3u);  // unindexed: one per vertex
 

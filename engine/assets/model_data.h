@@ -6,9 +6,10 @@
 // asset system turns the hierarchy into a template (see GltfLoader).
 //
 // glTF is right-handed and the engine left-handed: everything is mirrored
-// across x on load (positions, normals, rotations, bind matrices, keys), which
-// also turns glTF's counter-clockwise front faces into the engine's clockwise
-// ones, so a model facing +z in its file faces +z here.
+// across x on load (positions, normals, rotations, bind matrices, keys), so a
+// model facing +z in its file faces +z here; triangles are turned over so
+// that their face normals (b - a) x (c - a) point out, as the engine's own
+// meshes do.
 #include <array>
 #include <cstdint>
 #include <string>
