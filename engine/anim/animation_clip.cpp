@@ -41,7 +41,8 @@ Vector4 AnimationClip::Sample(const Channel& c, float time) {
   float u = span > 0 ? (time - t[k0]) / span : 0;
   const bool rotation = c.path == Path::Rotation;
   switch (c.interpolation) {
-    case Interpolation::Step: return value(k0);
+    case Interpolation::Step:
+      return value(k0);
     case Interpolation::Linear: {
       if (!rotation) return Lerp4(value(k0), value(k1), u);
       Vector4 a = value(k0), b = value(k1);
@@ -74,8 +75,8 @@ std::shared_ptr<AnimationClip> AnimationClip::Load(const std::string& path) {
   if (!src) {
     std::string names;
     for (const auto& a : model->animations) names += (names.empty() ? "" : ", ") + a.name;
-    Resources::ReportLoadError(model->file + ": has no animation named '" + name + "' (it has: " +
-                               (names.empty() ? "none" : names) + ")");
+    Resources::ReportLoadError(model->file + ": has no animation named '" + name +
+                               "' (it has: " + (names.empty() ? "none" : names) + ")");
     return nullptr;
   }
   auto clip = std::make_shared<AnimationClip>(src->name, model->file);

@@ -1,7 +1,7 @@
 #include "engine/anim/animator.h"
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -121,7 +121,7 @@ void Animator::Bind() {
     auto prev = previous.find(bone);
     BoneRest r = prev != previous.end()
                      ? prev->second
-                     : BoneRest{bone, bone->LocalPosition(), bone->LocalRotation(), bone->LocalScale()};
+                     : BoneRest{Ptr<Transform>(bone), bone->LocalPosition(), bone->LocalRotation(), bone->LocalScale()};
     _rest.push_back(r);
     int i = static_cast<int>(_rest.size()) - 1;
     index[bone] = i;
@@ -160,8 +160,8 @@ void Animator::Bind() {
     if (GameObject* target = e.target.Get(); target && !e.method.empty()) {
       std::string why;
       if (!call->AddPersistentCall(target, e.method, &why))
-        ReportOnce("e:" + e.state + "/" + e.method, "Animator on '" + GetGameObject()->Name() + "': event '" +
-                                                        e.name + "' of state '" + e.state + "': " + why);
+        ReportOnce("e:" + e.state + "/" + e.method, "Animator on '" + GetGameObject()->Name() + "': event '" + e.name +
+                                                        "' of state '" + e.state + "': " + why);
     }
     _eventCalls.push_back(std::move(call));
   }
@@ -182,10 +182,18 @@ bool Animator::ConditionsHold(const Transition& t) const {
     if (it == _parameters.end()) return false;
     int v = it->second;
     switch (t.condition) {
-      case Condition::Equals: if (v != t.value) return false; break;
-      case Condition::NotEqual: if (v == t.value) return false; break;
-      case Condition::Greater: if (v <= t.value) return false; break;
-      case Condition::Less: if (v >= t.value) return false; break;
+      case Condition::Equals:
+        if (v != t.value) return false;
+        break;
+      case Condition::NotEqual:
+        if (v == t.value) return false;
+        break;
+      case Condition::Greater:
+        if (v <= t.value) return false;
+        break;
+      case Condition::Less:
+        if (v >= t.value) return false;
+        break;
     }
   }
   if (!t.trigger.empty() && !_setTriggers.count(t.trigger)) return false;
@@ -265,9 +273,15 @@ void Animator::SamplePose(int state, float time, std::vector<Vector3>& pos, std:
     Vector4 v = AnimationClip::Sample(channels[c], t);
     auto bi = static_cast<std::size_t>(b);
     switch (channels[c].path) {
-      case AnimationClip::Path::Translation: pos[bi] = {v.x, v.y, v.z}; break;
-      case AnimationClip::Path::Rotation: rot[bi] = Quaternion{v.x, v.y, v.z, v.w}; break;
-      case AnimationClip::Path::Scale: scale[bi] = {v.x, v.y, v.z}; break;
+      case AnimationClip::Path::Translation:
+        pos[bi] = {v.x, v.y, v.z};
+        break;
+      case AnimationClip::Path::Rotation:
+        rot[bi] = Quaternion{v.x, v.y, v.z, v.w};
+        break;
+      case AnimationClip::Path::Scale:
+        scale[bi] = {v.x, v.y, v.z};
+        break;
     }
   }
 }

@@ -53,14 +53,14 @@ class Animator : public Behaviour {
   };
   enum class Condition { Equals, NotEqual, Greater, Less };
   struct Transition {
-    std::string from;       // a state's name, or "Any" (never to the state itself)
+    std::string from;  // a state's name, or "Any" (never to the state itself)
     std::string to;
     std::string parameter;  // empty: no parameter condition
     Condition condition = Condition::Equals;
     int value = 0;
-    std::string trigger;    // empty: none; else it must be set, and the transition consumes it
-    float exitTime = -1;    // >= 0: only once the state has played this many clip lengths
-    float duration = 0.25f; // cross-fade, seconds; 0 switches at once
+    std::string trigger;     // empty: none; else it must be set, and the transition consumes it
+    float exitTime = -1;     // >= 0: only once the state has played this many clip lengths
+    float duration = 0.25f;  // cross-fade, seconds; 0 switches at once
     template <class T>
     static void Reflect(T& t) {
       t.Field("from", &Transition::from);

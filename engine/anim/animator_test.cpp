@@ -116,7 +116,7 @@ TEST_F(AnimatorTest, RigLayersBlendTheirPoseOverTheAnimatedOneByWeightWithoutAcc
   pose->AddBone(arm, Quaternion::Euler(0, 0, 90));
   auto* nod = arm->GetGameObject()->AddComponent<RigLayer>();
   nod->AddBone(arm, Quaternion::Euler(0, 0, 10), true);
-  animator->RigLayers() = {pose, nod};
+  animator->RigLayers() = {Ptr<RigLayer>(pose), Ptr<RigLayer>(nod)};
 
   const struct {
     float pose, nod, angle;
@@ -136,8 +136,8 @@ TEST_F(AnimatorTest, RigLayersBlendTheirPoseOverTheAnimatedOneByWeightWithoutAcc
 TEST_F(AnimatorTest, EventsFireEachTimeThePlayedTimePassesThemAndCallBoundMethods) {
   auto* listener = world.CreateGameObject("Listener")->AddComponent<Listener>();
   Animator::EventBinding step;
-  step.state = "Idle", step.time = 0.5f, step.name = "Step", step.target = listener->GetGameObject(),
-  step.method = "OnStep";
+  step.state = "Idle", step.time = 0.5f, step.name = "Step", step.method = "OnStep";
+  step.target = Ptr<GameObject>(listener->GetGameObject());
   Animator::EventBinding start;
   start.state = "Idle", start.time = 0, start.name = "Start";
   animator->Events() = {step, start};
@@ -149,8 +149,8 @@ TEST_F(AnimatorTest, EventsFireEachTimeThePlayedTimePassesThemAndCallBoundMethod
 }
 
 TEST_F(AnimatorTest, UnknownNamesAreOneErrorEachAndChangeNothing) {
-  animator->States()[1].clip->AddChannel({"Leg", AnimationClip::Path::Translation,
-                                          AnimationClip::Interpolation::Step, {0}, {{1, 1, 1, 0}}});
+  animator->States()[1].clip->AddChannel(
+      {"Leg", AnimationClip::Path::Translation, AnimationClip::Interpolation::Step, {0}, {{1, 1, 1, 0}}});
   LogCapture log;
   for (int i = 0; i < 3; ++i) {
     animator->SetInteger("Speed", 1);
@@ -256,8 +256,7 @@ TEST_F(AnimatorDataTest, AClipTheModelLacksIsOneErrorNamingTheModel) {
   ASSERT_NE(go, nullptr);
   auto errors = log.OfType(LogType::Error);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].message.find("Models/Test.gltf: has no animation named 'jump' (it has: wave)"),
-            std::string::npos)
+  EXPECT_NE(errors[0].message.find("Models/Test.gltf: has no animation named 'jump' (it has: wave)"), std::string::npos)
       << errors[0].message;
 }
 

@@ -17,8 +17,10 @@ std::vector<std::string> RigLayer::BindNames(Transform* root) {
   std::vector<std::string> missing;
   for (BonePose& p : _bones) {
     if (p.bone || p.boneName.empty()) continue;
-    if (Transform* t = FindByName(root, p.boneName)) p.bone = t;
-    else missing.push_back(p.boneName);
+    if (Transform* t = FindByName(root, p.boneName))
+      p.bone = Ptr<Transform>(t);
+    else
+      missing.push_back(p.boneName);
   }
   return missing;
 }

@@ -45,7 +45,7 @@ class RigLayer : public Behaviour {
   void SetBones(std::vector<BonePose> bones) { _bones = std::move(bones); }
   void AddBone(Transform* bone, Quaternion rotation, bool additive = false) {
     BonePose p;
-    p.bone = bone;
+    p.bone = Ptr<Transform>(bone);
     p.rotation = rotation;
     p.additive = additive;
     _bones.push_back(p);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -78,7 +79,8 @@ double ComponentValue(const unsigned char* p, int type, bool normalized) {
       auto v = *reinterpret_cast<const std::int8_t*>(p);
       return normalized ? std::max(v / 127.0, -1.0) : v;
     }
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return normalized ? *p / 255.0 : *p;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+      return normalized ? *p / 255.0 : *p;
     case TINYGLTF_COMPONENT_TYPE_SHORT: {
       std::int16_t v;
       std::memcpy(&v, p, 2);
@@ -99,30 +101,41 @@ double ComponentValue(const unsigned char* p, int type, bool normalized) {
       std::memcpy(&v, p, 4);
       return v;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
 int ComponentSize(int type) {
   switch (type) {
     case TINYGLTF_COMPONENT_TYPE_BYTE:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+      return 1;
     case TINYGLTF_COMPONENT_TYPE_SHORT:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+      return 2;
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-    case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
-    default: return 0;
+    case TINYGLTF_COMPONENT_TYPE_FLOAT:
+      return 4;
+    default:
+      return 0;
   }
 }
 
 int ComponentCount(int type) {
   switch (type) {
-    case TINYGLTF_TYPE_SCALAR: return 1;
-    case TINYGLTF_TYPE_VEC2: return 2;
-    case TINYGLTF_TYPE_VEC3: return 3;
-    case TINYGLTF_TYPE_VEC4: return 4;
-    case TINYGLTF_TYPE_MAT4: return 16;
-    default: return 0;
+    case TINYGLTF_TYPE_SCALAR:
+      return 1;
+    case TINYGLTF_TYPE_VEC2:
+      return 2;
+    case TINYGLTF_TYPE_VEC3:
+      return 3;
+    case TINYGLTF_TYPE_VEC4:
+      return 4;
+    case TINYGLTF_TYPE_MAT4:
+      return 16;
+    default:
+      return 0;
   }
 }
 
@@ -257,7 +270,8 @@ class Builder {
       img.width = src.width;
       img.height = src.height;
       int comps = src.component, bytes = src.bits / 8;
-      auto pixels = static_cast<std::size_t>(std::max(src.width, 0)) * static_cast<std::size_t>(std::max(src.height, 0));
+      auto pixels =
+          static_cast<std::size_t>(std::max(src.width, 0)) * static_cast<std::size_t>(std::max(src.height, 0));
       if (comps < 1 || comps > 4 || (bytes != 1 && bytes != 2) ||
           src.image.size() < pixels * static_cast<std::size_t>(comps * bytes))
         Fail("image " + std::to_string(i) + " could not be read" + (_warnings.empty() ? "" : ": " + _warnings));
@@ -266,7 +280,8 @@ class Builder {
         std::uint8_t c[4] = {0, 0, 0, 255};
         for (int k = 0; k < comps; ++k) {
           // 16-bit channels keep their high byte.
-          std::size_t at = (p * static_cast<std::size_t>(comps) + static_cast<std::size_t>(k)) * static_cast<std::size_t>(bytes);
+          std::size_t at =
+              (p * static_cast<std::size_t>(comps) + static_cast<std::size_t>(k)) * static_cast<std::size_t>(bytes);
           c[k] = src.image[at + (bytes == 2 ? 1 : 0)];
         }
         if (comps == 1 || comps == 2) {  // grey (+ alpha)
@@ -299,8 +314,10 @@ class Builder {
         CheckIndex(source, _m.images, "texture " + std::to_string(tex) + " names image");
         mat.baseColorImage = source;
       }
-      if (src.alphaMode == "MASK") mat.alphaMode = ModelMaterial::AlphaMode::Mask;
-      else if (src.alphaMode == "BLEND") mat.alphaMode = ModelMaterial::AlphaMode::Blend;
+      if (src.alphaMode == "MASK")
+        mat.alphaMode = ModelMaterial::AlphaMode::Mask;
+      else if (src.alphaMode == "BLEND")
+        mat.alphaMode = ModelMaterial::AlphaMode::Blend;
       else if (src.alphaMode != "OPAQUE" && !src.alphaMode.empty())
         Fail(where + ": unknown alpha mode '" + src.alphaMode + "'");
       mat.alphaCutoff = static_cast<float>(src.alphaCutoff);
@@ -331,9 +348,11 @@ class Builder {
         if (src.translation.size() == 3)
           node.position = MirrorPoint(src.translation[0], src.translation[1], src.translation[2]);
         if (src.rotation.size() == 4)
-          node.rotation = MirrorRotation(src.rotation[0], src.rotation[1], src.rotation[2], src.rotation[3]).Normalized();
+          node.rotation =
+              MirrorRotation(src.rotation[0], src.rotation[1], src.rotation[2], src.rotation[3]).Normalized();
         if (src.scale.size() == 3)
-          node.scale = {static_cast<float>(src.scale[0]), static_cast<float>(src.scale[1]), static_cast<float>(src.scale[2])};
+          node.scale = {static_cast<float>(src.scale[0]), static_cast<float>(src.scale[1]),
+                        static_cast<float>(src.scale[2])};
       }
     }
     for (std::size_t i = 0; i < _m.nodes.size(); ++i) {
@@ -373,7 +392,8 @@ class Builder {
         std::size_t count = 0;
         auto values = _read.Read(src.inverseBindMatrices, {16}, where + " inverse bind matrices", &count);
         if (count < skin.joints.size()) Fail(where + ": fewer inverse bind matrices than joints");
-        for (std::size_t j = 0; j < skin.joints.size(); ++j) skin.inverseBindMatrices.push_back(MirrorMatrix(&values[j * 16]));
+        for (std::size_t j = 0; j < skin.joints.size(); ++j)
+          skin.inverseBindMatrices.push_back(MirrorMatrix(&values[j * 16]));
       } else {
         skin.inverseBindMatrices.assign(skin.joints.size(), Matrix4x4::Identity());
       }
@@ -415,7 +435,8 @@ class Builder {
     auto p = _read.Read(pos, {3}, where + " POSITION", &count);
     for (std::size_t i = 0; i < count; ++i) out.positions.push_back(MirrorPoint(p[i * 3], p[i * 3 + 1], p[i * 3 + 2]));
     auto sameCount = [&](const char* name, std::size_t n) {
-      if (n != count) Fail(where + ": " + name + " has " + std::to_string(n) + " elements, POSITION " + std::to_string(count));
+      if (n != count)
+        Fail(where + ": " + name + " has " + std::to_string(n) + " elements, POSITION " + std::to_string(count));
     };
     if (int a = attr("NORMAL"); a >= 0) {
       std::size_t n = 0;
@@ -427,7 +448,8 @@ class Builder {
       std::size_t n = 0;
       auto v = _read.Read(a, {2}, where + " TEXCOORD_0", &n);
       sameCount("TEXCOORD_0", n);
-      for (std::size_t i = 0; i < n; ++i) out.uvs.push_back({static_cast<float>(v[i * 2]), static_cast<float>(v[i * 2 + 1])});
+      for (std::size_t i = 0; i < n; ++i)
+        out.uvs.push_back({static_cast<float>(v[i * 2]), static_cast<float>(v[i * 2 + 1])});
     }
     if (int a = attr("COLOR_0"); a >= 0) {
       std::size_t n = 0;
@@ -505,21 +527,30 @@ class Builder {
         out.node = ch.target_node;
         out.bone = _out.nodes[static_cast<std::size_t>(ch.target_node)].name;
         int comps = 3;
-        if (ch.target_path == "translation") out.path = ModelChannel::Path::Translation;
-        else if (ch.target_path == "rotation") out.path = ModelChannel::Path::Rotation, comps = 4;
-        else if (ch.target_path == "scale") out.path = ModelChannel::Path::Scale;
-        else Fail(cw + ": animating '" + ch.target_path + "' is not supported");
+        if (ch.target_path == "translation")
+          out.path = ModelChannel::Path::Translation;
+        else if (ch.target_path == "rotation")
+          out.path = ModelChannel::Path::Rotation, comps = 4;
+        else if (ch.target_path == "scale")
+          out.path = ModelChannel::Path::Scale;
+        else
+          Fail(cw + ": animating '" + ch.target_path + "' is not supported");
         const tinygltf::AnimationSampler& s = src.samplers[static_cast<std::size_t>(ch.sampler)];
-        if (s.interpolation == "STEP") out.interpolation = ModelChannel::Interpolation::Step;
-        else if (s.interpolation == "CUBICSPLINE") out.interpolation = ModelChannel::Interpolation::CubicSpline;
-        else if (s.interpolation == "LINEAR" || s.interpolation.empty()) out.interpolation = ModelChannel::Interpolation::Linear;
-        else Fail(cw + ": unknown interpolation '" + s.interpolation + "'");
+        if (s.interpolation == "STEP")
+          out.interpolation = ModelChannel::Interpolation::Step;
+        else if (s.interpolation == "CUBICSPLINE")
+          out.interpolation = ModelChannel::Interpolation::CubicSpline;
+        else if (s.interpolation == "LINEAR" || s.interpolation.empty())
+          out.interpolation = ModelChannel::Interpolation::Linear;
+        else
+          Fail(cw + ": unknown interpolation '" + s.interpolation + "'");
         std::size_t keys = 0, values = 0;
         auto t = _read.Read(s.input, {1}, cw + " times", &keys);
         auto v = _read.Read(s.output, {comps}, cw + " values", &values);
         std::size_t per = out.interpolation == ModelChannel::Interpolation::CubicSpline ? 3 : 1;
         if (keys == 0) Fail(cw + " has no keys");
-        if (values != keys * per) Fail(cw + ": " + std::to_string(keys) + " times but " + std::to_string(values) + " values");
+        if (values != keys * per)
+          Fail(cw + ": " + std::to_string(keys) + " times but " + std::to_string(values) + " values");
         for (std::size_t k = 0; k < keys; ++k) {
           if (k > 0 && t[k] < t[k - 1]) Fail(cw + ": key times go backwards");
           out.times.push_back(static_cast<float>(t[k]));
@@ -546,10 +577,13 @@ class Builder {
   void Scene() {
     if (!_m.scenes.empty()) {
       int scene = _m.defaultScene >= 0 ? _m.defaultScene : 0;
-      if (scene >= static_cast<int>(_m.scenes.size())) Fail("the default scene " + std::to_string(scene) + " does not exist");
+      if (scene >= static_cast<int>(_m.scenes.size()))
+        Fail("the default scene " + std::to_string(scene) + " does not exist");
       for (int n : _m.scenes[static_cast<std::size_t>(scene)].nodes) {
-        if (n < 0 || n >= static_cast<int>(_out.nodes.size())) Fail("the scene names node " + std::to_string(n) + ", which does not exist");
-        if (_out.nodes[static_cast<std::size_t>(n)].parent != -1) Fail("the scene's node " + std::to_string(n) + " has a parent");
+        if (n < 0 || n >= static_cast<int>(_out.nodes.size()))
+          Fail("the scene names node " + std::to_string(n) + ", which does not exist");
+        if (_out.nodes[static_cast<std::size_t>(n)].parent != -1)
+          Fail("the scene's node " + std::to_string(n) + " has a parent");
         _out.roots.push_back(n);
       }
     } else {

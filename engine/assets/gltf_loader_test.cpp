@@ -145,16 +145,13 @@ TEST_F(GltfLoaderTest, BadInputGivesOneErrorNamingTheFileAndTheFault) {
        "requires the extension 'EXT_mesh_gpu_instancing', which is not supported"},
       {"sparse accessor",
        [](TestModel& m, const fs::path&) {
-         m.gltf["accessors"][0]["sparse"] = {{"count", 1},
-                                             {"indices", {{"bufferView", 6}, {"componentType", 5123}}},
-                                             {"values", {{"bufferView", 0}}}};
+         m.gltf["accessors"][0]["sparse"] = {
+             {"count", 1}, {"indices", {{"bufferView", 6}, {"componentType", 5123}}}, {"values", {{"bufferView", 0}}}};
        },
        "sparse accessors are not supported"},
-      {"accessor past its view",
-       [](TestModel& m, const fs::path&) { m.gltf["accessors"][1]["count"] = 50; },
+      {"accessor past its view", [](TestModel& m, const fs::path&) { m.gltf["accessors"][1]["count"] = 50; },
        "accessor 1 (mesh 'Body' primitive 0 NORMAL): reads past the end of its buffer view"},
-      {"view past its buffer",
-       [](TestModel& m, const fs::path&) { m.gltf["bufferViews"][9]["byteLength"] = 4000; },
+      {"view past its buffer", [](TestModel& m, const fs::path&) { m.gltf["bufferViews"][9]["byteLength"] = 4000; },
        "its buffer view runs past the end of its buffer"},
       {"index beyond the vertices",
        [](TestModel& m, const fs::path&) {
@@ -165,14 +162,11 @@ TEST_F(GltfLoaderTest, BadInputGivesOneErrorNamingTheFileAndTheFault) {
       {"clip naming a missing bone",
        [](TestModel& m, const fs::path&) { m.gltf["animations"][0]["channels"][0]["target"]["node"] = 42; },
        "animation 'wave' channel 0 animates node 42, which does not exist"},
-      {"missing material",
-       [](TestModel& m, const fs::path&) { m.gltf["meshes"][0]["primitives"][0]["material"] = 7; },
+      {"missing material", [](TestModel& m, const fs::path&) { m.gltf["meshes"][0]["primitives"][0]["material"] = 7; },
        "names material 7, which does not exist"},
-      {"lines",
-       [](TestModel& m, const fs::path&) { m.gltf["meshes"][0]["primitives"][1]["mode"] = 1; },
+      {"lines", [](TestModel& m, const fs::path&) { m.gltf["meshes"][0]["primitives"][1]["mode"] = 1; },
        "primitive mode 1 is not supported"},
-      {"node cycle",
-       [](TestModel& m, const fs::path&) { m.gltf["nodes"][2]["children"] = {1}; },
+      {"node cycle", [](TestModel& m, const fs::path&) { m.gltf["nodes"][2]["children"] = {1}; },
        "more than one parent"},
       {"file outside the folder",
        [](TestModel& m, const fs::path& dir) {

@@ -21,9 +21,9 @@ namespace engine {
 
 struct ModelPrimitive {
   std::vector<Vector3> positions;
-  std::vector<Vector3> normals;  // empty when the file has none
-  std::vector<Vector2> uvs;      // TEXCOORD_0, v down the image as in the file
-  std::vector<Color> colors;     // COLOR_0
+  std::vector<Vector3> normals;                      // empty when the file has none
+  std::vector<Vector2> uvs;                          // TEXCOORD_0, v down the image as in the file
+  std::vector<Color> colors;                         // COLOR_0
   std::vector<std::array<std::uint16_t, 4>> joints;  // JOINTS_0: indices into the skin's joint list
   std::vector<Vector4> weights;                      // WEIGHTS_0
   std::vector<std::uint32_t> indices;                // triangles

@@ -80,8 +80,12 @@ std::shared_ptr<Material> ModelAssets::LoadMaterial(const std::string& path) {
       // Opaque ignores alpha altogether; a factor below 1 must not make it blend.
       m->SetColor(Color(src.baseColor.r, src.baseColor.g, src.baseColor.b, 1));
       break;
-    case ModelMaterial::AlphaMode::Mask: m->SetAlphaCutoff(src.alphaCutoff); break;
-    case ModelMaterial::AlphaMode::Blend: m->SetTransparent(true); break;
+    case ModelMaterial::AlphaMode::Mask:
+      m->SetAlphaCutoff(src.alphaCutoff);
+      break;
+    case ModelMaterial::AlphaMode::Blend:
+      m->SetTransparent(true);
+      break;
   }
   if (src.baseColorImage >= 0)
     m->SetMainTexture(Resources::LoadAsset<Texture>(model->path + "#image" + std::to_string(src.baseColorImage)));

@@ -5,8 +5,7 @@ namespace engine {
 void RenderBackend::DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Material& material,
                                     const std::vector<Matrix4x4>& skin) {
   if (!mesh) return;
-  // One scratch mesh per backend and frame's draw: the posed copy lives only
-  // until the draw call has taken it.
+  // The posed copy lives for this one draw.
   auto posed = std::make_shared<Mesh>();
   mesh->Skin(skin, *posed);
   DrawMesh(posed, material, Matrix4x4::Identity());

@@ -19,8 +19,10 @@ void SkinnedMeshRenderer::ComputeSkinMatrices(std::vector<Matrix4x4>& out) const
   out.reserve(bindPoses.size());
   for (std::size_t i = 0; i < bindPoses.size(); ++i) {
     Transform* bone = i < _bones.size() ? _bones[i].Get() : nullptr;
-    if (bone) out.push_back(bone->LocalToWorldMatrix() * bindPoses[i]);
-    else out.push_back(GetTransform()->LocalToWorldMatrix());
+    if (bone)
+      out.push_back(bone->LocalToWorldMatrix() * bindPoses[i]);
+    else
+      out.push_back(GetTransform()->LocalToWorldMatrix());
   }
 }
 

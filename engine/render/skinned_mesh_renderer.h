@@ -37,7 +37,7 @@ class SkinnedMeshRenderer : public Behaviour {
   // The top of the skeleton (where a model names one): informational, and
   // the point transparency sorting measures from.
   Transform* RootBone() const { return _rootBone.Get(); }
-  void SetRootBone(Transform* bone) { _rootBone = bone; }
+  void SetRootBone(Transform* bone) { _rootBone = Ptr<Transform>(bone); }
 
   // One matrix per bone of the mesh's bind poses, from the mesh's space into
   // the world now. A bone that is missing (destroyed, or beyond the list)

@@ -49,7 +49,7 @@ struct Rig {
     renderer = world.CreateGameObject("Skin", root->GetTransform())->AddComponent<SkinnedMeshRenderer>();
     renderer->SetSharedMesh(mesh);
     renderer->SetSharedMaterial(Material::Create(Color::Red()));
-    renderer->SetBones({upper, fixed});
+    renderer->SetBones({Ptr<Transform>(upper), Ptr<Transform>(fixed)});
   }
   Transform* fixed;
   Transform* upper;
@@ -148,8 +148,8 @@ TEST_F(SkinnedModelTest, AModelTemplateBuildsRenderersWithBonesMaterialsAndTextu
   // file put it, relative to the hips.
   Mesh posed;
   skinned->BakeMesh(posed);
-  ExpectNear(posed.positions[1], Vector3{-1, 0, 0} + go->GetTransform()->Find("Root/Hips/Spine")->Position() -
-                                     Vector3{0, 1, 0});
+  ExpectNear(posed.positions[1],
+             Vector3{-1, 0, 0} + go->GetTransform()->Find("Root/Hips/Spine")->Position() - Vector3{0, 1, 0});
 }
 
 TEST_F(SkinnedModelTest, AMissingPartIsOneErrorAndTheRestBuilds) {
@@ -190,7 +190,7 @@ TEST(SkinnedMeshRendererGlesTest, TheGpuSkinsWhereTheBoneIs) {
   auto* r = world.CreateGameObject("Skin")->AddComponent<SkinnedMeshRenderer>();
   r->SetSharedMesh(mesh);
   r->SetSharedMaterial(Material::Create(Color::Green()));
-  r->SetBones({bone->GetTransform()});
+  r->SetBones({Ptr<Transform>(bone->GetTransform())});
 
   ctx.renderer->Render(world, w, h);
   Color centre = ctx.window->PixelAt(w / 2, h / 2);

@@ -135,7 +135,9 @@ TEST_F(CharacterTest, TheRunningCharacterIsDrawnInItsPaletteAndMoves) {
   std::vector<std::uint8_t> second = draw();
   int changed = 0;
   for (std::size_t i = 0; i + 3 < first.size(); i += 4)
-    if (std::abs(first[i] - second[i]) + std::abs(first[i + 1] - second[i + 1]) + std::abs(first[i + 2] - second[i + 2]) > 40)
+    if (std::abs(first[i] - second[i]) + std::abs(first[i + 1] - second[i + 1]) +
+            std::abs(first[i + 2] - second[i + 2]) >
+        40)
       ++changed;
   EXPECT_GT(changed, total / 200) << "the run is not frozen";
   if (const char* dir = std::getenv("DH_SCREENSHOTS")) ctx.window->Screenshot(std::string(dir) + "/runner2.png");

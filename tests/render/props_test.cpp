@@ -100,8 +100,8 @@ TEST(PropsTest, TheLineUpShowsEachPropInItsColour) {
   // Three rows: the shovels hanging from their grips, the items, and the
   // rock, the tree (scaled down) and the soil ball.
   const auto& props = Props();
-  const Vector3 at[] = {{0.8f, 3.1f, 0}, {0, 3.1f, 0}, {-0.8f, 3.1f, 0}, {0.8f, 1.0f, 0}, {0, 1.0f, 0},
-                        {-0.8f, 1.0f, 0}, {0.8f, -0.7f, 0}, {0, -0.8f, 0}, {-0.8f, -0.4f, 0}};
+  const Vector3 at[] = {{0.8f, 3.1f, 0},  {0, 3.1f, 0},     {-0.8f, 3.1f, 0}, {0.8f, 1.0f, 0},  {0, 1.0f, 0},
+                        {-0.8f, 1.0f, 0}, {0.8f, -0.7f, 0}, {0, -0.8f, 0},    {-0.8f, -0.4f, 0}};
   for (std::size_t i = 0; i < props.size(); ++i) {
     GameObject* go = Resources::Instantiate(Resources::Load(props[i].path), nullptr, &world);
     ASSERT_NE(go, nullptr);
