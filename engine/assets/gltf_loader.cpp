@@ -139,6 +139,8 @@ int ComponentCount(int type) {
   }
 }
 
+constexpr std::size_t kMaxZeroElements = std::size_t{1} << 24;
+
 class Reader {
  public:
   explicit Reader(const tinygltf::Model& m) : _m(m) {}
@@ -159,8 +161,13 @@ class Reader {
       Fail(name + ": has " + std::to_string(n) + " components per element, which this use does not take");
     auto count = static_cast<std::size_t>(a.count);
     if (countOut) *countOut = count;
-    std::vector<double> out(count * static_cast<std::size_t>(n), 0.0);
-    if (a.bufferView < 0) return out;  // all zeros, as the format says
+    if (a.bufferView < 0) {
+      // All zeros, as the format says; no more of them than a model could use,
+      // since no buffer bounds them.
+      if (count > kMaxZeroElements)
+        Fail(name + ": " + std::to_string(count) + " elements without a buffer view, more than a model may have");
+      return std::vector<double>(count * static_cast<std::size_t>(n), 0.0);
+    }
     if (a.bufferView >= static_cast<int>(_m.bufferViews.size()))
       Fail(name + ": names buffer view " + std::to_string(a.bufferView) + ", which does not exist");
     const tinygltf::BufferView& v = _m.bufferViews[static_cast<std::size_t>(a.bufferView)];
@@ -172,11 +179,13 @@ class Reader {
     if (stride < element) Fail(name + ": its buffer view's stride is shorter than one element");
     std::uint64_t viewEnd = static_cast<std::uint64_t>(v.byteOffset) + v.byteLength;
     if (viewEnd > data.size()) Fail(name + ": its buffer view runs past the end of its buffer");
-    if (count == 0) return out;
+    if (count == 0) return {};
     std::uint64_t start = static_cast<std::uint64_t>(v.byteOffset) + a.byteOffset;
     std::uint64_t last = start + stride * (count - 1) + element;
     if (stride * (count - 1) / stride != count - 1 || last > viewEnd)
       Fail(name + ": reads past the end of its buffer view");
+    // Only now that the buffer bounds the count is anything allocated.
+    std::vector<double> out(count * static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < count; ++i) {
       const unsigned char* p = data.data() + start + stride * i;
       for (int k = 0; k < n; ++k)
@@ -655,6 +664,9 @@ std::shared_ptr<ModelData> GltfLoader::LoadFile(const std::string& fullPath, con
     Builder(model, *out, Trim(warn)).Run();
   } catch (const LoadFailure& f) {
     error = display + ": " + f.what;
+    return nullptr;
+  } catch (const std::exception& e) {
+    error = display + ": " + e.what();
     return nullptr;
   }
   return out;

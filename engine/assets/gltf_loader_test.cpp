@@ -162,6 +162,12 @@ TEST_F(GltfLoaderTest, BadInputGivesOneErrorNamingTheFileAndTheFault) {
       {"clip naming a missing bone",
        [](TestModel& m, const fs::path&) { m.gltf["animations"][0]["channels"][0]["target"]["node"] = 42; },
        "animation 'wave' channel 0 animates node 42, which does not exist"},
+      {"huge accessor without data",
+       [](TestModel& m, const fs::path&) {
+         m.gltf["accessors"][8].erase("bufferView");
+         m.gltf["accessors"][8]["count"] = 4000000000u;
+       },
+       "4000000000 elements without a buffer view"},
       {"missing material", [](TestModel& m, const fs::path&) { m.gltf["meshes"][0]["primitives"][0]["material"] = 7; },
        "names material 7, which does not exist"},
       {"lines", [](TestModel& m, const fs::path&) { m.gltf["meshes"][0]["primitives"][1]["mode"] = 1; },
