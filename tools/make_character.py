@@ -72,6 +72,9 @@ PARTS = [
     ("box", "Overalls", "Spine", (0, 1.24, 0.15), (0.22, 0.17, 0.07), 0.05, 2),  # bib
     ("box", "Overalls", "Spine", (0.15, 1.42, 0.17), (0.035, 0.12, 0.03), 0.02, 1),  # straps
     ("box", "Overalls", "Spine", (-0.15, 1.42, 0.17), (0.035, 0.12, 0.03), 0.02, 1),
+    ("box", "Overalls", "Spine", (0.13, 1.36, -0.19), (0.035, 0.2, 0.03), 0.02, 1),  # straps, back
+    ("box", "Overalls", "Spine", (-0.13, 1.36, -0.19), (0.035, 0.2, 0.03), 0.02, 1),
+    ("box", "Overalls", "Spine", (0, 1.16, -0.17), (0.2, 0.07, 0.05), 0.04, 2),  # seat of the overalls
     ("ball", "Helmet", "Spine", (0, 1.30, 0.225), (0.035, 0.035, 0.02), None, 2),  # buttons
     # head
     ("ball", "Skin", "Neck", (0, 1.64, 0), (0.10, 0.08, 0.10), None, 2),
@@ -404,7 +407,7 @@ def runner_template():
     mine = [pose("Spine", 22, 0, 0, True), pose("Head", -14, 0, 0, True),
             pose("UpperArm.L", -70, 0, 10), pose("UpperArm.R", -75, 0, -10),
             pose("LowerArm.L", -20, -15, 0), pose("LowerArm.R", -15, 15, 0)]
-    throw = [pose("Spine", -10, 0, 0, True), pose("UpperArm.L", -165, 0, 25), pose("UpperArm.R", -165, 0, -25),
+    throw = [pose("Spine", -10, 0, 0, True), pose("UpperArm.L", -140, 0, -45), pose("UpperArm.R", -140, 0, 45),
              pose("LowerArm.L", -15, 0, 0), pose("LowerArm.R", -15, 0, 0)]
     return {
         "name": "Runner",
