@@ -235,8 +235,10 @@ def clips():
         return {
             "Spine": euler(x=-8 * lift + 28 * drive),
             "Head": euler(x=-6 * drive),
-            "UpperArm.L": euler(x=arm, z=14),
-            "UpperArm.R": euler(x=arm, z=-14),
+            # Raised, a turn about z that spreads a hanging arm would close a
+            # lifted one: the spread changes sign as the arms go up.
+            "UpperArm.L": euler(x=arm, z=14 - 26 * lift),
+            "UpperArm.R": euler(x=arm, z=-14 + 26 * lift),
             "LowerArm.L": euler(x=-30 * lift),
             "LowerArm.R": euler(x=-30 * lift),
             "UpperLeg.L": euler(x=-10 * drive),
