@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -637,20 +638,34 @@ std::shared_ptr<void> LoadForResources(const std::string& path) {
 std::shared_ptr<ModelData> GltfLoader::LoadFile(const std::string& fullPath, const std::string& display,
                                                 std::string& error) {
   std::error_code ec;
-  if (!fs::is_regular_file(fullPath, ec)) {
+  std::ifstream in(fullPath, std::ios::binary);
+  if (!fs::is_regular_file(fullPath, ec) || !in) {
     error = display + ": not found (" + fullPath + ")";
     return nullptr;
   }
-  Confinement confinement{fs::weakly_canonical(fs::path(fullPath).parent_path(), ec)};
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return LoadMemory(bytes, fs::path(fullPath).extension() == ".glb", fs::path(fullPath).parent_path().string(),
+                    display, error);
+}
+
+std::shared_ptr<ModelData> GltfLoader::LoadMemory(const std::string& bytes, bool binary, const std::string& folder,
+                                                  const std::string& display, std::string& error) {
+  std::error_code ec;
+  Confinement confinement{fs::weakly_canonical(fs::path(folder), ec)};
   tinygltf::TinyGLTF gltf;
   gltf.SetFsCallbacks({ConfinedExists, NoExpansion, ConfinedRead, NoWrite, &confinement});
   tinygltf::Model model;
   std::string err, warn;
-  bool binary = fs::path(fullPath).extension() == ".glb";
   bool ok = false;
+  if (bytes.size() > std::numeric_limits<unsigned int>::max()) {
+    error = display + ": larger than a model may be";
+    return nullptr;
+  }
+  auto length = static_cast<unsigned int>(bytes.size());
   try {
-    ok = binary ? gltf.LoadBinaryFromFile(&model, &err, &warn, fullPath)
-                : gltf.LoadASCIIFromFile(&model, &err, &warn, fullPath);
+    ok = binary ? gltf.LoadBinaryFromMemory(&model, &err, &warn, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                            length, folder)
+                : gltf.LoadASCIIFromString(&model, &err, &warn, bytes.data(), length, folder);
   } catch (const std::exception& e) {
     err = e.what();
   }

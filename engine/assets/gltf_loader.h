@@ -38,6 +38,10 @@ class GltfLoader {
   // A file anywhere; null with `error` set ("<display>: what is wrong").
   static std::shared_ptr<ModelData> LoadFile(const std::string& fullPath, const std::string& display,
                                              std::string& error);
+  // A file's bytes (`binary`: the .glb container); external files resolve in
+  // `folder` and below.
+  static std::shared_ptr<ModelData> LoadMemory(const std::string& bytes, bool binary, const std::string& folder,
+                                               const std::string& display, std::string& error);
   // Whether a model file exists for the resource path.
   static bool Exists(const std::string& path);
 
