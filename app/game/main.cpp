@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/anim/anim_components.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/core/debug.h"
@@ -262,6 +263,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "deephaul: the preference store could not be opened; progress will not be kept\n");
   }
   engine::RegisterRenderComponents();
+  engine::RegisterAnimComponents();
   engine::RegisterUiComponents();
   game::RegisterGameComponents();
 
