@@ -20,6 +20,7 @@
 #include "engine/render/gles_backend.h"
 #include "engine/render/render_components.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/back_button.h"
 #include "engine/ui/pointer_input.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_system.h"
@@ -218,6 +219,7 @@ int RunWindow(const Options& o) {
   });
   // Closing the window is the application's quit: OnApplicationQuit saves.
   window.SetQuitCallback([&world] { world.RequestQuit(); });
+  window.SetBackCallback([] { engine::BackButton::Press(); });
   window.SetPauseCallback([&world](bool paused) { world.SetPaused(paused); });
   window.SetFocusCallback([&world](bool focused) { world.SetFocused(focused); });
   if (!session.Boot()) return 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/type_info.h"
+#include "engine/ui/back_button.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_test_support.h"
 
@@ -100,3 +101,29 @@ TEST_F(ButtonTest, DataWiredCallsRunBeforeCodeListeners) {
 }
 
 }  // namespace
+
+// The device's back button reaches only the enabled BackButton components,
+// through the calls scene data wired.
+TEST(BackButtonTest, PressCallsTheWiredMethodsOfEnabledComponentsOnly) {
+  RegisterUiComponents();
+  World world;
+  GameObject* target = world.CreateGameObject("target");
+  auto* receiver = target->AddComponent<Button>();
+  int clicks = 0;
+  receiver->OnClick().AddListener([&] { ++clicks; });
+  auto* back = world.CreateGameObject("back")->AddComponent<BackButton>();
+  std::string error;
+  ASSERT_TRUE(back->OnPressed().AddPersistentCall(receiver, "Press", &error)) << error;
+
+  BackButton::Press();
+  EXPECT_EQ(clicks, 1);
+  back->GetGameObject()->SetActive(false);
+  BackButton::Press();
+  EXPECT_EQ(clicks, 1) << "a disabled component hears nothing";
+  back->GetGameObject()->SetActive(true);
+  BackButton::Press();
+  EXPECT_EQ(clicks, 2);
+  Object::DestroyImmediate(back->GetGameObject());
+  BackButton::Press();
+  EXPECT_EQ(clicks, 2) << "a destroyed component leaves no handler behind";
+}

@@ -3,6 +3,7 @@
 #include "engine/assets/resources.h"
 #include "engine/assets/type_info.h"
 #include "engine/core/debug.h"
+#include "engine/ui/back_button.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -76,6 +77,10 @@ void Text::Reflect(TypeInfo<Text>& t) {
 
 void Mask::Reflect(TypeInfo<Mask>& t) { t.Field("showMaskGraphic", &Mask::_showMaskGraphic); }
 
+void BackButton::Reflect(TypeInfo<BackButton>& t) {
+  t.Field("onPressed", &BackButton::_onPressed);
+}
+
 void Button::Reflect(TypeInfo<Button>& t) {
   t.Field("interactable", &Button::_interactable);
   t.Field("targetGraphic", &Button::_targetGraphic);
@@ -132,6 +137,7 @@ void RegisterUiComponents() {
   ComponentRegistry::Register<Text>();
   ComponentRegistry::Register<Mask>();
   ComponentRegistry::Register<Button>();
+  ComponentRegistry::Register<BackButton>();
   ComponentRegistry::Register<EventSystem>();
 
   // "fonts/DejaVuSans": fonts live beside Resources/, under the assets root.

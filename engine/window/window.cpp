@@ -162,6 +162,11 @@ void Window::HandleEvent(const void* raw) {
         if (_pointer) _pointer(PointerPhase::Up, 0, ToScreen(e.button.x, e.button.y));
       }
       break;
+    case SDL_KEYDOWN:
+      // Escape on the desktop is the phone's back button; a held key repeats
+      // nothing.
+      if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && _onBack) _onBack();
+      break;
     case SDL_APP_WILLENTERBACKGROUND:
       if (_onPause) _onPause(true);
       break;

@@ -55,6 +55,8 @@ class Window {
   void SetQuitCallback(std::function<void()> cb) { _onQuit = std::move(cb); }
   void SetPauseCallback(std::function<void(bool paused)> cb) { _onPause = std::move(cb); }
   void SetFocusCallback(std::function<void(bool focused)> cb) { _onFocus = std::move(cb); }
+  // The device's back button: Escape on the desktop.
+  void SetBackCallback(std::function<void()> cb) { _onBack = std::move(cb); }
 
   // Handles every pending platform event. False once the window was asked
   // to close.
@@ -89,6 +91,7 @@ class Window {
   std::function<void()> _onQuit;
   std::function<void(bool)> _onPause;
   std::function<void(bool)> _onFocus;
+  std::function<void()> _onBack;
   FramePacer _pacer;
 };
 

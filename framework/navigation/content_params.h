@@ -1,10 +1,11 @@
 #pragma once
-// Parameter records of the navigation views.
+// ContentParams: what a view is opened with. The base of every parameter
+// record; a record is shared between its caller, its manager and its view.
 #include <functional>
 #include <memory>
 #include <string>
 
-namespace vtx {
+namespace VertexNavigation::Models {
 
 class ContentParams {
  public:
@@ -13,15 +14,13 @@ class ContentParams {
   virtual ~ContentParams() = default;
 
   std::string ContentType;
+  // Called with the view's success flag after the view has closed.
   std::function<void(bool)> CloseCallback;
+  // Called after the view reports that it has opened.
   std::function<void()> OpenCallback;
+
+  // The record's class by its full name, the default text form of a record.
+  virtual std::string ToString() const;
 };
 
-class PanelParams : public ContentParams {
- public:
-  PanelParams() = default;
-  explicit PanelParams(std::string contentType) : ContentParams(std::move(contentType)) {}
-  virtual std::shared_ptr<PanelParams> CreateShallowCopy() const { return std::make_shared<PanelParams>(*this); }
-};
-
-}  // namespace vtx
+}  // namespace VertexNavigation::Models

@@ -1,18 +1,41 @@
 #pragma once
-// Nav: the game's way to the navigation managers of the loaded scene.
-#include "engine/core/behaviour.h"
+// Nav: every part of the game's way to the scene's three navigation managers,
+// and the device's back button. Scene data wires the button to
+// HandleEscapeButton (a BackButton component calling it on the Nav object).
+#include "framework/navigation/kiv_navigation.h"
+#include "framework/navigation/overlay_manager.h"
 #include "framework/navigation/panel_manager.h"
+#include "framework/navigation/popup_manager.h"
+#include "framework/runtime/date_time_extensions.h"
 
-namespace vtx {
+namespace VertexNavigation {
 
-class Nav {
+class Nav : public KivNavigation {
  public:
-  // The scene's panel manager, found and cached on first use (and again once
-  // the cached one has been destroyed); null, with an error, if there is none.
-  static PanelManager* Panel();
+  static void Reflect(engine::TypeInfo<Nav>& t);
+
+  // The scene's one manager of each kind, found on first use and again once
+  // the cached one has been destroyed; null when the scene has none.
+  static VertexNavigation::PopupManager* Popup();
+  static VertexNavigation::PanelManager* Panel();
+  static VertexNavigation::OverlayManager* Overlay();
+
+  // The back button: closes a popup that has a close button; away from the
+  // main menu goes to it; on the main menu, a second press within a second
+  // quits.
+  static void HandleEscapeButton();
+
+  // Forgets the cached managers and the last quit request (tests).
+  static void Reset();
 
  private:
-  static inline engine::Ptr<PanelManager> _panel;
+  // What scene data binds: data calls methods on components.
+  void EscapeButtonPressed() { HandleEscapeButton(); }
+
+  static inline vtx::DateTime _lastQuitRequested = vtx::DateTimeExtensions::MinValue();
+  static inline engine::Ptr<VertexNavigation::PopupManager> _popup;
+  static inline engine::Ptr<VertexNavigation::PanelManager> _panel;
+  static inline engine::Ptr<VertexNavigation::OverlayManager> _overlay;
 };
 
-}  // namespace vtx
+}  // namespace VertexNavigation

@@ -1,40 +1,80 @@
 #include "framework/navigation/panel_manager.h"
 
-namespace vtx {
+#include <stdexcept>
 
-bool PanelManager::Open(const std::string& contentType) { return Open(std::make_shared<PanelParams>(contentType)); }
+#include "engine/assets/type_info.h"
 
-bool PanelManager::Open(std::shared_ptr<PanelParams> panelParams) {
-  if (!panelParams) return false;
-  if (_active) {
-    _log.Error(_active->ContentType + " is ALREADY opened. Close it or use ChangePanel");
-    return false;
-  }
-  _log.Debug("Opening Panel: " + panelParams->ContentType);
-  _active = std::move(panelParams);
-  ActiveViewChanged.Raise(_active->ContentType);
-  if (_active->OpenCallback) _active->OpenCallback();
-  return true;
+namespace VertexNavigation {
+
+void PanelManager::Reflect(engine::TypeInfo<PanelManager>& t) {
+  t.Base<ContentManagerBase>();
+  t.Method("Close", &PanelManager::Close);
+  t.Method("ChangePanel", static_cast<void (PanelManager::*)(const std::string&)>(&PanelManager::ChangePanel));
 }
 
-void PanelManager::ChangePanel(const std::string& contentType) { ChangePanel(std::make_shared<PanelParams>(contentType)); }
+PanelManager::PanelManager() { Log = vtx::VtxLog("PanelManager", vtx::DebugLevels::Info); }
 
-void PanelManager::ChangePanel(std::shared_ptr<PanelParams> panelParams) {
-  if (!panelParams) return;
-  if (_active && _active->ContentType == panelParams->ContentType) return;
-  _log.Debug("Changing Panel To: " + panelParams->ContentType);
-  Close();
-  Open(std::move(panelParams));
+PanelView* PanelManager::ActivePanelView() const { return dynamic_cast<PanelView*>(ActiveView()); }
+
+ContentBase* PanelManager::Open(const std::string& contentType) {
+  return Open(std::make_shared<Models::PanelParams>(contentType));
+}
+
+ContentBase* PanelManager::Open(std::shared_ptr<Models::PanelParams> panelParams) {
+  if (ContentBase* active = ActiveView()) {
+    Log.Error(active->ContentType + " is ALREADY opened. Close it or use ChangePanel");
+    return nullptr;
+  }
+  if (panelParams) Log.Debug("Opening Panel: " + panelParams->ContentType);
+  ContentBase* view = Initialize(panelParams);
+  if (view == nullptr) return nullptr;
+  auto* panel = static_cast<PanelView*>(view);  // Initialize accepts panels only
+  panel->_panelParams = panelParams;
+  panel->Open(std::move(panelParams));
+  return view;
+}
+
+void PanelManager::ChangePanel(const std::string& contentType) {
+  ChangePanel(std::make_shared<Models::PanelParams>(contentType));
+}
+
+void PanelManager::ChangePanel(std::shared_ptr<Models::PanelParams> panelParams) {
+  if (!panelParams) {
+    Log.Error("Content Params could NOT be found!");
+    return;
+  }
+  if (CompareActiveContentType(panelParams->ContentType)) return;
+  Log.Debug("Changing Panel To: " + panelParams->ContentType);
+  engine::Ptr<PanelManager> self(this);
+  CloseAndDo([self, panelParams] {
+    if (PanelManager* manager = self.Get()) manager->Open(panelParams);
+  });
+}
+
+PanelView* PanelManager::GetPanelView(const std::string& contentType) {
+  const ContentDefinitionDictionary& table = Definitions();
+  if (!table.ContainsKey(contentType))
+    throw std::invalid_argument("Content type " + contentType + " is not defined as a panel!");
+  return dynamic_cast<PanelView*>(table[contentType].Get());
 }
 
 void PanelManager::Close() {
-  if (!_active) return;
-  _log.Debug("Closing Panel: " + _active->ContentType);
-  auto closing = std::move(_active);
-  _active.reset();
-  _previous = closing->ContentType;
-  Closed.Raise(closing->ContentType);
-  if (closing->CloseCallback) closing->CloseCallback(false);
+  ContentManagerBase::Close();
+  PanelView* panel = ActivePanelView();
+  if (panel == nullptr) return;
+  Log.Debug("Closing Panel: " + panel->ContentType);
+  panel->Close();
+  panel->OnClosed();
 }
 
-}  // namespace vtx
+void PanelManager::ContentClosed(bool isSuccess) {
+  if (PanelView* panel = ActivePanelView()) {
+    PreviousPanelView = panel;
+    Log.Debug("Panel Closed: " + panel->ContentType);
+  }
+  ContentManagerBase::ContentClosed(isSuccess);
+}
+
+bool PanelManager::AcceptsView(const ContentBase& view) const { return dynamic_cast<const PanelView*>(&view) != nullptr; }
+
+}  // namespace VertexNavigation

@@ -1,39 +1,45 @@
 #pragma once
-// PanelManager: shows one full-screen panel at a time. The panel views and
-// their transitions come with the navigation layer; until then the manager
-// keeps the active panel's content type and parameters, which is what the game
-// flow relies on.
+// PanelManager: shows exactly one full-screen panel at a time and switches
+// between panels. Panels change only through Open (from empty), ChangePanel
+// and Close.
 #include <memory>
 #include <string>
 
-#include "engine/core/behaviour.h"
-#include "engine/core/event.h"
-#include "framework/navigation/content_params.h"
-#include "framework/runtime/vtx_log.h"
+#include "engine/core/object.h"
+#include "framework/navigation/content_manager_base.h"
+#include "framework/navigation/panel_params.h"
+#include "framework/navigation/panel_view.h"
 
-namespace vtx {
+namespace VertexNavigation {
 
-class PanelManager : public engine::Behaviour {
+class PanelManager : public ContentManagerBase {
  public:
-  engine::Event<const std::string&> ActiveViewChanged;
-  engine::Event<const std::string&> Closed;
+  static void Reflect(engine::TypeInfo<PanelManager>& t);
 
-  // Opens a panel when none is active; false (and an error) otherwise.
-  bool Open(const std::string& contentType);
-  bool Open(std::shared_ptr<PanelParams> panelParams);
+  PanelManager();
+
+  // The panel that closed last; null until one has.
+  engine::Ptr<PanelView> PreviousPanelView;
+
+  // Null when no panel is active.
+  PanelView* ActivePanelView() const;
+
+  // Opens a panel when none is active; null (with an error) otherwise.
+  ContentBase* Open(const std::string& contentType);
+  virtual ContentBase* Open(std::shared_ptr<Models::PanelParams> panelParams);
+  // Closes the active panel, if any, and opens the given one a fixed-update
+  // interval after it has closed; the panel already shown is not reopened.
   void ChangePanel(const std::string& contentType);
-  void ChangePanel(std::shared_ptr<PanelParams> panelParams);
-  void Close();
+  void ChangePanel(std::shared_ptr<Models::PanelParams> panelParams);
+  // The defined view, without opening it; throws std::invalid_argument for a
+  // content type that is not defined.
+  PanelView* GetPanelView(const std::string& contentType);
+  void Close() override;
 
-  bool HasActivePanel() const { return static_cast<bool>(_active); }
-  std::string ActiveContentType() const { return _active ? _active->ContentType : std::string(); }
-  const std::shared_ptr<PanelParams>& ActiveParams() const { return _active; }
-  const std::string& PreviousContentType() const { return _previous; }
-
- private:
-  std::shared_ptr<PanelParams> _active;
-  std::string _previous;
-  VtxLog _log{"PanelManager", DebugLevels::Info};
+ protected:
+  void ContentClosed(bool isSuccess) override;
+  bool AcceptsView(const ContentBase& view) const override;
+  const char* ViewKind() const override { return "PanelView"; }
 };
 
-}  // namespace vtx
+}  // namespace VertexNavigation

@@ -1,6 +1,9 @@
 #include "framework/runtime/date_time_extensions.h"
 
+#include <cmath>
 #include <cstdio>
+
+#include "engine/core/world.h"
 
 namespace vtx::DateTimeExtensions {
 using namespace std::chrono;
@@ -17,6 +20,14 @@ DateTime FromUnixTimestamp(std::int64_t timestamp) {
   // Beyond this a count of milliseconds has no tick count (a broken answer).
   if (timestamp > duration_cast<milliseconds>(DateTicksDuration::max()).count()) return DateTime::max();
   return DateTime(milliseconds(timestamp));
+}
+
+DateTime UtcNow() {
+  static const DateTime anchor = time_point_cast<milliseconds>(system_clock::now());
+  engine::World* world = engine::World::Current();
+  if (world && world->Mode() == engine::World::ClockMode::Manual)
+    return anchor + milliseconds(static_cast<std::int64_t>(std::llround(world->TimeState().unscaledTime * 1000.0)));
+  return time_point_cast<milliseconds>(system_clock::now());
 }
 
 std::string ToString(DateTime date) {

@@ -17,6 +17,10 @@ DateTime MinValue();
 DateTime FromUnixTimestamp(std::int32_t timestamp);
 // Milliseconds since 1970-01-01 00:00:00 UTC (the server's "serverTime").
 DateTime FromUnixTimestamp(std::int64_t timestamp);
+// The present date in UTC. On the manual clock (tests, headless runs) it moves
+// with the world's real time from the date the process first asked, so that
+// waits measured in dates are as repeatable as waits measured in frames.
+DateTime UtcNow();
 // "YYYY-MM-DD hh:mm:ss.mmm", for logs and tests.
 std::string ToString(DateTime date);
 }  // namespace DateTimeExtensions

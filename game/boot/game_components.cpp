@@ -3,14 +3,17 @@
 #include "engine/assets/type_info.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/ui_components.h"
-#include "framework/navigation/panel_manager.h"
+#include "framework/navigation/nav.h"
+#include "framework/navigation/navigation_components.h"
 #include "game/flow/confetti_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
 #include "game/player/input_controller.h"
+#include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
+#include "game/screens/loading_panel.h"
 #include "game/screens/tutorial_controller.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
@@ -26,7 +29,7 @@ void RegisterGameComponents() {
   using engine::ComponentRegistry;
   engine::RegisterRenderComponents();
   engine::RegisterUiComponents();
-  ComponentRegistry::Register<vtx::PanelManager>();
+  VertexNavigation::RegisterNavigationComponents();
   ComponentRegistry::Register<vtx::VtxHqControllerBase>();
   ComponentRegistry::Register<GameController>();
   ComponentRegistry::Register<InGameController>();
@@ -36,6 +39,8 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<ConfettiBehaviour>();
   ComponentRegistry::Register<InputController>();
   ComponentRegistry::Register<InGamePanel>();
+  ComponentRegistry::Register<LoadingPanel>();
+  ComponentRegistry::Register<GameOverPanel>();
   ComponentRegistry::Register<TutorialController>();
 }
 
@@ -43,6 +48,7 @@ void ResetGameStatics() {
   vtx::PlayerStats::ResetForTests();
   vtx::PlayerData::ResetStatsForTests();
   vtx::CoroutineController::Reset();
+  VertexNavigation::Nav::Reset();
   vtx::InternetConnectionController::Reset();
   vtx::VtxHqControllerBase::Reset();
   vtx::VtxHq::Reset();

@@ -12,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/test_temp_dir.h"
+#include "engine/ui/back_button.h"
 #include "framework/navigation/nav.h"
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
@@ -54,8 +55,8 @@ class GameFlowTest : public ::testing::Test {
     });
     DhLevelBehaviour::LevelCompleted.Add([this](bool won) { results.push_back(won); });
     ASSERT_TRUE(world->LoadScene("Boot"));
-    vtx::Nav::Panel()->ActiveViewChanged.Add([this](const std::string&) {
-      if (auto p = std::dynamic_pointer_cast<GameOverPanelParams>(vtx::Nav::Panel()->ActiveParams()))
+    VertexNavigation::Nav::Panel()->ActiveViewChanged.Add([this](const std::string&) {
+      if (auto p = std::dynamic_pointer_cast<GameOverPanelParams>(VertexNavigation::Nav::Panel()->ActiveParams()))
         coins.push_back(p->EarnedCoin);
     });
     world->CreateGameObject("_AutoPlay")->AddComponent<AutoPlay>(result, 2.0f);
@@ -218,4 +219,20 @@ TEST_F(GameFlowTest, ABootSceneWithoutACrossfadeOrLevelControllerSaysSoOnceAndRu
     world.reset();
     ResetGameStatics();
   }
+}
+
+// The boot scene wires the device's back button to the navigation; with no
+// main menu defined it leaves the panel manager empty, as the navigation's
+// back-button rule says.
+TEST_F(GameFlowTest, TheBackButtonReachesTheNavigationThroughTheScene) {
+  Boot(AutoPlay::Result::Won);
+  Settle();
+  auto* panels = VertexNavigation::Nav::Panel();
+  ASSERT_TRUE(panels->CompareActiveContentType(GameContentTypes::InGamePanel));
+  ASSERT_NE(VertexNavigation::Nav::Popup(), nullptr);
+  ASSERT_NE(VertexNavigation::Nav::Overlay(), nullptr);
+  engine::BackButton::Press();
+  Settle();
+  EXPECT_EQ(panels->ActiveView(), nullptr);
+  EXPECT_EQ(panels->PreviousPanelView.Get(), panels->GetPanelView(GameContentTypes::InGamePanel));
 }

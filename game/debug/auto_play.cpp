@@ -42,7 +42,7 @@ void AutoPlay::Update() {
     level->LevelComplete(won, won ? 1.0f : 0.0f);
     ++_levelsEnded;
   }
-  auto* panel = world->FindObjectOfType<vtx::PanelManager>();
+  auto* panel = world->FindObjectOfType<VertexNavigation::PanelManager>();
   auto params = panel ? std::dynamic_pointer_cast<GameOverPanelParams>(panel->ActiveParams()) : nullptr;
   if (!params) {
     _panelSeenAt = -1;

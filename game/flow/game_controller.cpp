@@ -31,7 +31,7 @@ void GameController::InsufficientFunds() {
 void GameController::OnAwake() {
   vtx::PlayerStats::Initialize(vtx::PlayerData::Stats());
   engine::Input::SetMultiTouchEnabled(false);
-  if (auto* panel = vtx::Nav::Panel()) panel->Open(GameContentTypes::LoadingPanel);
+  if (auto* panel = VertexNavigation::Nav::Panel()) panel->Open(GameContentTypes::LoadingPanel);
   engine::Ptr<GameController> self(this);
   vtx::VtxHqControllerBase::DoAfterInitialized([self] {
     if (self) self->InitializeGame();
@@ -83,7 +83,7 @@ void GameController::OnGameEnded(bool success) {
   vtx::VtxHq::PlayerProgress().StopProgress(success ? 1 : 0);
   if (success) vtx::PlayerData::Instance().SetPlayerLevel(vtx::PlayerData::Instance().PlayerLevel() + 1);
   if (auto* inGame = InGameController::Instance()) inGame->Dispose();
-  if (auto* panel = vtx::Nav::Panel()) panel->Close();
+  if (auto* panel = VertexNavigation::Nav::Panel()) panel->Close();
   LoadMiniGame();
 }
 

@@ -39,7 +39,7 @@ void InGameController::Initialize(std::function<void()> callback) {
   _currentLevel = created;
   created->GetGameObject()->SetName("@" + created->GetGameObject()->Name());
   created->Initialize([this, callback = std::move(callback)] {
-    if (auto* panel = vtx::Nav::Panel()) panel->ChangePanel(GameContentTypes::InGamePanel);
+    if (auto* panel = VertexNavigation::Nav::Panel()) panel->ChangePanel(GameContentTypes::InGamePanel);
     StartGame();
     if (callback) callback();
   });
@@ -76,7 +76,7 @@ engine::Routine InGameController::EndGameRoutine(bool success) {
   engine::Debug::Log("GameoverPanel");
   int earnedCoin = engine::Random::Range(100, 200);
   auto params = std::make_shared<GameOverPanelParams>(success, earnedCoin, [success] { GameEnded.Raise(success); });
-  if (auto* panel = vtx::Nav::Panel()) panel->ChangePanel(params);
+  if (auto* panel = VertexNavigation::Nav::Panel()) panel->ChangePanel(params);
 }
 
 }  // namespace game

@@ -2,20 +2,20 @@
 #include <functional>
 #include <memory>
 
-#include "framework/navigation/content_params.h"
+#include "framework/navigation/panel_params.h"
 #include "game/screens/game_content_types.h"
 
 namespace game {
 
-class GameOverPanelParams : public vtx::PanelParams {
+class GameOverPanelParams : public VertexNavigation::Models::PanelParams {
  public:
   GameOverPanelParams(bool isSuccess, int earnedCoin, std::function<void()> onCompleted)
-      : vtx::PanelParams(GameContentTypes::GameOverPanel),
+      : VertexNavigation::Models::PanelParams(GameContentTypes::GameOverPanel),
         IsSuccess(isSuccess),
         EarnedCoin(earnedCoin),
         OnCompleted(std::move(onCompleted)) {}
 
-  std::shared_ptr<vtx::PanelParams> CreateShallowCopy() const override {
+  std::shared_ptr<VertexNavigation::Models::PanelParams> CreateShallowCopy() const override {
     return std::make_shared<GameOverPanelParams>(*this);
   }
 

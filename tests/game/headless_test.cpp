@@ -58,11 +58,14 @@ GameRun RunGame(std::vector<std::string> args, int killAfter = 0, const char* vi
   GameRun run;
   FILE* f = fdopen(out[0], "r");
   char buf[512];
+  bool killed = false;
   while (fgets(buf, sizeof buf, f)) {
     run.lines.emplace_back(buf);
-    if (killAfter > 0 && static_cast<int>(run.lines.size()) >= killAfter) {
+    if (!killed && killAfter > 0 && static_cast<int>(run.lines.size()) >= killAfter) {
       kill(pid, SIGKILL);
-      break;
+      // Read on: what the game printed before the signal arrived is in the
+      // pipe, and a busy machine may let it play a level or two more.
+      killed = true;
     }
   }
   fclose(f);
