@@ -4,10 +4,10 @@
 DH_PACKAGES=(
   cmake ninja-build pkg-config ccache g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev nlohmann-json3-dev libstb-dev libfmt-dev
+  libsqlite3-dev nlohmann-json3-dev libstb-dev libfmt-dev libtinygltf-dev
   libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libbullet-dev libcurl4-openssl-dev
   libboost-dev libboost-program-options-dev libcpp-httplib-dev libpqxx-dev
-  postgresql libssl-dev libsodium-dev
+  postgresql libssl-dev libsodium-dev python3
   famfamfam-flag-png python3-pil
 )
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/anim/anim_components.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/core/debug.h"
@@ -139,6 +140,7 @@ int Parse(int argc, char** argv, Options& o) {
 class Session {
  public:
   explicit Session(const Options& o) : _o(o) {
+    engine::World::SetCurrent(&world);
     engine::SceneLoader::Install(world);
     _levelToken = game::DhLevelBehaviour::LevelCompleted.Add([](bool success) {
       auto* controller = game::InGameController::Instance();
@@ -263,6 +265,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "deephaul: the preference store could not be opened; progress will not be kept\n");
   }
   engine::RegisterRenderComponents();
+  engine::RegisterAnimComponents();
   engine::RegisterUiComponents();
   game::RegisterGameComponents();
 

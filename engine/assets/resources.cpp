@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/assets/gltf_loader.h"
 #include "engine/assets/template_builder.h"
 #include "engine/core/debug.h"
 
@@ -156,6 +157,15 @@ TemplatePtr LoadTemplate(const std::string& path) {
     ReportLoadError("Resources: invalid resource path '" + path + "'");
     return nullptr;
   }
+  std::error_code ec;
+  if (!fs::exists(*file, ec) && GltfLoader::Exists(path)) {
+    auto model = GltfLoader::Load(path);
+    if (!model) return nullptr;
+    auto t = std::make_shared<const Template>(path, model->file, GltfLoader::TemplateOf(*model));
+    s.templates[path] = t;
+    s.paths[t.get()] = path;
+    return t;
+  }
   auto json = ReadJsonFile(*file, path + ".json", true);
   if (!json) return nullptr;
   auto t = std::make_shared<const Template>(path, path + ".json", std::move(*json));
@@ -188,6 +198,8 @@ std::string Resources::PathOf(const void* asset) {
   auto it = s.paths.find(asset);
   return it == s.paths.end() ? std::string() : it->second;
 }
+
+void Resources::ReportLoadError(const std::string& message) { engine::ReportLoadError(message); }
 
 void Resources::ClearCache() {
   Store& s = TheStore();

@@ -73,7 +73,8 @@ class AssetLoadScope {
 
 class Resources {
  public:
-  // The parsed template at "<root>/Resources/<path>.json", cached. Null after
+  // The parsed template at "<root>/Resources/<path>.json", cached; without
+  // one, a glTF model at "<path>.gltf" or ".glb" (see GltfLoader). Null after
   // one console error when the file is missing or malformed.
   static TemplatePtr Load(const std::string& path);
   template <class T>
@@ -128,6 +129,9 @@ class Resources {
   // Reads a JSON file under Resources/ for an asset loader; null after one
   // console error when it is missing or malformed.
   static std::optional<Json> ReadJson(const std::string& resourcePath);
+  // How an asset loader reports a fault: inside a field's load it becomes the
+  // reason of that field's one error, otherwise it is a console error.
+  static void ReportLoadError(const std::string& message);
   static void ClearCache();
 
  private:

@@ -1,7 +1,5 @@
 #include "engine/assets/type_info.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -9,6 +7,7 @@
 #include "engine/assets/data_event.h"
 #include "engine/assets/resources.h"
 #include "engine/core/debug.h"
+#include "engine/routine/type_name.h"
 
 namespace engine {
 
@@ -224,15 +223,7 @@ void ComponentRegistry::Add(TypeDescriptor d) {
   r.byType.emplace(stored->type, stored);
 }
 
-std::string ComponentRegistry::ShortName(const std::type_info& t) {
-  int status = 0;
-  char* raw = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
-  std::string full = (status == 0 && raw) ? raw : t.name();
-  std::free(raw);
-  std::size_t end = full.find('<');
-  std::size_t cut = full.rfind("::", end == std::string::npos ? std::string::npos : end);
-  return cut == std::string::npos ? full : full.substr(cut + 2);
-}
+std::string ComponentRegistry::ShortName(const std::type_info& t) { return ShortTypeName(t); }
 
 const MethodDesc* FindBindableMethod(Object* target, const std::string& name, Component*& component) {
   component = nullptr;

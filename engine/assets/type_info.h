@@ -23,6 +23,7 @@
 // components nothing else references must also list them in a function the
 // application calls (RegisterXxxComponents() { ComponentRegistry::Register<A>(); ... });
 // registering twice is harmless.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -176,10 +177,15 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
       return true;
     }
     if (j.is_number_float()) {
+      // Range first: converting a double that the integer type cannot hold
+      // is undefined. The bounds are powers of two, exact as doubles.
       double d = j.get<double>();
-      if (d != static_cast<double>(static_cast<std::int64_t>(d))) return ctx.Error("expected an integer"), false;
-      Json asInt = static_cast<std::int64_t>(d);
-      return Read(out, asInt, ctx);
+      if (!std::isfinite(d) || d != std::trunc(d)) return ctx.Error("expected an integer"), false;
+      const double high = std::ldexp(1.0, std::numeric_limits<T>::digits);
+      const double low = std::is_signed_v<T> ? -high : 0.0;
+      if (d < low || d >= high) return ctx.Error("number out of range"), false;
+      out = static_cast<T>(d);
+      return true;
     }
     return ctx.Error("expected an integer"), false;
   }
@@ -190,6 +196,13 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static bool Read(T& out, const Json& j, ReadContext& ctx) {
     if (!j.is_number()) return ctx.Error("expected a number"), false;
+    if constexpr (sizeof(T) < sizeof(double)) {
+      if (j.is_number_float()) {
+        double d = j.get<double>();
+        if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+          return ctx.Error("number out of range"), false;
+      }
+    }
     out = j.get<T>();
     return true;
   }

@@ -11,6 +11,17 @@ bool RoutineHandle::IsRunning() const {
   return id != 0 && w && w->Routines().IsRunning(id);
 }
 
+RoutineOwner RoutineOwnerOf(const Behaviour& behaviour) {
+  const ObjectHandle& h = behaviour.Handle();
+  return {static_cast<const void*>(&behaviour), h.world, h.slot, h.generation};
+}
+
+bool IsOwner(const Behaviour& behaviour, const RoutineOwner& owner) {
+  const ObjectHandle& h = behaviour.Handle();
+  return owner.object == static_cast<const void*>(&behaviour) && owner.world == h.world && owner.slot == h.slot &&
+         owner.generation == h.generation;
+}
+
 void Behaviour::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;

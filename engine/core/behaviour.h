@@ -28,6 +28,8 @@ class Behaviour : public Component {
   bool Enabled() const { return _enabled; }
   void SetEnabled(bool enabled);
   bool IsActiveAndEnabled() const;
+  // Destroy was called on this component and takes effect at the end of the frame.
+  bool IsPendingDestroy() const { return _pendingDestroy; }
 
   RoutineHandle StartCoroutine(Routine routine);
   void StopCoroutine(RoutineHandle handle);
@@ -64,5 +66,12 @@ class Behaviour : public Component {
   bool _pendingStart = false;
   int _slot = -1;  // index in the world's update list
 };
+
+// Tells a member routine of a behaviour which behaviour it belongs to (found
+// by argument lookup from the routine's promise).
+RoutineOwner RoutineOwnerOf(const Behaviour& behaviour);
+// Whether the routine owner is this behaviour (this very object, not one that
+// took its place).
+bool IsOwner(const Behaviour& behaviour, const RoutineOwner& owner);
 
 }  // namespace engine

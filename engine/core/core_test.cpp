@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/debug.h"
@@ -100,6 +102,93 @@ TEST_F(CoreTest, DestroyIsDeferredAndPtrReadsNullAfter) {
   EXPECT_EQ(rec.Get(), nullptr);
   EXPECT_EQ(g_log.back(), "c.OnDestroy");
   EXPECT_EQ(world.ObjectCount(), 0u);
+}
+
+// A handle is a value (no shared count), never turns into a raw pointer by
+// itself, and a stale one stays null when its slot is given out again.
+static_assert(std::is_trivially_copyable_v<Ptr<GameObject>>);
+static_assert(!std::is_convertible_v<Ptr<GameObject>, GameObject*>);
+static_assert(std::is_convertible_v<GameObject*, Ptr<GameObject>>);
+
+TEST_F(CoreTest, AStaleHandleStaysNull) {
+  GameObject* a = world.CreateGameObject("A");
+  Ptr<GameObject> stale = a;
+  Ptr<Object> asObject = stale;
+  Object::DestroyImmediate(a);
+  EXPECT_EQ(stale, nullptr);
+  EXPECT_FALSE(asObject);
+  // The freed slot is reused at once; the old handle still reads null.
+  GameObject* b = world.CreateGameObject("B");
+  Ptr<GameObject> fresh = b;
+  EXPECT_EQ(fresh->Name(), "B");
+  EXPECT_EQ(stale.Get(), nullptr);
+  EXPECT_FALSE(stale == fresh);
+  EXPECT_TRUE(fresh == b);
+  EXPECT_EQ(Ptr<GameObject>(stale.Get()), nullptr);
+  // A handle into a world that is gone reads null too.
+  Ptr<Recorder> elsewhere;
+  {
+    World other;
+    elsewhere = other.CreateGameObject("X")->AddComponent<Recorder>();
+    EXPECT_TRUE(elsewhere);
+  }
+  EXPECT_FALSE(elsewhere);
+}
+
+TEST(WorldCurrentTest, WorldsDestroyedInCreationOrderLeaveNoCurrent) {
+  auto first = std::make_unique<World>();
+  EXPECT_EQ(World::Current(), first.get()) << "the first world becomes current";
+  auto second = std::make_unique<World>();
+  EXPECT_EQ(World::Current(), first.get()) << "a later one only when set";
+  World::SetCurrent(second.get());
+  second->Frame(0.01f);
+  EXPECT_EQ(Time::FrameCount(), 1);
+  first.reset();
+  EXPECT_EQ(World::Current(), second.get());
+  second.reset();
+  EXPECT_EQ(World::Current(), nullptr);
+  EXPECT_EQ(Time::FrameCount(), 0) << "no world: the fallback clock";
+}
+
+TEST(WorldCurrentTest, AScopeRestoresTheWorldBeforeItIfItStillExists) {
+  World outer;
+  World::SetCurrent(&outer);
+  {
+    World inner;
+    World::CurrentScope scope(inner);
+    EXPECT_EQ(World::Current(), &inner);
+  }
+  EXPECT_EQ(World::Current(), &outer);
+  auto gone = std::make_unique<World>();
+  World::SetCurrent(gone.get());
+  {
+    World::CurrentScope scope(outer);
+    gone.reset();
+  }
+  EXPECT_EQ(World::Current(), nullptr) << "the world before the scope is gone";
+  World::SetCurrent(&outer);
+  {
+    World::CurrentScope scope(outer);
+  }
+  EXPECT_EQ(World::Current(), &outer);
+}
+
+TEST(WorldCurrentTest, DestroyActsOnTheObjectsOwnWorld) {
+  World current;
+  World::SetCurrent(&current);
+  World other;
+  GameObject* go = other.CreateGameObject("G");
+  Ptr<Recorder> rec = go->AddComponent<Recorder>();
+  Object::Destroy(rec.Get());
+  other.Frame(0.01f);
+  EXPECT_FALSE(rec);
+  Ptr<GameObject> p = go;
+  Object::DestroyImmediate(go);
+  EXPECT_FALSE(p);
+  EXPECT_EQ(other.ObjectCount(), 0u);
+  GameObject* kept = other.CreateGameObject("K");
+  Object::DontDestroyOnLoad(kept);
+  EXPECT_EQ(kept->Scene(), "DontDestroyOnLoad");
 }
 
 TEST_F(CoreTest, DestroyingOneComponentKeepsTheObject) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/world.h"
+
 using engine::Event;
 
 namespace {
@@ -58,13 +60,147 @@ TEST(EventTest, RaiseIteratesASnapshot) {
   self = e.Add([&] {
     log.push_back("one-shot");
     e.Remove(self);
-    e.Remove(second);  // removed during the raise: still runs in this raise
+    e.Remove(second);  // removed during the raise: does not run later in it
     e.Add([&] { log.push_back("late"); });
   });
   second = e.Add([&] { log.push_back("second"); });
   e.Raise();
-  EXPECT_EQ(log, (std::vector<std::string>{"one-shot", "second"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"one-shot"}));
   log.clear();
   e.Raise();
   EXPECT_EQ(log, (std::vector<std::string>{"late"}));
+}
+
+namespace {
+Event<int> g_hit;
+std::vector<std::string> g_calls;
+
+// A listens first and destroys B at once; B, listening second, removes its
+// handler in OnDestroy. The raise that is under way must not call B.
+class Hitter : public engine::Behaviour {
+ public:
+  engine::GameObject* victim = nullptr;
+  void OnEnable() override { g_hit.Add(this, &Hitter::OnHit); }
+  void OnDisable() override { g_hit.Remove(this, &Hitter::OnHit); }
+  void OnHit(int) {
+    g_calls.push_back("A");
+    engine::Object::DestroyImmediate(victim);
+  }
+};
+class Victim : public engine::Behaviour {
+ public:
+  bool removeInOnDestroy = true;
+  void Awake() override { g_hit.Add(this, &Victim::OnHit); }
+  void OnDestroy() override {
+    if (removeInOnDestroy) g_hit.Remove(this, &Victim::OnHit);
+  }
+  void OnHit(int) { g_calls.push_back("B"); }
+};
+// Owns its subscription: nothing to remove by hand.
+class Owner : public engine::Behaviour {
+ public:
+  void Awake() override { _sub = g_hit.Subscribe(this, &Owner::OnHit); }
+  void OnHit(int v) { g_calls.push_back("owner" + std::to_string(v)); }
+
+ private:
+  engine::Subscription _sub;
+};
+
+class EventObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_hit.Clear();
+    g_calls.clear();
+  }
+  void TearDown() override { g_hit.Clear(); }
+  engine::World world;
+};
+}  // namespace
+
+TEST_F(EventObjectTest, AnObjectDestroyedByAnEarlierHandlerIsNotCalled) {
+  for (bool removes : {true, false}) {
+    SCOPED_TRACE(removes ? "B removes its handler in OnDestroy" : "B removes nothing");
+    g_calls.clear();
+    auto* a = world.CreateGameObject("A")->AddComponent<Hitter>();
+    auto* bObject = world.CreateGameObject("B");
+    bObject->AddComponent<Victim>()->removeInOnDestroy = removes;
+    a->victim = bObject;
+    g_hit.Raise(1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"A"}));
+    g_calls.clear();
+    a->victim = nullptr;
+    g_hit.Raise(2);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(g_hit.Count(), 1u) << "a destroyed object's handler goes at the next raise";
+    engine::Object::DestroyImmediate(a->GetGameObject());
+  }
+}
+
+TEST_F(EventObjectTest, ASubscriptionGoesWithItsOwner) {
+  engine::GameObject* go = world.CreateGameObject("O");
+  go->AddComponent<Owner>();
+  g_hit.Raise(1);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"owner1"}));
+  EXPECT_EQ(g_hit.Count(), 1u);
+  engine::Object::DestroyImmediate(go);
+  EXPECT_EQ(g_hit.Count(), 0u) << "the subscription removed its handler";
+  g_hit.Raise(2);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"owner1"}));
+}
+
+TEST(EventTest, SubscriptionsRemoveThemselvesAndOutliveTheirEvent) {
+  std::vector<std::string> log;
+  engine::Subscription kept;
+  {
+    Event<int> e;
+    {
+      engine::Subscription sub = e.Subscribe([&](int v) { log.push_back("s" + std::to_string(v)); });
+      EXPECT_TRUE(sub);
+      kept = e.Subscribe([&](int v) { log.push_back("k" + std::to_string(v)); });
+      e.Raise(1);
+    }
+    e.Raise(2);
+    engine::Subscription moved = std::move(kept);
+    EXPECT_FALSE(kept);
+    moved.Reset();
+    e.Raise(3);
+    kept = e.Subscribe([&](int) { log.push_back("late"); });
+  }
+  EXPECT_FALSE(kept) << "its event is gone";
+  kept.Reset();  // does nothing
+  EXPECT_EQ(log, (std::vector<std::string>{"s1", "k1", "k2"}));
+}
+
+TEST(EventTest, RemoveAllClearsEveryHandlerOfAnOwner) {
+  std::vector<std::string> log;
+  Listener a{&log, "a"}, b{&log, "b"};
+  Event<int> e;
+  e.Add(&a, &Listener::On);
+  e.Add(&b, &Listener::On);
+  e.Add(&a, &Listener::Other);
+  e.Add([&](int) { log.push_back("lambda"); });
+  EXPECT_EQ(e.RemoveAll(&a), 2u);
+  EXPECT_EQ(e.RemoveAll(&a), 0u);
+  e.Raise(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"b1", "lambda"}));
+}
+
+TEST(EventTest, RemovedDuringARaiseByAnotherHandler) {
+  // Removed by object identity and by RemoveAll, and by clearing the event.
+  std::vector<std::string> log;
+  Listener a{&log, "a"}, b{&log, "b"};
+  for (int how = 0; how < 3; ++how) {
+    SCOPED_TRACE(how);
+    log.clear();
+    Event<int> e;
+    e.Add([&](int) {
+      if (how == 0) e.Remove(&b, &Listener::On);
+      if (how == 1) e.RemoveAll(&b);
+      if (how == 2) e.Clear();
+    });
+    e.Add(&b, &Listener::On);
+    e.Add(&a, &Listener::On);
+    e.Raise(1);
+    EXPECT_EQ(log, how == 2 ? std::vector<std::string>{} : std::vector<std::string>{"a1"});
+  }
 }

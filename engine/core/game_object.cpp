@@ -35,7 +35,10 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   component->_gameObject = this;
   Component* raw = component.get();
   _components.push_back(std::move(component));
-  if (_world) _world->OnComponentAttached(raw);
+  if (_world) {
+    _world->Register(*raw);
+    _world->OnComponentAttached(raw);
+  }
 }
 
 void GameObject::SwapTransform(std::unique_ptr<Transform> replacement) {
@@ -54,6 +57,7 @@ void GameObject::SwapTransform(std::unique_ptr<Transform> replacement) {
   old->_children.clear();
   old->_parent = nullptr;
   _transform = replacement.get();
+  if (_world) _world->Register(*_transform);
   _components[0] = std::move(replacement);  // the old transform dies here; no one held it
   _transform->MarkDirty();
 }

@@ -30,6 +30,9 @@ class GameObject : public Object {
 
   bool ActiveSelf() const { return _activeSelf; }
   bool ActiveInHierarchy() const;
+  // Destroy was called (with this object or an ancestor) and takes effect at
+  // the end of the frame; systems that run before then treat it as gone.
+  bool IsPendingDestroy() const { return _pendingDestroy; }
   void SetActive(bool active);
 
   Transform* GetTransform() const { return _transform; }

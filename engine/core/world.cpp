@@ -10,6 +10,12 @@
 namespace engine {
 namespace {
 World* g_current = nullptr;
+std::uint32_t g_nextSerial = 0;
+// The live worlds (seldom more than one or two, so a list beats a map).
+std::vector<std::pair<std::uint32_t, World*>>& LiveWorlds() {
+  static std::vector<std::pair<std::uint32_t, World*>> worlds;
+  return worlds;
+}
 const char* kDontDestroyOnLoad = "DontDestroyOnLoad";
 
 void CollectSubtree(GameObject* go, std::vector<GameObject*>& out) {
@@ -26,12 +32,14 @@ void CollectActiveBehaviours(GameObject* go, std::vector<Ptr<Behaviour>>& out) {
 }
 }  // namespace
 
-World::World(ClockMode mode) : _mode(mode), _previous(g_current) {
-  g_current = this;
+World::World(ClockMode mode) : _mode(mode), _serial(++g_nextSerial) {
+  LiveWorlds().emplace_back(_serial, this);
+  if (!g_current) g_current = this;
   _routines.SetErrorHandler([](const std::string& what) { Debug::LogException(what); });
 }
 
 World::~World() {
+  _ending = true;
   // Everything goes, kept objects included, with their OnDisable/OnDestroy.
   while (!_objects.empty()) {
     std::vector<GameObject*> roots = RootObjects();
@@ -39,10 +47,47 @@ World::~World() {
     for (GameObject* r : roots) DestroyNow(r);
   }
   _routines.StopAll();
-  if (g_current == this) g_current = _previous;
+  if (g_current == this) g_current = nullptr;
+  auto& live = LiveWorlds();
+  live.erase(std::remove_if(live.begin(), live.end(), [&](const auto& w) { return w.second == this; }), live.end());
 }
 
 World* World::Current() { return g_current; }
+void World::SetCurrent(World* world) { g_current = world; }
+
+World::CurrentScope::CurrentScope(World& world) : _previous(g_current ? g_current->_serial : 0) { g_current = &world; }
+World::CurrentScope::~CurrentScope() { g_current = FromSerial(_previous); }
+
+World* World::FromSerial(std::uint32_t serial) {
+  if (serial == 0) return nullptr;
+  for (const auto& [s, w] : LiveWorlds())
+    if (s == serial) return w;
+  return nullptr;
+}
+
+void World::Register(Object& object) {
+  if (object._handle.world != 0) return;
+  std::uint32_t slot;
+  if (!_freeSlots.empty()) {
+    slot = _freeSlots.back();
+    _freeSlots.pop_back();
+  } else {
+    slot = static_cast<std::uint32_t>(_table.size());
+    _table.emplace_back();
+  }
+  _table[slot].object = &object;
+  object._handle = {_serial, slot, _table[slot].generation};
+}
+
+void World::Unregister(Object& object) {
+  ObjectHandle& h = object._handle;
+  if (h.world != _serial || h.slot >= _table.size() || _table[h.slot].generation != h.generation) return;
+  TableEntry& e = _table[h.slot];
+  e.object = nullptr;
+  if (++e.generation == 0) e.generation = 1;
+  _freeSlots.push_back(h.slot);
+  h.world = 0;
+}
 
 template <class F>
 void World::Safely(Behaviour* b, const char* what, F&& f) {
@@ -58,6 +103,8 @@ void World::Safely(Behaviour* b, const char* what, F&& f) {
 GameObject* World::CreateGameObject(std::string name, Transform* parent) {
   std::unique_ptr<GameObject> go(new GameObject(this, std::move(name)));
   GameObject* raw = go.get();
+  Register(*raw);
+  Register(*raw->_transform);
   raw->_scene = _activeScene;
   _objects.push_back(std::move(go));
   if (parent) {
@@ -219,7 +266,8 @@ void World::DestroyNow(GameObject* root) {
   for (auto& b : behaviours) {
     if (!b) continue;
     _routines.StopOwner(b.Get());
-    if (b->_onEnableCalled) DisableBehaviour(b.Get());
+    if (!_ending) Safely(b.Get(), "BehaviourDestroyed", [&] { BehaviourDestroyed.Raise(*b); });
+    if (b && b->_onEnableCalled) DisableBehaviour(b.Get());
   }
   for (auto& b : behaviours)
     if (b && b->_awoken) Safely(b.Get(), "OnDestroy", [&] { b->OnDestroy(); });
@@ -253,7 +301,8 @@ void World::DestroyComponentNow(Component* c) {
   Ptr<Component> alive(c);
   if (auto* b = dynamic_cast<Behaviour*>(c)) {
     _routines.StopOwner(b);
-    if (b->_onEnableCalled) DisableBehaviour(b);
+    if (!_ending) Safely(b, "BehaviourDestroyed", [&] { BehaviourDestroyed.Raise(*b); });
+    if (alive && b->_onEnableCalled) DisableBehaviour(b);
     if (alive && b->_awoken) Safely(b, "OnDestroy", [&] { b->OnDestroy(); });
     if (!alive) return;
     if (b->_slot >= 0) {

@@ -13,6 +13,7 @@
 //  6. LateUpdate; Render hooks; routines waiting for the end of frame;
 //     deferred destroys.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,9 +37,33 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The world that the static helpers (Object::Destroy, Time, singletons) act
-  // on: the one made last.
+  // The world that the static helpers (Time, singletons, the tween and
+  // routine shorthands) act on. It is set explicitly, by SetCurrent or for a
+  // stretch of code by a CurrentScope; a world made while none is current
+  // becomes current, and a world's destructor clears it when it is the
+  // current one (it never falls back to another world on its own).
   static World* Current();
+  static void SetCurrent(World* world);
+  class CurrentScope {
+   public:
+    explicit CurrentScope(World& world);
+    ~CurrentScope();  // the world current before, if it still exists
+    CurrentScope(const CurrentScope&) = delete;
+    CurrentScope& operator=(const CurrentScope&) = delete;
+
+   private:
+    std::uint32_t _previous;
+  };
+
+  // The live world with this serial (see ObjectHandle), or null.
+  static World* FromSerial(std::uint32_t serial);
+  std::uint32_t Serial() const { return _serial; }
+  // The object in a slot of this world's table, if the generation matches.
+  Object* ObjectAt(std::uint32_t slot, std::uint32_t generation) const {
+    if (slot >= _table.size()) return nullptr;
+    const TableEntry& e = _table[slot];
+    return e.generation == generation ? e.object : nullptr;
+  }
 
   GameObject* CreateGameObject(std::string name = "GameObject", Transform* parent = nullptr);
   void Destroy(Object* object);
@@ -97,6 +122,12 @@ class World {
   void RequestQuit() { _quitRequested = true; }
   bool QuitRequested() const { return _quitRequested; }
 
+  // Raised for each behaviour as it is destroyed, when its own routines are
+  // stopped (before its OnDisable and OnDestroy): what runs routines for it
+  // elsewhere stops them here. Not raised while the world itself ends, when
+  // everything goes at once.
+  Event<Behaviour&> BehaviourDestroyed;
+
   EventToken AddFrameHook(FramePhase phase, std::function<void()> hook);
   void RemoveFrameHook(FramePhase phase, EventToken token);
 
@@ -119,6 +150,14 @@ class World {
   friend class Behaviour;
   friend class Transform;
   friend class Time;
+  friend class Object;
+
+  struct TableEntry {
+    Object* object = nullptr;
+    std::uint32_t generation = 1;
+  };
+  void Register(Object& object);
+  void Unregister(Object& object);
 
   void OnComponentAttached(Component* component);
   void Activate(GameObject* root);    // hierarchy became active
@@ -155,8 +194,11 @@ class World {
   SceneLoader _sceneLoader;
   std::string _activeScene;
   bool _quitting = false;
+  bool _ending = false;
   bool _quitRequested = false;
-  World* _previous = nullptr;
+  std::uint32_t _serial;
+  std::vector<TableEntry> _table;
+  std::vector<std::uint32_t> _freeSlots;
 };
 
 }  // namespace engine

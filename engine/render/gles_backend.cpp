@@ -64,9 +64,11 @@ uniform vec3 u_cameraPosition;
 uniform int u_fogMode;  // 0 off, 1 linear, 2 exponential, 3 exponential squared
 uniform vec3 u_fogColor;
 uniform vec3 u_fogParams;  // start, end, density
+uniform float u_alphaCutoff;
 out vec4 o_color;
 void main() {
   vec4 c = u_color * v_color * texture(u_texture, v_uv);
+  if (c.a < u_alphaCutoff) discard;
   if (u_lit) {
     vec3 n = normalize(v_normal);
     float diffuse = max(dot(n, -u_lightDirection), 0.0);
@@ -81,6 +83,35 @@ void main() {
     c.rgb = mix(u_fogColor, c.rgb, clamp(f, 0.0, 1.0));
   }
   o_color = c;
+}
+)";
+
+// The surface program's vertex stage with up to kMaxGpuBones bones per mesh;
+// meshes with more are posed on the CPU. 32 bones keep the uniforms within
+// what every GLES 3 phone offers (128 of its 256 vectors).
+constexpr int kMaxGpuBones = 32;
+const char* kSkinnedVs = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec2 a_uv;
+layout(location = 4) in vec4 a_joints;
+layout(location = 5) in vec4 a_weights;
+uniform mat4 u_viewProjection;
+uniform mat4 u_bones[32];
+out vec3 v_world;
+out vec3 v_normal;
+out vec4 v_color;
+out vec2 v_uv;
+void main() {
+  mat4 skin = a_weights.x * u_bones[int(a_joints.x)] + a_weights.y * u_bones[int(a_joints.y)] +
+              a_weights.z * u_bones[int(a_joints.z)] + a_weights.w * u_bones[int(a_joints.w)];
+  vec4 world = skin * vec4(a_position, 1.0);
+  v_world = world.xyz;
+  v_normal = mat3(skin) * a_normal;
+  v_color = a_color;
+  v_uv = a_uv;
+  gl_Position = u_viewProjection * world;
 }
 )";
 
@@ -161,6 +192,39 @@ struct Program {
   GLint Loc(const char* name) const { return glGetUniformLocation(id, name); }
 };
 
+// Uniform locations of a surface program (plain or skinned), looked up once.
+struct SurfaceUniforms {
+  GLint model = -1, viewProjection = -1, normal = -1, color = -1, texture = -1, lit = -1, lightDir = -1,
+        lightColor = -1, ambient = -1, camera = -1, fogMode = -1, fogColor = -1, fogParams = -1, alphaCutoff = -1,
+        bones = -1;
+  void Find(const Program& p) {
+    model = p.Loc("u_model");
+    viewProjection = p.Loc("u_viewProjection");
+    normal = p.Loc("u_normalMatrix");
+    color = p.Loc("u_color");
+    texture = p.Loc("u_texture");
+    lit = p.Loc("u_lit");
+    lightDir = p.Loc("u_lightDirection");
+    lightColor = p.Loc("u_lightColor");
+    ambient = p.Loc("u_ambient");
+    camera = p.Loc("u_cameraPosition");
+    fogMode = p.Loc("u_fogMode");
+    fogColor = p.Loc("u_fogColor");
+    fogParams = p.Loc("u_fogParams");
+    alphaCutoff = p.Loc("u_alphaCutoff");
+    bones = p.Loc("u_bones");
+  }
+};
+
+struct SkinnedVertex {
+  float pos[3];
+  float normal[3];
+  float color[4];
+  float uv[2];
+  float joints[4];
+  float weights[4];
+};
+
 struct GpuMesh {
   std::weak_ptr<Mesh> owner;
   std::uint64_t version = 0;
@@ -181,15 +245,15 @@ void ColorUniform(GLint loc, Color c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
 
 struct GlesBackend::Impl {
   bool ready = false;
-  Program surface, sky, ui;
-  // Uniform locations of the surface program, looked up once.
-  GLint sModel = -1, sViewProjection = -1, sNormal = -1, sColor = -1, sTexture = -1, sLit = -1, sLightDir = -1,
-        sLightColor = -1, sAmbient = -1, sCamera = -1, sFogMode = -1, sFogColor = -1, sFogParams = -1;
+  Program surface, skinned, sky, ui;
+  SurfaceUniforms su, ku;  // of the surface and the skinned program
   GLuint dynamicVao = 0, dynamicVbo = 0, dynamicEbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
   GLsizei uiQuadCapacity = 0, dynamicQuadCapacity = 0;
   GLuint skyVao = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
+  std::unordered_map<const Mesh*, GpuMesh> skinnedMeshes;
+  std::vector<SkinnedVertex> skinnedScratch;
   std::unordered_map<const Texture*, GpuTexture> textures;
   ViewState view;
   LightingState lighting;
@@ -271,6 +335,66 @@ struct GlesBackend::Impl {
     return g;
   }
 
+  GpuMesh& SkinnedMeshFor(const std::shared_ptr<Mesh>& mesh) {
+    GpuMesh& g = skinnedMeshes[mesh.get()];
+    bool stale = g.owner.lock() != mesh;
+    if (g.vao == 0) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ebo);
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+      auto stride = static_cast<GLsizei>(sizeof(SkinnedVertex));
+      auto attrib = [&](GLuint at, GLint n, std::size_t offset) {
+        glEnableVertexAttribArray(at);
+        glVertexAttribPointer(at, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+      };
+      attrib(0, 3, offsetof(SkinnedVertex, pos));
+      attrib(1, 3, offsetof(SkinnedVertex, normal));
+      attrib(2, 4, offsetof(SkinnedVertex, color));
+      attrib(3, 2, offsetof(SkinnedVertex, uv));
+      attrib(4, 4, offsetof(SkinnedVertex, joints));
+      attrib(5, 4, offsetof(SkinnedVertex, weights));
+    }
+    if (stale || g.version != mesh->Version()) {
+      g.owner = mesh;
+      Mesh& m = *mesh;
+      if (m.normals.size() != m.positions.size()) m.RecalculateNormals();
+      g.version = m.Version();
+      skinnedScratch.resize(m.positions.size());
+      for (std::size_t i = 0; i < m.positions.size(); ++i) {
+        SkinnedVertex& v = skinnedScratch[i];
+        Vector3 p = m.positions[i], n = m.normals[i];
+        Color c = i < m.colors.size() ? m.colors[i] : Color::White();
+        Vector2 uv = i < m.uvs.size() ? m.uvs[i] : Vector2{};
+        std::array<std::uint16_t, 4> j = i < m.boneIndices.size() ? m.boneIndices[i] : std::array<std::uint16_t, 4>{};
+        Vector4 w = m.boneWeights[i];
+        // A bone beyond the bind poses would read a uniform that holds nothing.
+        float jw[4] = {w.x, w.y, w.z, w.w};
+        for (int k = 0; k < 4; ++k)
+          if (j[static_cast<std::size_t>(k)] >= m.bindPoses.size()) j[static_cast<std::size_t>(k)] = 0, jw[k] = 0;
+        v = {{p.x, p.y, p.z},
+             {n.x, n.y, n.z},
+             {c.r, c.g, c.b, c.a},
+             {uv.x, uv.y},
+             {static_cast<float>(j[0]), static_cast<float>(j[1]), static_cast<float>(j[2]), static_cast<float>(j[3])},
+             {jw[0], jw[1], jw[2], jw[3]}};
+      }
+      std::vector<std::uint32_t> idx;
+      idx.reserve(m.indices.size());
+      for (std::uint32_t i : m.indices) idx.push_back(i < m.positions.size() ? i : 0);
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(skinnedScratch.size() * sizeof(SkinnedVertex)),
+                   skinnedScratch.data(), GL_STATIC_DRAW);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+                   GL_STATIC_DRAW);
+      g.count = static_cast<GLsizei>(idx.size());
+    }
+    return g;
+  }
+
   static void SetSurfaceLayout() {
     auto stride = static_cast<GLsizei>(sizeof(Vertex));
     glEnableVertexAttribArray(0);
@@ -299,27 +423,33 @@ struct GlesBackend::Impl {
     capacity = cap;
   }
 
-  void UseSurface(const Material& m, const Matrix4x4& model) {
-    glUseProgram(surface.id);
-    MatrixUniform(sModel, model);
-    Matrix4x4 n = model.Inverse().Transposed();
-    float n3[9] = {n.At(0, 0), n.At(1, 0), n.At(2, 0), n.At(0, 1), n.At(1, 1),
-                   n.At(2, 1), n.At(0, 2), n.At(1, 2), n.At(2, 2)};
-    glUniformMatrix3fv(sNormal, 1, GL_FALSE, n3);
+  void UseSurface(const Material& m, const Matrix4x4& model, bool skinnedMesh = false) {
+    const SurfaceUniforms& u = skinnedMesh ? ku : su;
+    glUseProgram(skinnedMesh ? skinned.id : surface.id);
+    if (!skinnedMesh) {
+      MatrixUniform(u.model, model);
+      Matrix4x4 n = model.Inverse().Transposed();
+      float n3[9] = {n.At(0, 0), n.At(1, 0), n.At(2, 0), n.At(0, 1), n.At(1, 1),
+                     n.At(2, 1), n.At(0, 2), n.At(1, 2), n.At(2, 2)};
+      glUniformMatrix3fv(u.normal, 1, GL_FALSE, n3);
+    }
     // A mirrored object (one negative scale) turns its winding inside out.
     float det = model.At(0, 0) * (model.At(1, 1) * model.At(2, 2) - model.At(1, 2) * model.At(2, 1)) -
                 model.At(0, 1) * (model.At(1, 0) * model.At(2, 2) - model.At(1, 2) * model.At(2, 0)) +
                 model.At(0, 2) * (model.At(1, 0) * model.At(2, 1) - model.At(1, 1) * model.At(2, 0));
     glFrontFace(det < 0 ? GL_CCW : GL_CW);
-    ColorUniform(sColor, m.GetColor());
+    if (m.DoubleSided()) glDisable(GL_CULL_FACE);
+    else glEnable(GL_CULL_FACE);
+    ColorUniform(u.color, m.GetColor());
     bool lit = m.GetKind() == Material::Kind::Lit;
-    glUniform1i(sLit, lit ? 1 : 0);
+    glUniform1i(u.lit, lit ? 1 : 0);
     Color lc = lighting.hasLight ? lighting.color * lighting.intensity : Color::Black();
-    glUniform3f(sLightColor, lc.r, lc.g, lc.b);
-    glUniform1i(sFogMode, (lighting.fog && m.Fogged()) ? static_cast<int>(lighting.fogMode) + 1 : 0);
+    glUniform3f(u.lightColor, lc.r, lc.g, lc.b);
+    glUniform1i(u.fogMode, (lighting.fog && m.Fogged()) ? static_cast<int>(lighting.fogMode) + 1 : 0);
+    glUniform1f(u.alphaCutoff, m.AlphaCutoff());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, TextureFor(m.MainTexture()));
-    glUniform1i(sTexture, 0);
+    glUniform1i(u.texture, 0);
     if (m.IsTransparent()) {
       glEnable(GL_BLEND);
       glDepthMask(GL_FALSE);
@@ -330,14 +460,16 @@ struct GlesBackend::Impl {
   }
 
   void SweepCaches() {
-    for (auto it = meshes.begin(); it != meshes.end();) {
-      if (it->second.owner.expired()) {
-        glDeleteVertexArrays(1, &it->second.vao);
-        glDeleteBuffers(1, &it->second.vbo);
-        glDeleteBuffers(1, &it->second.ebo);
-        it = meshes.erase(it);
-      } else {
-        ++it;
+    for (auto* cache : {&meshes, &skinnedMeshes}) {
+      for (auto it = cache->begin(); it != cache->end();) {
+        if (it->second.owner.expired()) {
+          glDeleteVertexArrays(1, &it->second.vao);
+          glDeleteBuffers(1, &it->second.vbo);
+          glDeleteBuffers(1, &it->second.ebo);
+          it = cache->erase(it);
+        } else {
+          ++it;
+        }
       }
     }
     for (auto it = textures.begin(); it != textures.end();) {
@@ -394,25 +526,15 @@ bool GlesBackend::Initialize(std::string& error) {
   }
   s.surface.id = BuildProgram("surface", kSurfaceVs, kSurfaceFs, error);
   if (!s.surface.id) return false;
+  s.skinned.id = BuildProgram("skinned surface", kSkinnedVs, kSurfaceFs, error);
+  if (!s.skinned.id) return false;
   s.sky.id = BuildProgram("sky", kSkyVs, kSkyFs, error);
   if (!s.sky.id) return false;
   s.ui.id = BuildProgram("ui", kUiVs, kUiFs, error);
   if (!s.ui.id) return false;
 
-  const Program& p = s.surface;
-  s.sModel = p.Loc("u_model");
-  s.sViewProjection = p.Loc("u_viewProjection");
-  s.sNormal = p.Loc("u_normalMatrix");
-  s.sColor = p.Loc("u_color");
-  s.sTexture = p.Loc("u_texture");
-  s.sLit = p.Loc("u_lit");
-  s.sLightDir = p.Loc("u_lightDirection");
-  s.sLightColor = p.Loc("u_lightColor");
-  s.sAmbient = p.Loc("u_ambient");
-  s.sCamera = p.Loc("u_cameraPosition");
-  s.sFogMode = p.Loc("u_fogMode");
-  s.sFogColor = p.Loc("u_fogColor");
-  s.sFogParams = p.Loc("u_fogParams");
+  s.su.Find(s.surface);
+  s.ku.Find(s.skinned);
 
   glGenVertexArrays(1, &s.dynamicVao);
   glGenBuffers(1, &s.dynamicVbo);
@@ -483,14 +605,16 @@ void GlesBackend::SetView(const ViewState& view, const LightingState& lighting) 
   s.view = view;
   s.lighting = lighting;
   if (!s.ready) return;
-  glUseProgram(s.surface.id);
-  MatrixUniform(s.sViewProjection, view.viewProjection);
-  Vector3 d = lighting.direction.Normalized();
-  glUniform3f(s.sLightDir, d.x, d.y, d.z);
-  glUniform3f(s.sAmbient, lighting.ambient.r, lighting.ambient.g, lighting.ambient.b);
-  glUniform3f(s.sCamera, view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
-  glUniform3f(s.sFogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);
-  glUniform3f(s.sFogParams, lighting.fogStart, lighting.fogEnd, lighting.fogDensity);
+  for (auto [program, u] : {std::pair{&s.surface, &s.su}, std::pair{&s.skinned, &s.ku}}) {
+    glUseProgram(program->id);
+    MatrixUniform(u->viewProjection, view.viewProjection);
+    Vector3 d = lighting.direction.Normalized();
+    glUniform3f(u->lightDir, d.x, d.y, d.z);
+    glUniform3f(u->ambient, lighting.ambient.r, lighting.ambient.g, lighting.ambient.b);
+    glUniform3f(u->camera, view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
+    glUniform3f(u->fogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);
+    glUniform3f(u->fogParams, lighting.fogStart, lighting.fogEnd, lighting.fogDensity);
+  }
 }
 
 void GlesBackend::DrawSky(const Material& sky) {
@@ -525,6 +649,26 @@ void GlesBackend::DrawMesh(const std::shared_ptr<Mesh>& mesh, const Material& ma
   glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
   glDepthMask(GL_TRUE);
   glFrontFace(GL_CW);
+  glEnable(GL_CULL_FACE);
+}
+
+void GlesBackend::DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Material& material,
+                                  const std::vector<Matrix4x4>& skin) {
+  Impl& s = *_impl;
+  if (!s.ready || !mesh) return;
+  if (!mesh->IsSkinned() || skin.size() > static_cast<std::size_t>(kMaxGpuBones) || skin.empty()) {
+    RenderBackend::DrawSkinnedMesh(mesh, material, skin);
+    return;
+  }
+  GpuMesh& g = s.SkinnedMeshFor(mesh);
+  if (g.count == 0) return;
+  s.UseSurface(material, Matrix4x4::Identity(), true);
+  glUniformMatrix4fv(s.ku.bones, static_cast<GLsizei>(skin.size()), GL_FALSE, skin[0].m);
+  glBindVertexArray(g.vao);
+  glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+  glDepthMask(GL_TRUE);
+  glFrontFace(GL_CW);
+  glEnable(GL_CULL_FACE);
 }
 
 void GlesBackend::DrawBillboards(const std::vector<BillboardVertex>& quads, const Material* material) {
@@ -544,7 +688,7 @@ void GlesBackend::DrawBillboards(const std::vector<BillboardVertex>& quads, cons
   }
   s.UseSurface(m, Matrix4x4::Identity());
   // Particles fade by their colour's alpha: always blended, never writing depth.
-  glUniform1i(s.sLit, 0);
+  glUniform1i(s.su.lit, 0);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);

@@ -42,6 +42,12 @@ class Material {
   bool Transparent() const { return _transparent; }
   void SetTransparent(bool on) { _transparent = on; }
   bool IsTransparent() const { return _transparent || _color.a < 1.0f; }
+  // Cut-out surfaces: fragments whose alpha falls below the cutoff are not
+  // drawn (0: off). Double-sided surfaces show their back faces too.
+  float AlphaCutoff() const { return _alphaCutoff; }
+  void SetAlphaCutoff(float cutoff) { _alphaCutoff = cutoff; }
+  bool DoubleSided() const { return _doubleSided; }
+  void SetDoubleSided(bool on) { _doubleSided = on; }
   // Also affected by fog (on by default; UI-like world quads may opt out).
   bool Fogged() const { return _fogged; }
   void SetFogged(bool on) { _fogged = on; }
@@ -64,6 +70,8 @@ class Material {
   std::shared_ptr<Texture> _texture;
   bool _transparent = false;
   bool _fogged = true;
+  float _alphaCutoff = 0;
+  bool _doubleSided = false;
   Color _skyTop{0.25f, 0.45f, 0.85f, 1};
   Color _skyHorizon{0.75f, 0.85f, 0.95f, 1};
   Color _skyBottom{0.35f, 0.33f, 0.3f, 1};

@@ -6,6 +6,42 @@
 
 namespace engine {
 
+void Mesh::Skin(const std::vector<Matrix4x4>& skin, Mesh& out) const {
+  out.SetName(_name);
+  out.colors = colors;
+  out.uvs = uvs;
+  out.indices = indices;
+  out.boneIndices.clear();
+  out.boneWeights.clear();
+  out.bindPoses.clear();
+  out.positions.resize(positions.size());
+  bool hasNormals = normals.size() == positions.size();
+  out.normals.resize(hasNormals ? positions.size() : 0);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    Vector3 p = Vector3::Zero(), n = Vector3::Zero();
+    float total = 0;
+    if (IsSkinned()) {
+      const float w[4] = {boneWeights[i].x, boneWeights[i].y, boneWeights[i].z, boneWeights[i].w};
+      for (int k = 0; k < 4; ++k) {
+        std::uint16_t b = i < boneIndices.size() ? boneIndices[i][static_cast<std::size_t>(k)] : 0;
+        if (w[k] == 0 || b >= skin.size()) continue;
+        p += skin[b].MultiplyPoint3x4(positions[i]) * w[k];
+        if (hasNormals) n += skin[b].MultiplyVector(normals[i]) * w[k];
+        total += w[k];
+      }
+    }
+    if (total <= 0) {  // no bone holds it: it stays where the mesh put it
+      p = positions[i];
+      if (hasNormals) n = normals[i];
+    } else if (total != 1) {
+      p = p / total;
+    }
+    out.positions[i] = p;
+    if (hasNormals) out.normals[i] = n.Normalized();
+  }
+  out.MarkChanged();
+}
+
 void Mesh::RecalculateNormals() {
   normals.assign(positions.size(), Vector3::Zero());
   for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {

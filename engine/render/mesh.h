@@ -2,6 +2,7 @@
 // Mesh: triangles built in code (positions, normals, vertex colours, uvs and
 // indices), with the primitives the levels are made of. The backend uploads a
 // mesh on first use and again whenever Version() changes.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,12 @@ class Mesh {
   std::vector<Color> colors;     // empty: white
   std::vector<Vector2> uvs;      // empty: (0, 0)
   std::vector<std::uint32_t> indices;
+  // Skinning, both empty for a rigid mesh: up to four bones per vertex (indices
+  // into the renderer's bone list, weights summing to 1), and per bone the
+  // matrix from the mesh's space into the bone's at bind time.
+  std::vector<std::array<std::uint16_t, 4>> boneIndices;
+  std::vector<Vector4> boneWeights;
+  std::vector<Matrix4x4> bindPoses;
 
   const std::string& Name() const { return _name; }
   void SetName(std::string name) { _name = std::move(name); }
@@ -50,6 +57,13 @@ class Mesh {
   // The shared instance of a primitive by its scene-data name ("Cube",
   // "Sphere", "Cylinder", "Plane", "Quad"); null for an unknown name.
   static std::shared_ptr<Mesh> Shared(const std::string& primitiveName);
+
+  bool IsSkinned() const { return !boneWeights.empty() && boneWeights.size() == positions.size(); }
+  // The skinned mesh posed by `skin` (one matrix per bone, from this mesh's
+  // space into the world): positions and normals of `out` in world space,
+  // everything else copied. What a backend without skinning draws, and what
+  // headless code reads.
+  void Skin(const std::vector<Matrix4x4>& skin, Mesh& out) const;
 
  private:
   std::string _name;

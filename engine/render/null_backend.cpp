@@ -2,6 +2,15 @@
 
 namespace engine {
 
+void RenderBackend::DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Material& material,
+                                    const std::vector<Matrix4x4>& skin) {
+  if (!mesh) return;
+  // The posed copy lives for this one draw.
+  auto posed = std::make_shared<Mesh>();
+  mesh->Skin(skin, *posed);
+  DrawMesh(posed, material, Matrix4x4::Identity());
+}
+
 void NullBackend::BeginFrame(int width, int height) {
   _frame = Frame{};
   _frame.width = width;

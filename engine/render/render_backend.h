@@ -54,6 +54,11 @@ class RenderBackend {
   virtual void DrawSky(const Material& sky) = 0;
   // Blended without depth writes when the material is transparent.
   virtual void DrawMesh(const std::shared_ptr<Mesh>& mesh, const Material& material, const Matrix4x4& model) = 0;
+  // A skinned mesh posed by `skin` (one matrix per bone, from the mesh's
+  // space into the world). Backends without skinning of their own get the
+  // mesh posed on the CPU and drawn as a plain mesh.
+  virtual void DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Material& material,
+                               const std::vector<Matrix4x4>& skin);
   virtual void DrawBillboards(const std::vector<BillboardVertex>& quads, const Material* material) = 0;
   // Screen-space quads over everything, in order.
   virtual void DrawUi(const std::vector<UiQuad>& quads) = 0;
@@ -67,6 +72,11 @@ class NullBackend : public RenderBackend {
     const Material* material;
     Matrix4x4 model;
   };
+  struct SkinnedDraw {
+    const Mesh* mesh;
+    const Material* material;
+    std::vector<Matrix4x4> skin;
+  };
   // What the last frame asked for.
   struct Frame {
     int width = 0, height = 0;
@@ -74,6 +84,7 @@ class NullBackend : public RenderBackend {
     Color lastClearColor;
     int skies = 0;
     std::vector<MeshDraw> meshes;
+    std::vector<SkinnedDraw> skinnedMeshes;
     int billboardQuads = 0;
     int uiQuads = 0;
   };
@@ -86,6 +97,10 @@ class NullBackend : public RenderBackend {
   void DrawSky(const Material&) override { ++_frame.skies; }
   void DrawMesh(const std::shared_ptr<Mesh>& mesh, const Material& material, const Matrix4x4& model) override {
     _frame.meshes.push_back({mesh.get(), &material, model});
+  }
+  void DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Material& material,
+                       const std::vector<Matrix4x4>& skin) override {
+    _frame.skinnedMeshes.push_back({mesh.get(), &material, skin});
   }
   void DrawBillboards(const std::vector<BillboardVertex>& quads, const Material*) override {
     _frame.billboardQuads += static_cast<int>(quads.size() / 4);

@@ -8,6 +8,8 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/model_assets.h"
+#include "engine/render/skinned_mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/scene_render_settings.h"
 
@@ -40,6 +42,7 @@ struct MaterialData {
 };
 
 std::shared_ptr<Texture> LoadTexture(const std::string& path) {
+  if (ModelAssets::IsPartPath(path)) return ModelAssets::LoadTexture(path);
   auto file = Resources::FilePath(path, ".png");
   if (!file) {
     Debug::LogError("Texture path is not valid: \"" + path + "\"");
@@ -51,6 +54,7 @@ std::shared_ptr<Texture> LoadTexture(const std::string& path) {
 }
 
 std::shared_ptr<Material> LoadMaterial(const std::string& path) {
+  if (ModelAssets::IsPartPath(path)) return ModelAssets::LoadMaterial(path);
   // ReadJson reports a missing or malformed file (inside a field's load, as
   // the reason of that field's one error); renderers left without a material
   // show the magenta placeholder.
@@ -150,9 +154,11 @@ void RegisterRenderComponents() {
     return s;
   });
   AssetLoaders::Register<Material>(LoadMaterial);
-  // A primitive's name, else a mesh file; what cannot be loaded is reported
-  // by the reader, with the file and the place.
+  // A glTF model's part ("Models/Character#mesh0.0"), a primitive's name, else
+  // a mesh file; what cannot be loaded is reported by the reader, with the file
+  // and the place.
   AssetLoaders::Register<Mesh>([](const std::string& name) {
+    if (ModelAssets::IsPartPath(name)) return ModelAssets::LoadMesh(name);
     auto primitive = Mesh::Shared(name);
     return primitive ? primitive : LoadMeshFile(name);
   });
@@ -160,6 +166,7 @@ void RegisterRenderComponents() {
   ComponentRegistry::Register<Camera>();
   ComponentRegistry::Register<MeshFilter>();
   ComponentRegistry::Register<MeshRenderer>();
+  ComponentRegistry::Register<SkinnedMeshRenderer>();
   ComponentRegistry::Register<Light>();
   ComponentRegistry::Register<ParticleSystem>();
   ComponentRegistry::Register<SceneRenderSettings>();

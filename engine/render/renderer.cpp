@@ -12,6 +12,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/skinned_mesh_renderer.h"
 
 namespace engine {
 
@@ -50,6 +51,7 @@ struct Transparent {
   const Material* material;
   Matrix4x4 model;
   ParticleSystem* particles;
+  SkinnedMeshRenderer* skinned = nullptr;
 };
 
 LightingState CurrentLighting(World& world) {
@@ -119,6 +121,20 @@ void Renderer::DrawCamera(Camera& camera, World& world, int width, int height) {
       ++_stats.opaque;
     }
   }
+  for (SkinnedMeshRenderer* r : world.FindObjectsOfType<SkinnedMeshRenderer>()) {
+    if (!r->Enabled()) continue;
+    GameObject* go = r->GetGameObject();
+    if (!camera.DrawsLayer(go->Layer()) || !r->SharedMesh() || r->SharedMesh()->indices.empty()) continue;
+    const Material& m = r->SharedMaterial() ? *r->SharedMaterial() : *Material::Missing();
+    if (m.IsTransparent()) {
+      transparent.push_back({depthOf(r->SortPosition()), &r->SharedMesh(), &m, Matrix4x4{}, nullptr, r});
+      continue;
+    }
+    r->ComputeSkinMatrices(_skin);
+    _backend->DrawSkinnedMesh(r->SharedMesh(), m, _skin);
+    ++_stats.opaque;
+    ++_stats.skinned;
+  }
   for (ParticleSystem* ps : world.FindObjectsOfType<ParticleSystem>()) {
     if (!ps->Enabled() || ps->ParticleCount() == 0 || !camera.DrawsLayer(ps->GetGameObject()->Layer())) continue;
     transparent.push_back({depthOf(ps->GetTransform()->Position()), nullptr, nullptr, Matrix4x4{}, ps});
@@ -128,6 +144,13 @@ void Renderer::DrawCamera(Camera& camera, World& world, int width, int height) {
 
   const Vector3 right = ct->Right(), up = ct->Up();
   for (const Transparent& t : transparent) {
+    if (t.skinned) {
+      t.skinned->ComputeSkinMatrices(_skin);
+      _backend->DrawSkinnedMesh(*t.mesh, *t.material, _skin);
+      ++_stats.transparent;
+      ++_stats.skinned;
+      continue;
+    }
     if (!t.particles) {
       _backend->DrawMesh(*t.mesh, *t.material, t.model);
       ++_stats.transparent;

@@ -30,6 +30,7 @@ class Renderer {
   struct Stats {
     int cameras = 0;
     int opaque = 0;
+    int skinned = 0;  // of opaque and transparent, those drawn skinned
     int transparent = 0;
     int particleSystems = 0;
     int particles = 0;
@@ -43,6 +44,7 @@ class Renderer {
   std::unique_ptr<RenderBackend> _backend;
   Stats _stats;
   std::vector<BillboardVertex> _billboards;
+  std::vector<Matrix4x4> _skin;
 };
 
 }  // namespace engine

@@ -21,11 +21,16 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#if __has_include(<source_location>)
+#include <source_location>
+#endif
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+
+#include "engine/routine/type_name.h"
 
 namespace engine {
 
@@ -45,9 +50,23 @@ struct Instruction;
 template <class T>
 struct RoutineOf {};
 
+// What a routine knows of the object whose member it is, so that the layers
+// above can tell whether that object still exists (engine/core fills it in
+// for behaviours through RoutineOwnerOf, found by argument lookup).
+struct RoutineOwner {
+  const void* object = nullptr;
+  std::uint32_t world = 0;
+  std::uint32_t slot = 0;
+  std::uint32_t generation = 0;
+  explicit operator bool() const { return object != nullptr; }
+};
+
 namespace detail {
-// The unqualified name of a class (no namespaces, no template arguments).
-std::string ShortTypeName(const std::type_info& type);
+// The name of the class that declares the function of `signature` (a full
+// signature, "engine::Routine game::Plain::Run(int)") if that class is
+// `candidate`, the type of the function's first parameter; else null. A free
+// function taking an object first is no member of its class.
+const std::string* MemberClassName(const std::type_info& candidate, const char* signature);
 template <class T>
 struct IsRoutineOf : std::false_type {};
 template <class T>
@@ -59,7 +78,23 @@ const std::string* DeclaringClassName() {
   static const std::string name = ShortTypeName(typeid(T));
   return &name;
 }
+// Without a signature to read: the first parameter's class, unless it is a
+// standard type (a routine taking a string or a function first is no member
+// of it).
+template <class T>
+const std::string* FirstParameterClassName() {
+  static const bool standard = DemangledName(typeid(T)).rfind("std::", 0) == 0;
+  return standard ? nullptr : DeclaringClassName<T>();
+}
 }  // namespace detail
+
+// Where the compiler can name the coroutine's full signature (GCC; Clang from
+// the release with __builtin_source_location), a routine's class is read from
+// it. Elsewhere the class of the first parameter stands for it, so there a
+// free function taking an object first borrows that object's class name.
+#if defined(__cpp_lib_source_location)
+#define DH_ROUTINE_SIGNATURE 1
+#endif
 
 class Routine {
  public:
@@ -96,6 +131,8 @@ class Routine {
   // The default routine key: declaring class followed by the routine's name;
   // "" for a null routine or one that belongs to no class.
   std::string DefaultKey() const;
+  // The behaviour whose member routine this is (empty for other routines).
+  RoutineOwner Owner() const;
 
   void Reset();
 
@@ -116,23 +153,32 @@ class RoutinePromise {
  public:
   RoutinePromise() = default;
   // For member routines the first argument is the object: its static type is
-  // the declaring class. Only polymorphic classes count, so a free function
-  // taking a plain struct first does not borrow that struct's name.
+  // the declaring class, confirmed by the function's signature where the
+  // compiler gives one.
   template <class Self, class... Rest>
-  explicit RoutinePromise(Self&, Rest&...) {
+  explicit RoutinePromise(Self& self, Rest&...) {
     using S = std::remove_cvref_t<Self>;
-    if constexpr (detail::IsRoutineOf<S>::value)
+    if constexpr (detail::IsRoutineOf<S>::value) {
       _class = detail::DeclaringClassName<typename detail::IsRoutineOf<S>::type>();
-    else if constexpr (std::is_class_v<S> && std::is_polymorphic_v<S>)
-      _class = detail::DeclaringClassName<S>();
+    } else if constexpr (std::is_class_v<S>) {
+      _candidate = &typeid(S);
+#if !defined(DH_ROUTINE_SIGNATURE)
+      _candidateName = detail::FirstParameterClassName<S>();
+#endif
+      if constexpr (requires { RoutineOwnerOf(self); }) _owner = RoutineOwnerOf(self);
+    }
   }
 
-  // The default argument is evaluated where the compiler calls this, inside
-  // the coroutine itself, so it names the routine's own function.
-  Routine get_return_object(const char* function = __builtin_FUNCTION()) {
-    _function = function;
-    return Routine(Routine::Handle::from_promise(*this));
+  // The default arguments are evaluated where the compiler calls this, inside
+  // the coroutine itself, so they name the routine's own function.
+#if defined(DH_ROUTINE_SIGNATURE)
+  Routine get_return_object(const char* function = __builtin_FUNCTION(),
+                            std::source_location where = std::source_location::current()) {
+    return Made(function, where.function_name());
   }
+#else
+  Routine get_return_object(const char* function = __builtin_FUNCTION()) { return Made(function, nullptr); }
+#endif
   std::suspend_always initial_suspend() noexcept { return {}; }
   std::suspend_always final_suspend() noexcept { return {}; }
   void return_void() noexcept {}
@@ -157,8 +203,17 @@ class RoutinePromise {
   std::exception_ptr TakeException() { return std::exchange(_exception, nullptr); }
   const std::string* DeclaringClass() const { return _class; }
   const char* Function() const { return _function; }
+  const RoutineOwner& Owner() const { return _owner; }
 
  private:
+  Routine Made(const char* function, const char* signature) {
+    _function = function;
+    // A lambda's first parameter is its closure: no class of anyone's.
+    if (_candidate && std::string_view(function) != "operator()")
+      _class = signature ? detail::MemberClassName(*_candidate, signature) : _candidateName;
+    return Routine(Routine::Handle::from_promise(*this));
+  }
+
   std::suspend_always Set(Instruction::Kind kind) {
     _current.kind = kind;
     return {};
@@ -167,7 +222,10 @@ class RoutinePromise {
   Instruction _current;
   std::exception_ptr _exception;
   const std::string* _class = nullptr;
+  const std::type_info* _candidate = nullptr;
+  const std::string* _candidateName = nullptr;
   const char* _function = "";
+  RoutineOwner _owner;
 };
 
 }  // namespace engine

@@ -60,7 +60,18 @@ struct StaticOwner {
 
 struct Plain {
   Routine Method() { co_return; }
+  Routine Looked() const { co_return; }
 };
+struct OtherPlain {
+  Routine Method() { co_return; }
+};
+template <class T>
+struct Box {
+  Routine Method(T) { co_return; }
+};
+// Free functions taking an object first belong to no class.
+Routine TakesARunner(Runner&) { co_return; }
+Routine TakesAString(const std::string&) { co_return; }
 
 class RoutineTest : public ::testing::Test {
  protected:
@@ -153,6 +164,27 @@ TEST_F(RoutineTest, RoutinesKnowTheirMakerForDefaultKeys) {
   EXPECT_EQ(Routine().DefaultKey(), "");
   auto lambda = []() -> Routine { co_return; };
   EXPECT_EQ(lambda().DefaultKey(), "");
+}
+
+TEST_F(RoutineTest, MemberRoutinesOfAnyClassHaveTheirClassAndFreeFunctionsNone) {
+  Plain plain;
+  const Plain& constPlain = plain;
+  OtherPlain other;
+  const std::pair<Routine, const char*> cases[] = {
+      {plain.Method(), "PlainMethod"},
+      {constPlain.Looked(), "PlainLooked"},
+      {other.Method(), "OtherPlainMethod"},
+      {Box<int>{}.Method(1), "BoxMethod"},
+      {runner->Forever(), "RunnerForever"},
+      {TakesAString("x"), ""},
+  };
+  for (const auto& [routine, key] : cases) EXPECT_EQ(routine.DefaultKey(), key) << key;
+#if defined(DH_ROUTINE_SIGNATURE)
+  EXPECT_EQ(TakesARunner(*runner).DefaultKey(), "") << "a free function is no member of its first parameter's class";
+#else
+  // This compiler names no signature to tell the two apart (see routine.h).
+  EXPECT_EQ(TakesARunner(*runner).DefaultKey(), "RunnerTakesARunner");
+#endif
 }
 
 TEST_F(RoutineTest, ManualSteppingHandsOnInstructions) {

@@ -43,7 +43,8 @@ struct TweenManager::Slot {
   std::unique_ptr<TweenTrack> track;
   const void* target = nullptr;
   const void* owner = nullptr;  // the game object of a component target
-  std::shared_ptr<const ObjectLife> life;
+  ObjectHandle life;  // an engine object target: gone once this no longer resolves
+  bool guarded = false;
   std::string id;
   std::function<void()> onStart, onUpdate, onComplete, onKill;
   // Sequences.
@@ -266,7 +267,7 @@ double TweenManager::FullDuration(const Slot& s) const {
   return static_cast<double>(s.duration) * std::max(s.loops, 1);
 }
 
-bool TweenManager::TargetGone(const Slot& s) const { return s.life && !s.life->alive; }
+bool TweenManager::TargetGone(const Slot& s) const { return s.guarded && !s.life.Resolve(); }
 
 bool TweenManager::Matches(const Slot& s, const void* target) const {
   return target && s.state == Slot::State::Alive && (s.target == target || s.owner == target);
@@ -749,7 +750,8 @@ TweenHandle TweenHandle::ForTarget(const void* target) const {
   DH_TWEEN_SLOT(m, s);
   s->target = target;
   s->owner = nullptr;
-  s->life.reset();
+  s->life = {};
+  s->guarded = false;
   return *this;
 }
 
@@ -757,9 +759,12 @@ TweenHandle TweenHandle::ForTarget(const Object* target) const {
   DH_TWEEN_SLOT(m, s);
   s->target = target;
   s->owner = nullptr;
-  s->life.reset();
+  s->life = {};
+  s->guarded = false;
   if (target) {
-    s->life = target->Life();
+    // A component not yet attached has no handle: it is not guarded then.
+    s->life = target->Handle();
+    s->guarded = s->life.world != 0 || !target->IsAlive();
     if (auto* c = dynamic_cast<const Component*>(target)) s->owner = c->GetGameObject();
   }
   return *this;

@@ -366,6 +366,7 @@ TEST_F(TweenTest, TweensGoWithTheirWorld) {
   TweenHandle h;
   {
     World other;
+    World::CurrentScope scope(other);
     h = Linear(v, 1, 1).WhenKilled([] { FAIL() << "no callbacks when the world goes"; });
     other.RunFor(0.5f, kStep);
     EXPECT_NEAR(v, 0.5f, 1e-3f);
@@ -374,6 +375,7 @@ TEST_F(TweenTest, TweensGoWithTheirWorld) {
   h.Kill();
   {
     World again;  // may well sit where the last one did
+    World::CurrentScope scope(again);
     EXPECT_EQ(Tweens().ActiveCount(), 0);
     again.RunFor(0.5f, kStep);
   }

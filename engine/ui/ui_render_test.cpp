@@ -9,6 +9,7 @@
 #include "engine/ui/mask.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_test_support.h"
+#include "engine/window/window.h"  // the offscreen surface the support draws on
 
 using namespace engine;
 using namespace engine::testing;

@@ -1,5 +1,8 @@
 #include "framework/runtime/coroutine_controller.h"
 
+#include <vector>
+
+#include "engine/core/behaviour.h"
 #include "engine/core/time.h"
 #include "framework/runtime/coroutine_worker.h"
 
@@ -70,6 +73,20 @@ void CoroutineController::StopCoroutine(const std::string& key) {
   Coroutines.erase(it);
   CoroutineFinished.Raise(*routine, true);
   Log.Debug("Coroutine is STOPPED! Key: " + key);
+}
+
+void CoroutineController::StopRoutinesOf(const engine::Behaviour& behaviour) {
+  std::vector<std::shared_ptr<VtxCoroutine>> doomed;
+  for (const auto& [key, routine] : Coroutines)
+    if (routine->Owner() && engine::IsOwner(behaviour, routine->Owner())) doomed.push_back(routine);
+  for (auto& routine : doomed) {
+    auto it = Coroutines.find(routine->Key);
+    if (it == Coroutines.end() || it->second != routine) continue;  // a callback stopped it meanwhile
+    Coroutines.erase(it);
+    routine->Abort();
+    CoroutineFinished.Raise(*routine, true);
+    Log.Debug("Coroutine is STOPPED with its behaviour! Key: " + routine->Key);
+  }
 }
 
 void CoroutineController::StopCoroutine(const engine::Routine& iEnumerator) {

@@ -63,6 +63,11 @@ class CoroutineController {
   static void Reset();
 
  private:
+  friend class CoroutineWorker;
+  // A member routine of a behaviour runs on the worker, not on its behaviour:
+  // when the behaviour is destroyed its routines stop here, as a stop would
+  // stop them (key freed, callbacks told), before anything of them runs again.
+  static void StopRoutinesOf(const engine::Behaviour& behaviour);
   static void StartKeyed(const std::string& key, engine::Routine routine, OnFinished onFinished);
   static void RefuseDuplicate(const std::string& key);
   static void StartUnmanaged(engine::Routine routine);

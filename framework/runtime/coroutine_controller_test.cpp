@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
@@ -26,6 +29,13 @@ class Digger : public engine::Behaviour {
     ++*steps;
     co_return;
   }
+  // Waits on its own state: resumed after its behaviour is gone, this reads
+  // freed memory.
+  Routine WaitForFlag(int* steps) {
+    co_yield engine::WaitUntil{[this] { return flag; }};
+    ++*steps;
+  }
+  bool flag = false;
 };
 
 class ControllerTest : public ::testing::Test {
@@ -141,4 +151,41 @@ TEST_F(ControllerTest, DelayedActions) {
   CoroutineController::DoAfterFixedUpdate([&] { fired += 1; }, "fixed", false);
   world.RunFrames(3, 0.02f);
   EXPECT_EQ(fired, 1012);
+}
+
+TEST_F(ControllerTest, AMemberRoutineStopsWithItsBehaviour) {
+  for (bool immediate : {true, false}) {
+    SCOPED_TRACE(immediate ? "destroyed at once" : "destroyed at the end of the frame");
+    CoroutineController::Reset();
+    auto* doomed = world.CreateGameObject("Doomed")->AddComponent<Digger>();
+    int steps = 0, other = 0;
+    std::vector<std::string> seen;
+    std::optional<bool> callback;
+    CoroutineController::CoroutineFinished.Add(
+        [&](VtxCoroutine& c, bool s) { seen.push_back(c.Key + (s ? " stopped" : " ended")); });
+    CoroutineController::StartCoroutine(doomed->WaitForFlag(&steps), "wait", false, [&](bool s) { callback = s; });
+    CoroutineController::StartCoroutine(digger->Dig(&other, 100), "other");
+    world.RunFrames(2);
+    ASSERT_TRUE(CoroutineController::IsCoroutineRunning("wait"));
+    if (immediate) {
+      engine::Object::DestroyImmediate(doomed->GetGameObject());
+    } else {
+      engine::Object::Destroy(doomed->GetGameObject());
+      world.Frame();
+    }
+    EXPECT_FALSE(CoroutineController::IsCoroutineRunning("wait")) << "its key is free";
+    EXPECT_EQ(callback, std::optional<bool>(true));
+    EXPECT_EQ(seen, (std::vector<std::string>{"wait stopped"}));
+    world.RunFrames(3);  // nothing of it runs again
+    EXPECT_EQ(steps, 0);
+    EXPECT_TRUE(CoroutineController::IsCoroutineRunning("other")) << "routines of other behaviours run on";
+    auto* next = world.CreateGameObject("Next")->AddComponent<Digger>();
+    CoroutineController::StartCoroutine(next->WaitForFlag(&steps), "wait");
+    EXPECT_TRUE(CoroutineController::IsCoroutineRunning("wait")) << "the key can be taken again";
+    next->flag = true;
+    world.RunFrames(3);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(seen.back(), "wait ended");
+    CoroutineController::StopCoroutine("other");
+  }
 }

@@ -23,8 +23,11 @@ CoroutineWorker* CoroutineWorker::Instance() {
 }
 
 void CoroutineWorker::Awake() {
-  _started = CoroutineController::CoroutineStarted.Add([this](VtxCoroutine& c) { ActiveCoroutines.push_back(c.Key); });
-  _finished = CoroutineController::CoroutineFinished.Add([this](VtxCoroutine& c, bool) {
+  if (engine::World* world = GetGameObject()->GetWorld())
+    _behaviourDestroyed = world->BehaviourDestroyed.Subscribe(
+        [](engine::Behaviour& behaviour) { CoroutineController::StopRoutinesOf(behaviour); });
+  _started = CoroutineController::CoroutineStarted.Subscribe([this](VtxCoroutine& c) { ActiveCoroutines.push_back(c.Key); });
+  _finished = CoroutineController::CoroutineFinished.Subscribe([this](VtxCoroutine& c, bool) {
     auto it = std::find(ActiveCoroutines.begin(), ActiveCoroutines.end(), c.Key);
     if (it != ActiveCoroutines.end()) ActiveCoroutines.erase(it);
   });
@@ -33,8 +36,9 @@ void CoroutineWorker::Awake() {
 void CoroutineWorker::OnDestroy() {
   // The worker lives for the whole run, but a world that ends (tests, a
   // restart) must not leave handlers pointing at it.
-  CoroutineController::CoroutineStarted.Remove(_started);
-  CoroutineController::CoroutineFinished.Remove(_finished);
+  _started.Reset();
+  _finished.Reset();
+  _behaviourDestroyed.Reset();
   // Its routines die with it, without their callbacks: their keys go too, or
   // they would be refused for the rest of the run.
   CoroutineController::Coroutines.clear();

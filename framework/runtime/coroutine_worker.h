@@ -22,8 +22,7 @@ class CoroutineWorker : public engine::Behaviour {
 
  private:
   static inline engine::Ptr<CoroutineWorker> _instance;
-  engine::EventToken _started = 0;
-  engine::EventToken _finished = 0;
+  engine::Subscription _started, _finished, _behaviourDestroyed;
 };
 
 }  // namespace vtx

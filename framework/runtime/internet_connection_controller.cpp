@@ -30,23 +30,16 @@ void InternetConnectionController::SetHasConnection(bool value) {
   if (value == _hasConnection) return;
   _hasConnection = value;
   StatusChanged.Raise(value);
+  if (_hasConnection == value) _connected.SetReady(value);
 }
 
 void InternetConnectionController::DoAfterConnectionAvailable(std::function<void()> action) {
-  if (_hasConnection) {
-    if (action) action();
-    return;
-  }
-  auto token = std::make_shared<engine::EventToken>(0);
-  *token = StatusChanged.Add([token, action = std::move(action)](bool hasConnection) {
-    if (!hasConnection) return;
-    StatusChanged.Remove(*token);
-    if (action) action();
-  });
+  _connected.DoWhenReady(std::move(action));
 }
 
 void InternetConnectionController::Reset() {
   StatusChanged.Clear();
+  _connected.Reset();
   _hasConnection = false;
   _internetReachability = engine::NetworkReachability::NotReachable;
   _isInitialized = false;

@@ -7,6 +7,7 @@
 #include "engine/core/event.h"
 #include "engine/platform/network.h"
 #include "engine/routine/routine.h"
+#include "framework/runtime/ready_latch.h"
 #include "framework/runtime/vtx_log.h"
 
 namespace vtx {
@@ -28,6 +29,7 @@ class InternetConnectionController {
   static engine::Routine PollRoutine(engine::RoutineOf<InternetConnectionController> = {});
 
   static inline bool _hasConnection = false;
+  static inline ReadyLatch _connected;  // follows _hasConnection, after StatusChanged
   static inline engine::NetworkReachability _internetReachability = engine::NetworkReachability::NotReachable;
   static inline bool _isInitialized = false;
 };

@@ -8,12 +8,9 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
+#include "engine/routine/type_name.h"
 
 namespace vtx {
-
-namespace detail {
-std::string FullTypeName(const std::type_info& type);
-}
 
 template <class T>
 class SingletonBehaviour : public engine::Behaviour {
@@ -56,7 +53,7 @@ class SingletonBehaviour : public engine::Behaviour {
   // Written to the console directly, not through VtxLog, so it shows whatever
   // the logging switch.
   static void ReportMissing() {
-    engine::Debug::LogError("An instance of " + detail::FullTypeName(typeid(T)) +
+    engine::Debug::LogError("An instance of " + engine::DemangledName(typeid(T)) +
                             " is needed in the scene, but there is none.");
   }
   void CallOnAwake() {

@@ -8,11 +8,29 @@
 namespace vtx {
 
 VtxCoroutine::VtxCoroutine(std::string key, engine::Routine iEnumerator, FinishedCallback callback)
-    : Callback(std::move(callback)), Key(std::move(key)), _iEnumerator(std::move(iEnumerator)) {}
+    : Callback(std::move(callback)),
+      Key(std::move(key)),
+      _iEnumerator(std::move(iEnumerator)),
+      _owner(_iEnumerator.Owner()) {}
 
 void VtxCoroutine::Start() {
   _running = true;
-  if (CoroutineWorker* worker = CoroutineWorker::Instance()) worker->StartCoroutine(Wrapper(shared_from_this()));
+  if (CoroutineWorker* worker = CoroutineWorker::Instance()) _wrapper = worker->StartCoroutine(Wrapper(shared_from_this()));
+}
+
+void VtxCoroutine::Abort() {
+  if (_finished) return;
+  auto keep = shared_from_this();  // the wrapper's frame holds a reference too
+  Stop();
+  if (CoroutineWorker* worker = CoroutineWorker::Instance()) worker->StopCoroutine(_wrapper);
+  Finish();
+}
+
+void VtxCoroutine::Finish() {
+  if (_finished) return;
+  _finished = true;
+  if (Callback) Callback(_stopped);
+  Finished.Raise(*this, _stopped);
 }
 
 void VtxCoroutine::Stop() {
@@ -37,8 +55,7 @@ engine::Routine VtxCoroutine::Wrapper(std::shared_ptr<VtxCoroutine> self) {
     }
     co_yield std::move(self->_iEnumerator.Current());
   }
-  if (self->Callback) self->Callback(self->_stopped);
-  self->Finished.Raise(*self, self->_stopped);
+  self->Finish();
 }
 
 }  // namespace vtx

@@ -1,8 +1,6 @@
 #include "framework/stats/stat_type.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
+#include "engine/routine/type_name.h"
 
 namespace vtx::detail {
 
@@ -13,10 +11,7 @@ bool IsIdentifierChar(char c) {
 }  // namespace
 
 std::string ShortTypeName(const std::type_info& type) {
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  std::string full = (status == 0 && demangled) ? demangled : type.name();
-  std::free(demangled);
+  std::string full = engine::DemangledName(type);
 
   std::string out;
   out.reserve(full.size());

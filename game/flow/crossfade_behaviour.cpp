@@ -3,7 +3,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
-#include "engine/tween/ui_tweens.h"
+#include "engine/ui/ui_tweens.h"
 #include "engine/ui/image.h"
 
 namespace game {

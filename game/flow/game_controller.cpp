@@ -17,23 +17,12 @@
 namespace game {
 
 void GameController::SetIsInitialized(bool value) {
-  if (_isInitialized == value) return;
-  _isInitialized = value;
+  if (_initialized.IsReady() == value) return;
+  _initialized.SetReady(value);
   Initialized.Raise(value);
 }
 
-void GameController::DoAfterInitialized(std::function<void()> action) {
-  if (_isInitialized) {
-    if (action) action();
-    return;
-  }
-  auto token = std::make_shared<engine::EventToken>(0);
-  *token = Initialized.Add([token, action = std::move(action)](bool initialized) {
-    if (!initialized) return;
-    Initialized.Remove(*token);
-    if (action) action();
-  });
-}
+void GameController::DoAfterInitialized(std::function<void()> action) { _initialized.DoWhenReady(std::move(action)); }
 
 void GameController::InsufficientFunds() {
   if (InsufficientFundOccured.HasListeners()) InsufficientFundOccured.Raise();
@@ -55,31 +44,45 @@ void GameController::InitializeGame() {
 }
 
 void GameController::LoadMiniGame() {
+  // Without the in-game controller there is nothing to play: its Instance has
+  // said so, and the game stays where it is.
+  InGameController* inGame = InGameController::Instance();
+  if (!inGame) return;
   // Subscribed before the fade starts, so that a fade that covers at once
   // (no cover time) cannot start the level before anyone listens.
-  InGameController::GameStarted.Add(this, &GameController::OnGameStarted);
-  InGameController::GameEnded.Add(this, &GameController::OnGameEnded);
-  InGamePanel::LevelRestarted.Add(this, &GameController::OnGameEnded);
-  CrossfadeBehaviour::Instance()->BeginTransition([] {
-    InGameController::Instance()->Initialize([] { CrossfadeBehaviour::Instance()->EndTransition(nullptr); });
+  _gameStarted = InGameController::GameStarted.Subscribe(this, &GameController::OnGameStarted);
+  _gameEnded = InGameController::GameEnded.Subscribe(this, &GameController::OnGameEnded);
+  _levelRestarted = InGamePanel::LevelRestarted.Subscribe(this, &GameController::OnGameEnded);
+  // Without a crossfade (its Instance says so, once) levels start unfaded.
+  CrossfadeBehaviour* fade = _noCrossfade ? nullptr : CrossfadeBehaviour::Instance();
+  if (!fade) {
+    _noCrossfade = true;
+    inGame->Initialize({});
+    return;
+  }
+  fade->BeginTransition([] {
+    if (auto* controller = InGameController::Instance())
+      controller->Initialize([] {
+        if (auto* crossfade = CrossfadeBehaviour::Instance()) crossfade->EndTransition(nullptr);
+      });
   });
 }
 
 void GameController::OnGameStarted() {
-  InGameController::GameStarted.Remove(this, &GameController::OnGameStarted);
+  _gameStarted.Reset();
   vtx::VtxHq::PlayerProgress().StartProgress();
 }
 
 void GameController::OnGameEnded(bool success) {
-  InGameController::GameEnded.Remove(this, &GameController::OnGameEnded);
-  InGamePanel::LevelRestarted.Remove(this, &GameController::OnGameEnded);
+  _gameEnded.Reset();
+  _levelRestarted.Reset();
   if (!vtx::PlayerData::Instance().FirstLevelCompleted()) {
     vtx::VtxAnalyticsController::ReportFirstLevelCompleted();
     vtx::PlayerData::Instance().SetFirstLevelCompleted(true);
   }
   vtx::VtxHq::PlayerProgress().StopProgress(success ? 1 : 0);
   if (success) vtx::PlayerData::Instance().SetPlayerLevel(vtx::PlayerData::Instance().PlayerLevel() + 1);
-  InGameController::Instance()->Dispose();
+  if (auto* inGame = InGameController::Instance()) inGame->Dispose();
   if (auto* panel = VertexNavigation::Nav::Panel()) panel->Close();
   LoadMiniGame();
 }

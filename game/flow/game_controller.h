@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/core/event.h"
+#include "framework/runtime/ready_latch.h"
 #include "framework/runtime/singleton_behaviour.h"
 
 namespace game {
@@ -14,7 +15,7 @@ class GameController : public vtx::SingletonBehaviour<GameController> {
   static inline engine::Event<> InsufficientFundOccured;
   static inline engine::Event<bool> Initialized;
 
-  bool IsInitialized() const { return _isInitialized; }
+  bool IsInitialized() const { return _initialized.IsReady(); }
   void SetIsInitialized(bool value);
 
   // Runs the action once the game has passed the start gate (at once if it has).
@@ -33,7 +34,11 @@ class GameController : public vtx::SingletonBehaviour<GameController> {
   void OnGameStarted();
   void OnGameEnded(bool success);
 
-  bool _isInitialized = false;
+  vtx::ReadyLatch _initialized;
+  bool _noCrossfade = false;  // the scene has none: asked once, not per level
+  // Owned, so that a controller destroyed with its scene leaves no handler on
+  // the static events behind it.
+  engine::Subscription _gameStarted, _gameEnded, _levelRestarted;
 };
 
 }  // namespace game

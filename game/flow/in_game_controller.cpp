@@ -50,8 +50,8 @@ void InGameController::Dispose() {
 }
 
 void InGameController::StartGame() {
-  LevelBehaviour::Completed.Add(this, &InGameController::OnLevelCompleted);
-  InGamePanel::LevelRestarted.Add(this, &InGameController::OnLeveleRestart);
+  _levelCompleted = LevelBehaviour::Completed.Subscribe(this, &InGameController::OnLevelCompleted);
+  _levelRestarted = InGamePanel::LevelRestarted.Subscribe(this, &InGameController::OnLeveleRestart);
   GameStarted.Raise();
 }
 
@@ -61,13 +61,13 @@ void InGameController::OnLevelCompleted(bool isSuccess) {
 }
 
 void InGameController::OnLeveleRestart(bool) {
-  LevelBehaviour::Completed.Remove(this, &InGameController::OnLevelCompleted);
-  InGamePanel::LevelRestarted.Remove(this, &InGameController::OnLeveleRestart);
+  _levelCompleted.Reset();
+  _levelRestarted.Reset();
 }
 
 void InGameController::EndGame(bool success) {
-  LevelBehaviour::Completed.Remove(this, &InGameController::OnLevelCompleted);
-  InGamePanel::LevelRestarted.Remove(this, &InGameController::OnLeveleRestart);
+  _levelCompleted.Reset();
+  _levelRestarted.Reset();
   vtx::EnumeratorExtensions::StartCoroutine(EndGameRoutine(success), false, {});
 }
 

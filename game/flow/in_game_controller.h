@@ -43,6 +43,8 @@ class InGameController : public vtx::SingletonBehaviour<InGameController> {
 
   std::vector<std::string> _levelList;
   engine::Ptr<LevelBehaviour> _currentLevel;
+  // Owned: they go with the controller.
+  engine::Subscription _levelCompleted, _levelRestarted;
 };
 
 }  // namespace game

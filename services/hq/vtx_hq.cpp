@@ -6,36 +6,17 @@
 
 namespace vtx {
 
-void VtxHq::DoAfterInitialized(std::function<void()> action) {
-  if (!action) return;
-  if (_isInitialized)
-    action();
-  else
-    _afterInitialized.push_back(std::move(action));
-}
+void VtxHq::DoAfterInitialized(std::function<void()> action) { _initialized.DoWhenReady(std::move(action)); }
 
-void VtxHq::SetInitialized(bool initialized) {
-  _isInitialized = initialized;
-  if (!initialized) return;
-  auto actions = std::move(_afterInitialized);
-  _afterInitialized.clear();
-  for (auto& a : actions) a();
-}
+void VtxHq::SetInitialized(bool initialized) { _initialized.SetReady(initialized); }
 
 void VtxHq::Reset() {
-  _isInitialized = false;
+  _initialized.Reset();
   _playerId = 0;
   _playerProgress.Reset();
-  _afterInitialized.clear();
 }
 
-void VtxHqControllerBase::DoAfterInitialized(std::function<void()> action) {
-  if (!action) return;
-  if (_gateOpen)
-    action();
-  else
-    _waiting.push_back(std::move(action));
-}
+void VtxHqControllerBase::DoAfterInitialized(std::function<void()> action) { _gate.DoWhenReady(std::move(action)); }
 
 void VtxHqControllerBase::Awake() {
   engine::Object::DontDestroyOnLoad(GetGameObject());
@@ -45,16 +26,9 @@ void VtxHqControllerBase::Awake() {
 }
 
 void VtxHqControllerBase::OpenGate() {
-  if (_gateOpen) return;
-  _gateOpen = true;
-  auto waiting = std::move(_waiting);
-  _waiting.clear();
-  for (auto& a : waiting) a();
+  if (!_gate.IsReady()) _gate.SetReady(true);
 }
 
-void VtxHqControllerBase::Reset() {
-  _gateOpen = false;
-  _waiting.clear();
-}
+void VtxHqControllerBase::Reset() { _gate.Reset(); }
 
 }  // namespace vtx

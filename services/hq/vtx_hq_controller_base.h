@@ -4,9 +4,9 @@
 // waits on. The exchange with HQ comes with the HQ client; until then the gate
 // opens as soon as the component wakes.
 #include <functional>
-#include <vector>
 
 #include "engine/core/behaviour.h"
+#include "framework/runtime/ready_latch.h"
 #include "framework/runtime/vtx_log.h"
 
 namespace vtx {
@@ -15,7 +15,7 @@ class VtxHqControllerBase : public engine::Behaviour {
  public:
   // The action runs once, after the start gate has opened (at once if it has).
   static void DoAfterInitialized(std::function<void()> action);
-  static bool IsGateOpen() { return _gateOpen; }
+  static bool IsGateOpen() { return _gate.IsReady(); }
 
   void Awake() override;
 
@@ -24,8 +24,7 @@ class VtxHqControllerBase : public engine::Behaviour {
  private:
   static void OpenGate();
 
-  static inline bool _gateOpen = false;
-  static inline std::vector<std::function<void()>> _waiting;
+  static inline ReadyLatch _gate;
   VtxLog _log{"VtxHqControllerBase", DebugLevels::Info};
 };
 

@@ -2,6 +2,7 @@
 // templates, a real preference store, the level loop driven by AutoPlay.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@
 #include "framework/stats/player_stats.h"
 #include "game/boot/game_components.h"
 #include "game/debug/auto_play.h"
+#include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
 #include "game/screens/game_over_panel_params.h"
+#include "game/screens/in_game_panel.h"
 #include "services/analytics/vtx_analytics_controller.h"
 #include "services/hq/vtx_hq.h"
 
@@ -159,6 +162,63 @@ TEST_F(GameFlowTest, StatsSurviveARestartAndPauseSavesButResumeDoesNot) {
   ASSERT_TRUE(engine::PlayerPrefs::Open(prefsPath));
   Boot(AutoPlay::Result::Won);
   EXPECT_EQ(vtx::PlayerData::Instance().CurrencyAmount(), 55);
+}
+
+TEST_F(GameFlowTest, AReloadedBootSceneLeavesNoHandlerOfTheOldControllers) {
+  Boot(AutoPlay::Result::Won);
+  Settle();
+  const std::size_t ended = InGameController::GameEnded.Count();
+  const std::size_t restarted = InGamePanel::LevelRestarted.Count();
+  const std::size_t completed = LevelBehaviour::Completed.Count();
+  ASSERT_TRUE(world->LoadScene("Boot"));
+  Settle();
+  EXPECT_EQ(InGameController::GameEnded.Count(), ended);
+  EXPECT_EQ(InGamePanel::LevelRestarted.Count(), restarted);
+  EXPECT_EQ(LevelBehaviour::Completed.Count(), completed);
+  results.clear();
+  world->CreateGameObject("_AutoPlay")->AddComponent<AutoPlay>(AutoPlay::Result::Won, 2.0f);
+  PlayLevels(1);
+  EXPECT_EQ(results, (std::vector<bool>{true}));
+}
+
+// A boot scene that lacks the crossfade or the in-game controller: the piece
+// is taken out as the scene is built, before anything wakes.
+TEST_F(GameFlowTest, ABootSceneWithoutACrossfadeOrLevelControllerSaysSoOnceAndRuns) {
+  struct Case {
+    const char* what;
+    std::function<engine::Behaviour*(engine::World&)> find;
+    const char* error;
+    int levels;
+  };
+  const Case cases[] = {
+      {"no crossfade", [](engine::World& w) -> engine::Behaviour* { return w.FindObjectOfType<CrossfadeBehaviour>(true); },
+       "no crossfade", 2},
+      {"no in-game controller",
+       [](engine::World& w) -> engine::Behaviour* { return w.FindObjectOfType<InGameController>(true); },
+       "InGameController", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::LogCapture log;
+    world = std::make_unique<engine::World>();
+    world->SetSceneLoader([&](engine::World& w, const std::string& name) {
+      bool ok = engine::SceneLoader::Load(w, name);
+      if (engine::Behaviour* piece = c.find(w)) engine::Object::DestroyImmediate(piece);
+      return ok;
+    });
+    int ended = 0;
+    InGameController::GameEnded.Add([&](bool) { ++ended; });
+    ASSERT_TRUE(world->LoadScene("Boot"));
+    world->CreateGameObject("_AutoPlay")->AddComponent<AutoPlay>(AutoPlay::Result::Won, 2.0f);
+    for (int frame = 0; frame < 60 * 30 && ended < 2; ++frame) world->Frame(1.0f / 60);
+    EXPECT_EQ(ended, c.levels);
+    std::vector<std::string> errors;
+    for (const auto& e : log.OfType(engine::LogType::Error)) errors.push_back(e.message);
+    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back());
+    EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+    world.reset();
+    ResetGameStatics();
+  }
 }
 
 // The boot scene wires the device's back button to the navigation; with no

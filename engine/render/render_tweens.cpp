@@ -1,4 +1,4 @@
-#include "engine/tween/render_tweens.h"
+#include "engine/render/render_tweens.h"
 
 namespace engine {
 

@@ -1,0 +1,48 @@
+#pragma once
+// MeshCollider: the triangles of a mesh (its own, or else the MeshFilter's on
+// the same object), as a triangle mesh for static and kinematic use or, when
+// `convex`, as the convex hull of its vertices. A body that moves under
+// physics needs a convex shape: a non-convex mesh on one is carried as its
+// hull, after one warning.
+//
+// The shape follows the mesh: a mesh whose Version() changed (Mesh::
+// MarkChanged after editing it, as the sculpted ground does) is built again
+// before the next step or ray cast; Rebuild() forces it. With the same
+// triangles the tree over them is refitted rather than rebuilt.
+#include <memory>
+
+#include "engine/physics/collider.h"
+#include "engine/render/mesh.h"
+
+namespace engine {
+
+class MeshCollider : public Collider {
+ public:
+  // The mesh set here, or null (then the MeshFilter's is used).
+  const std::shared_ptr<Mesh>& SharedMesh() const { return _mesh; }
+  void SetSharedMesh(std::shared_ptr<Mesh> mesh);
+  bool Convex() const { return _convex; }
+  void SetConvex(bool convex);
+  // Builds the shape again from the mesh's present vertices.
+  void Rebuild() { ShapeChanged(); }
+
+  // The mesh the shape is built from.
+  const Mesh* SourceMesh() const;
+
+  template <class T>
+  static void Reflect(T& t) {
+    t.template Base<Collider>();
+    t.Property("mesh", &MeshCollider::SharedMesh, &MeshCollider::SetSharedMesh);
+    t.Property("convex", &MeshCollider::Convex, &MeshCollider::SetConvex);
+  }
+
+  bool BuildShape(ColliderShape& out, Vector3 scale, bool convex) override;
+  bool ShapeOutdated(const ColliderShape& shape) const override;
+
+ private:
+  std::shared_ptr<Mesh> _mesh;
+  bool _convex = false;
+  bool _warnedConcave = false;
+};
+
+}  // namespace engine
