@@ -12,6 +12,7 @@
 #include "game/player/input_controller.h"
 #include "game/screens/in_game_panel.h"
 #include "game/screens/tutorial_controller.h"
+#include "engine/platform/http_client.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
 #include "framework/stats/player_data.h"
@@ -28,6 +29,7 @@ void RegisterGameComponents() {
   engine::RegisterUiComponents();
   ComponentRegistry::Register<vtx::PanelManager>();
   ComponentRegistry::Register<vtx::VtxHqControllerBase>();
+  ComponentRegistry::Register<vtx::VtxHqController>();
   ComponentRegistry::Register<GameController>();
   ComponentRegistry::Register<InGameController>();
   ComponentRegistry::Register<LevelBehaviour>();
@@ -44,8 +46,9 @@ void ResetGameStatics() {
   vtx::PlayerData::ResetStatsForTests();
   vtx::CoroutineController::Reset();
   vtx::InternetConnectionController::Reset();
-  vtx::VtxHqControllerBase::Reset();
   vtx::VtxHq::Reset();
+  vtx::VtxHqControllerBase::Reset();
+  engine::HttpClient::Reset();
   vtx::VtxAnalyticsController::Reset();
   GameController::InsufficientFundOccured.Clear();
   GameController::Initialized.Clear();

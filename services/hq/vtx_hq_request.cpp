@@ -1,0 +1,30 @@
+#include "services/hq/vtx_hq_request.h"
+
+#include <algorithm>
+
+namespace vtx {
+
+engine::Routine VtxHqRequest::Send(std::string url, engine::HttpForm form, float timeoutSeconds,
+                                   std::shared_ptr<engine::HttpResponse> result) {
+  auto request = engine::HttpClient::Post(url, form, timeoutSeconds);
+  // A plain loop: a lambda capturing the request inside the co_yield
+  // expression does not survive the suspension with every compiler.
+  for (;;) {
+    engine::HttpClient::Poll();
+    if (request->IsDone()) break;
+    co_yield nullptr;
+  }
+  *result = request->Response();
+}
+
+bool VtxHqRequest::IsBusy(const engine::HttpResponse& response) {
+  return response.status == 429 || response.status == 503;
+}
+
+float VtxHqRequest::RetryDelay(const engine::HttpResponse& response, float interval) {
+  constexpr int longest = 3600;
+  if (!IsBusy(response) || !response.retryAfterSeconds) return interval;
+  return std::max(interval, static_cast<float>(std::min(*response.retryAfterSeconds, longest)));
+}
+
+}  // namespace vtx
