@@ -93,7 +93,7 @@ void VtxHq::Initialize(std::shared_ptr<VtxHqConfig> config) {
   InternetConnectionController::DoAfterConnectionAvailable([] {
     Log.Info("Initialization is started");
     SetStatus(InitializationStatus::Initializing);
-    CoroutineController::StartCoroutine(InitializeRoutine(), CoroutineKey{});
+    CoroutineController::StartCoroutine(InitializeRoutine(), VtxHqRequest::UniqueKey("InitializeRoutine"));
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/time.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "services/hq/vtx_hq_request.h"
 
 namespace vtx {
 
@@ -33,7 +34,7 @@ std::vector<float> VtxHqFpsSampler::SkipOutliers(const std::vector<float>& value
 void VtxHqFpsSampler::TakeSample(int sampleCount, int sampleRate, std::function<void(float)> callback) {
   _snapshots->clear();
   CoroutineController::StartCoroutine(SampleRoutine(_snapshots, sampleCount, sampleRate, std::move(callback)),
-                                      CoroutineKey{});
+                                      VtxHqRequest::UniqueKey("SampleRoutine"));
 }
 
 engine::Routine VtxHqFpsSampler::SampleRoutine(std::shared_ptr<std::vector<float>> snapshots, int count, int rate,

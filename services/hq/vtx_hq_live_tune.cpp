@@ -319,7 +319,7 @@ void VtxHqLiveTune::ReportPerformance(int quality, int initialFps, int finalFps)
   form.AddField("finalFps", std::to_string(finalFps));
   // Lets the server leave the sender's own reports out of his suggestion.
   form.AddField("playerId", std::to_string(VtxHq::PlayerId()));
-  CoroutineController::StartCoroutine(ReportRoutine(std::move(form), &Log, _alive), CoroutineKey{});
+  CoroutineController::StartCoroutine(ReportRoutine(std::move(form), &Log, _alive), VtxHqRequest::UniqueKey("ReportRoutine"));
 }
 
 }  // namespace vtx

@@ -74,7 +74,7 @@ void VtxHqReporting::Payment(bool isSubscription, const std::string& receipt, bo
              "\nCurrency: " + currency + "\nIsNewPayment: " + (userInitiated ? "True" : "False") +
              "\nReceipt: " + std::to_string(receipt.size()) + " characters");
     _paymentInProgress = true;
-    CoroutineController::StartCoroutine(PaymentRoutine(this, alive, std::move(form), callback), CoroutineKey{});
+    CoroutineController::StartCoroutine(PaymentRoutine(this, alive, std::move(form), callback), VtxHqRequest::UniqueKey("PaymentRoutine"));
   });
 }
 
@@ -106,7 +106,7 @@ engine::Routine VtxHqReporting::PaymentRoutine(VtxHqReporting* self, std::weak_p
 }
 
 void VtxHqReporting::UpdatePlayerAttribution() {
-  CoroutineController::StartCoroutine(AttributionRoutine(this, _alive), CoroutineKey{});
+  CoroutineController::StartCoroutine(AttributionRoutine(this, _alive), VtxHqRequest::UniqueKey("AttributionRoutine"));
 }
 
 engine::Routine VtxHqReporting::AttributionRoutine(VtxHqReporting* self, std::weak_ptr<bool> alive) {
@@ -156,7 +156,7 @@ void VtxHqReporting::UpdatePushToken(const std::string& pushToken, const std::st
   std::weak_ptr<bool> alive = _alive;
   VtxHq::DoAfterInitialized([this, alive, pushToken, oneSignalId] {
     if (alive.lock())
-      CoroutineController::StartCoroutine(PushTokenRoutine(this, alive, pushToken, oneSignalId), CoroutineKey{});
+      CoroutineController::StartCoroutine(PushTokenRoutine(this, alive, pushToken, oneSignalId), VtxHqRequest::UniqueKey("PushTokenRoutine"));
   });
 }
 
@@ -194,7 +194,7 @@ engine::Routine VtxHqReporting::PushTokenRoutine(VtxHqReporting* self, std::weak
 
 void VtxHqReporting::UpdateAbTestAttributes(int abTestId, int abTestGroup, std::function<void(bool)> callback) {
   CoroutineController::StartCoroutine(AbTestRoutine(this, _alive, abTestId, abTestGroup, std::move(callback)),
-                                      CoroutineKey{});
+                                      VtxHqRequest::UniqueKey("AbTestRoutine"));
 }
 
 engine::Routine VtxHqReporting::AbTestRoutine(VtxHqReporting* self, std::weak_ptr<bool> alive, int id, int group,
@@ -229,7 +229,7 @@ void VtxHqReporting::OnAdvertisingIdReceived() {
 }
 
 void VtxHqReporting::UpdateAdvertisingId(bool skip) {
-  CoroutineController::StartCoroutine(AdvertisingIdRoutine(this, _alive, skip), CoroutineKey{});
+  CoroutineController::StartCoroutine(AdvertisingIdRoutine(this, _alive, skip), VtxHqRequest::UniqueKey("AdvertisingIdRoutine"));
 }
 
 engine::Routine VtxHqReporting::AdvertisingIdRoutine(VtxHqReporting* self, std::weak_ptr<bool> alive, bool skip) {

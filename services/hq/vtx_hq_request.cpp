@@ -1,6 +1,7 @@
 #include "services/hq/vtx_hq_request.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vtx {
 
@@ -15,6 +16,11 @@ engine::Routine VtxHqRequest::Send(std::string url, engine::HttpForm form, float
     co_yield nullptr;
   }
   *result = request->Response();
+}
+
+std::string VtxHqRequest::UniqueKey(const char* name) {
+  static std::uint64_t next = 0;
+  return std::string(name) + "#" + std::to_string(++next);
 }
 
 bool VtxHqRequest::IsBusy(const engine::HttpResponse& response) {

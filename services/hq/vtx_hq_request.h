@@ -22,6 +22,9 @@ class VtxHqRequest {
   static float RetryDelay(const engine::HttpResponse& response, float interval);
   // A rate limit or an overload: the server did not take the request.
   static bool IsBusy(const engine::HttpResponse& response);
+  // A key of its own for a routine that may run beside others of its kind
+  // (the routine controller refuses a second routine under one key).
+  static std::string UniqueKey(const char* name);
 };
 
 }  // namespace vtx

@@ -132,7 +132,7 @@ void VtxHqSessionReporting::Report(int duration, bool updateDuration) {
     return;
   }
   _isSessionDataUpdateInProgress = true;
-  CoroutineController::StartCoroutine(ImpressionReport(this, _alive, updateDuration), CoroutineKey{});
+  CoroutineController::StartCoroutine(ImpressionReport(this, _alive, updateDuration), VtxHqRequest::UniqueKey("ImpressionReport"));
 }
 
 void VtxHqSessionReporting::LegacyReport() {
@@ -205,6 +205,9 @@ engine::Routine VtxHqSessionReporting::ImpressionReport(VtxHqSessionReporting* s
   for (const auto& record : container["impressionDataList"])
     if (record.contains("k") && record["k"].is_string()) keys.push_back(record["k"].get<std::string>());
   if (keys.empty()) {
+    // Nothing to send yet; the 30-second reports go on (a stopped loop here
+    // would end them for a player who starts with nothing stored).
+    self->StartInterval();
     self->_isSessionDataUpdateInProgress = false;
     co_return;
   }
@@ -262,7 +265,7 @@ void VtxHqSessionReporting::NotifyServer() {
     return;
   }
   _log.Info("Sending UpdateSessionDataSuccess with: " + keys);
-  CoroutineController::StartCoroutine(NotifyRoutine(this, _alive, keys), CoroutineKey{});
+  CoroutineController::StartCoroutine(NotifyRoutine(this, _alive, keys), VtxHqRequest::UniqueKey("NotifyRoutine"));
 }
 
 engine::Routine VtxHqSessionReporting::NotifyRoutine(VtxHqSessionReporting* self, std::weak_ptr<bool> alive,
