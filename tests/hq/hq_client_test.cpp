@@ -81,9 +81,14 @@ class HqClientTest : public ::testing::Test {
   // which the frame waits for (bounded), so every run sees the same order.
   void Step(float dt = 1.0f / 60) {
     if (proxy) proxy->Step();
+    if (scripted) scripted->Step();
     world->Frame(dt);
     for (int i = 0; i < 4000 && engine::HttpClient::InFlight() > 0; ++i) {
       if (proxy) proxy->Step();
+      if (scripted) {
+        scripted->Step();
+        if (scripted->Stalling()) break;  // the client's clock decides
+      }
       engine::HttpClient::PollNow();
       if (engine::HttpClient::InFlight() > 0) usleep(250);
     }
@@ -101,6 +106,7 @@ class HqClientTest : public ::testing::Test {
   engine::testing::TempDir dir;
   std::unique_ptr<hqtest::HqServer> server;
   std::unique_ptr<hqtest::DroppingProxy> proxy;
+  std::unique_ptr<hqtest::ScriptedHq> scripted;
   std::unique_ptr<engine::World> world;
 };
 
@@ -353,6 +359,99 @@ TEST_F(HqClientTest, TheQuickTuneMeasuresAppliesStoresAndReportsAndAStoredResult
   EXPECT_FALSE(log.Contains("QuickTune is started"));
   ASSERT_EQ(resolutions.size(), 1u);
   EXPECT_EQ(resolutions[0], (std::pair<int, int>{720, 1280}));
+}
+
+const char* kGoodInit =
+    R"({"ServerReturnCode":0,"playerId":77,"gameSettings":"{\"trackProgress\":true}","settings":"{\"coins\":3}"})";
+
+TEST_F(HqClientTest, BadInitializationAnswersTakeTheFailurePathAndOpenTheGateFromTheCacheOnly) {
+  using hqtest::ScriptedHq;
+  struct Case {
+    const char* name;
+    std::string answer;
+  } cases[] = {
+      {"not JSON", ScriptedHq::Answer(200, "<html>hello</html>")},
+      {"not an object", ScriptedHq::Answer(200, "[0]")},
+      {"player id of the wrong type", ScriptedHq::Answer(200, R"({"ServerReturnCode":0,"playerId":"7","gameSettings":"{}"})")},
+      {"game settings of the wrong type",
+       ScriptedHq::Answer(200, R"({"ServerReturnCode":0,"playerId":7,"gameSettings":"{\"trackProgress\":\"yes\"}"})")},
+      {"no game settings", ScriptedHq::Answer(200, R"({"ServerReturnCode":0,"playerId":7})")},
+      {"an unknown code", ScriptedHq::Answer(200, R"({"ServerReturnCode":77,"playerId":7,"gameSettings":"{}"})")},
+      {"success code on an error status", ScriptedHq::Answer(500, kGoodInit)},
+      {"over a megabyte", ScriptedHq::Answer(200, std::string(1100 * 1024, ' ') + kGoodInit)},
+      {"a redirect elsewhere", ScriptedHq::Answer(302, "", "Location: http://192.0.2.7/hq/initialize\r\n")},
+      {"a stall", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::PlayerPrefs::SetString("settings", R"({"coins":8})");
+    int answered = 0;
+    scripted = std::make_unique<hqtest::ScriptedHq>([&](const std::string&) {
+      ++answered;
+      return c.answer;
+    });
+    engine::LogCapture log;
+    Launch(scripted->Url());
+    vtx::RemoteInt coins("coins", 1);
+    ASSERT_TRUE(RunUntil(GateOpen, 6));
+    EXPECT_FALSE(VtxHq::IsInitialized());
+    EXPECT_EQ(VtxHq::Status(), Status::Failed);
+    EXPECT_EQ(coins.Value, 8) << "the cached settings, not the answer's";
+    int failures = 0;
+    for (const auto& e : log.Entries())
+      if (e.message.find("Initialization FAILED!") != std::string::npos) ++failures;
+    EXPECT_EQ(failures, 1) << "logged once per attempt";
+    Advance(10.5f);
+    EXPECT_EQ(answered, 2) << "retried after ten seconds";
+    Quit();
+    scripted.reset();
+  }
+}
+
+TEST_F(HqClientTest, ABusyServerIsWaitedOutForTheLaterOfItsHintAndTheRetryInterval) {
+  int attempts = 0;
+  scripted = std::make_unique<hqtest::ScriptedHq>([&](const std::string&) {
+    ++attempts;
+    if (attempts == 1) return hqtest::ScriptedHq::Answer(429, R"({"ServerReturnCode":5})", "Retry-After: 25\r\n");
+    if (attempts == 2) return hqtest::ScriptedHq::Answer(503, R"({"ServerReturnCode":-1})", "Retry-After: 3\r\n");
+    return hqtest::ScriptedHq::Answer(200, kGoodInit);
+  });
+  Launch(scripted->Url());
+  ASSERT_TRUE(RunUntil(GateOpen));
+  EXPECT_FALSE(VtxHq::IsInitialized()) << "a rate limit is no success";
+  Advance(24);
+  EXPECT_EQ(attempts, 1) << "the server asked for 25 s";
+  Advance(2);
+  EXPECT_EQ(attempts, 2);
+  Advance(8);
+  EXPECT_EQ(attempts, 2) << "a hint shorter than the interval waits the interval";
+  Advance(2.5f);
+  EXPECT_EQ(attempts, 3);
+  EXPECT_TRUE(VtxHq::IsInitialized());
+}
+
+TEST_F(HqClientTest, APlayerTokenIsSentWithEveryLaterRequestAndNeverLogged) {
+  const std::string token = "tok-5f2c9e81d4a7b3";
+  scripted = std::make_unique<hqtest::ScriptedHq>([&](const std::string& request) {
+    if (request.find("/initialize") != std::string::npos)
+      return hqtest::ScriptedHq::Answer(
+          200, R"({"ServerReturnCode":0,"playerId":77,"playerToken":")" + token +
+                   R"(","gameSettings":"{\"trackProgress\":true}","settings":"{}"})");
+    return hqtest::ScriptedHq::Answer(200, R"({"ServerReturnCode":0})");
+  });
+  engine::LogCapture log;
+  Launch(scripted->Url());
+  ASSERT_TRUE(RunUntil(GateOpen));
+  ASSERT_TRUE(VtxHq::IsInitialized());
+  VtxHq::PlayerProgress().StartProgress();
+  Advance(31);
+  ASSERT_GE(scripted->Requests.size(), 3u);  // initialize, progress, session data
+  EXPECT_EQ(scripted->Requests[0].find("playerToken"), std::string::npos);
+  for (size_t i = 1; i < scripted->Requests.size(); ++i)
+    EXPECT_NE(scripted->Requests[i].find("&playerToken=" + token), std::string::npos) << scripted->Requests[i];
+  for (const auto& e : log.Entries()) EXPECT_EQ(e.message.find(token), std::string::npos) << e.message;
+  for (const char* key : {"hqDeviceId", "settings", "hqPlayerProgress"})
+    EXPECT_EQ(engine::PlayerPrefs::GetString(key).find(token), std::string::npos) << "not stored: " << key;
 }
 
 }  // namespace

@@ -213,3 +213,82 @@ class DroppingProxy {
 };
 
 }  // namespace hqtest
+
+namespace hqtest {
+
+// An HQ stand-in for answers the real server never gives: serves one
+// connection at a time from the test's loop, answering each request with
+// what `respond` makes of it (an empty answer stalls the connection).
+class ScriptedHq {
+ public:
+  explicit ScriptedHq(std::function<std::string(const std::string&)> respond) : _respond(std::move(respond)) {
+    _listen = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(_listen, 8);
+    socklen_t len = sizeof addr;
+    getsockname(_listen, reinterpret_cast<sockaddr*>(&addr), &len);
+    _port = ntohs(addr.sin_port);
+    fcntl(_listen, F_SETFL, O_NONBLOCK);
+  }
+  ~ScriptedHq() {
+    if (_conn >= 0) close(_conn);
+    close(_listen);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/hq"; }
+
+  void Step() {
+    if (_conn < 0) {
+      _conn = accept(_listen, nullptr, nullptr);
+      if (_conn < 0) return;
+      fcntl(_conn, F_SETFL, O_NONBLOCK);
+      _request.clear();
+      _answered = false;
+    }
+    char buf[8192];
+    ssize_t n;
+    while ((n = read(_conn, buf, sizeof buf)) > 0) _request.append(buf, static_cast<size_t>(n));
+    if (n == 0 && _answered) {  // the client gave up on a stalled answer
+      close(_conn);
+      _conn = -1;
+      return;
+    }
+    auto end = _request.find("\r\n\r\n");
+    if (_answered || end == std::string::npos) return;
+    auto cl = _request.find("Content-Length: ");
+    size_t length = cl == std::string::npos ? 0 : std::stoul(_request.substr(cl + 16));
+    if (_request.size() < end + 4 + length) return;
+    Requests.push_back(_request);
+    std::string answer = _respond(_request);
+    _answered = true;
+    if (answer.empty()) return;
+    fcntl(_conn, F_SETFL, 0);
+    size_t off = 0;
+    while (off < answer.size()) {
+      ssize_t w = write(_conn, answer.data() + off, answer.size() - off);
+      if (w <= 0) break;
+      off += static_cast<size_t>(w);
+    }
+    close(_conn);
+    _conn = -1;
+  }
+
+  static std::string Answer(int status, const std::string& body, const std::string& headers = "") {
+    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n" + headers + "\r\n" + body;
+  }
+
+  // A request was taken and left without an answer.
+  bool Stalling() const { return _conn >= 0 && _answered; }
+  std::vector<std::string> Requests;
+
+ private:
+  std::function<std::string(const std::string&)> _respond;
+  int _listen = -1, _conn = -1, _port = 0;
+  std::string _request;
+  bool _answered = false;
+};
+
+}  // namespace hqtest
