@@ -22,7 +22,7 @@ class VtxHqLiveTune {
   static constexpr const char* QualitySettingKey = "qualitySetting";
 
   VtxHqLiveTune();
-  ~VtxHqLiveTune();
+  virtual ~VtxHqLiveTune();
   VtxHqLiveTune(const VtxHqLiveTune&) = delete;
   VtxHqLiveTune& operator=(const VtxHqLiveTune&) = delete;
 
