@@ -15,6 +15,7 @@
 #include "game/screens/in_game_panel.h"
 #include "game/screens/loading_panel.h"
 #include "game/screens/tutorial_controller.h"
+#include "engine/platform/http_client.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
 #include "framework/stats/player_data.h"
@@ -31,6 +32,7 @@ void RegisterGameComponents() {
   engine::RegisterUiComponents();
   VertexNavigation::RegisterNavigationComponents();
   ComponentRegistry::Register<vtx::VtxHqControllerBase>();
+  ComponentRegistry::Register<vtx::VtxHqController>();
   ComponentRegistry::Register<GameController>();
   ComponentRegistry::Register<InGameController>();
   ComponentRegistry::Register<LevelBehaviour>();
@@ -50,8 +52,9 @@ void ResetGameStatics() {
   vtx::CoroutineController::Reset();
   VertexNavigation::Nav::Reset();
   vtx::InternetConnectionController::Reset();
-  vtx::VtxHqControllerBase::Reset();
   vtx::VtxHq::Reset();
+  vtx::VtxHqControllerBase::Reset();
+  engine::HttpClient::Reset();
   vtx::VtxAnalyticsController::Reset();
   GameController::InsufficientFundOccured.Clear();
   GameController::Initialized.Clear();

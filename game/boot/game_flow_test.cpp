@@ -11,6 +11,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
 #include "engine/platform/player_prefs.h"
+#include "engine/platform/settings.h"
 #include "engine/platform/test_temp_dir.h"
 #include "engine/ui/back_button.h"
 #include "framework/navigation/nav.h"
@@ -35,6 +36,8 @@ class GameFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Debug::SetConsoleOutput(getenv("DH_TEST_LOG") != nullptr);
+    // Nothing listens there: the game starts as it would offline.
+    engine::Settings::Set("hq_base_url", "http://127.0.0.1:1/hq");
     RegisterGameComponents();
     ResetGameStatics();
     ASSERT_TRUE(engine::PlayerPrefs::Open(prefsPath));
@@ -43,6 +46,7 @@ class GameFlowTest : public ::testing::Test {
     world.reset();
     ResetGameStatics();
     engine::PlayerPrefs::Close();
+    engine::Settings::Unset("hq_base_url");
     engine::Debug::SetConsoleOutput(true);
   }
 
@@ -91,10 +95,14 @@ TEST_F(GameFlowTest, LevelsCycleAndOnlyAWinRaisesThePlayerLevel) {
   EXPECT_EQ(levels, (std::vector<std::string>{"@Level_A", "@Level_B", "@Level_B", "@Level_A", "@Level_A", "@Level_B"}));
   EXPECT_EQ(results, (std::vector<bool>{true, false, true, false, true}));
   EXPECT_EQ(PlayerLevel(), 4);
-  std::vector<int> statuses;
-  for (const auto& a : vtx::VtxHq::PlayerProgress().Attempts()) statuses.push_back(a.status);
-  EXPECT_EQ(statuses, (std::vector<int>{1, 0, 1, 0, 1})) << "one stop per attempt, after its start";
-  EXPECT_TRUE(vtx::VtxHq::PlayerProgress().IsInProgress()) << "the sixth attempt is running";
+  // No HQ answers here: every attempt waits in the progress records, one
+  // per level and result, after the time from the first launch.
+  std::vector<std::string> finished, running;
+  for (const auto& [key, record] : vtx::VtxHq::PlayerProgress().Finalized()) finished.push_back(key);
+  for (const auto& [key, record] : vtx::VtxHq::PlayerProgress().NonFinalized()) running.push_back(key);
+  EXPECT_EQ(finished, (std::vector<std::string>{"GameStart1", "L0011", "L0020", "L0021", "L0030", "L0031"}))
+      << "one stop per attempt, after its start";
+  EXPECT_EQ(running, (std::vector<std::string>{"L004"})) << "the sixth attempt is running";
   EXPECT_EQ(vtx::VtxAnalyticsController::FirstLevelCompletedReports(), 1);
   ASSERT_EQ(coins.size(), 5u);
   for (int c : coins) {

@@ -1,34 +1,273 @@
 #include "services/hq/vtx_hq.h"
 
-#include "engine/core/game_object.h"
+#include <charconv>
+#include <cstdio>
+
+#include "engine/platform/device_bridge.h"
+#include "engine/platform/settings.h"
+#include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
-#include "services/hq/vtx_hq_controller_base.h"
+#include "services/hq/vtx_hq_helper.h"
+#include "services/hq/vtx_hq_live_tune.h"
+#include "services/hq/vtx_hq_player_progress.h"
+#include "services/hq/vtx_hq_remote_settings.h"
+#include "services/hq/vtx_hq_reporting.h"
+#include "services/hq/vtx_hq_request.h"
 
 namespace vtx {
 
-void VtxHq::DoAfterInitialized(std::function<void()> action) { _initialized.DoWhenReady(std::move(action)); }
+std::unique_ptr<VtxHqPlayerProgress> VtxHq::_playerProgress;
+std::unique_ptr<VtxHqReporting> VtxHq::_reporting;
+std::unique_ptr<VtxHqLiveTune> VtxHq::_liveTune;
 
-void VtxHq::SetInitialized(bool initialized) { _initialized.SetReady(initialized); }
+namespace {
+
+// Logged answers are cut: an answer may be up to a megabyte.
+std::string Shown(const std::string& text) {
+  constexpr size_t shown = 300;
+  return text.size() <= shown ? text : text.substr(0, shown) + "...";
+}
+
+std::string InvariantNumber(double value) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  return ec == std::errc() ? std::string(buf, end) : "0";
+}
+
+std::string InvariantNumber(float value) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  return ec == std::errc() ? std::string(buf, end) : "0";
+}
+
+VtxHqRemoteSettings& RemoteSettingsInstance() {
+  static VtxHqRemoteSettings provider;
+  return provider;
+}
+
+}  // namespace
+
+VtxRemoteSettingsProvider& VtxHq::RemoteSettings() {
+  auto& provider = RemoteSettingsInstance();
+  provider.EnsureSubscribed();
+  return provider;
+}
+
+VtxHqPlayerProgress& VtxHq::PlayerProgress() {
+  if (!_playerProgress) _playerProgress = std::make_unique<VtxHqPlayerProgress>(false);
+  return *_playerProgress;
+}
+
+std::string VtxHq::VtxHqTrackerUrl() { return engine::Settings::GetString("hq_base_url"); }
+
+void VtxHq::Construct(const VtxHqGameSettings& gameSettings) {
+  _gameSettings = gameSettings;
+  _reporting = std::make_unique<VtxHqReporting>();
+  _liveTune = std::make_unique<VtxHqLiveTune>();
+  _playerProgress = std::make_unique<VtxHqPlayerProgress>(gameSettings.PersistentProgressEnabled());
+}
+
+void VtxHq::SetStatus(InitializationStatus status) {
+  if (_status == status) return;
+  _status = status;
+  StatusChanged.Raise(status);
+}
+
+void VtxHq::Initialize(std::shared_ptr<VtxHqConfig> config) {
+  _initializeScheduled = false;
+  if (IsInitialized()) {
+    Log.Error("Already initialized!", "Initialize");
+    return;
+  }
+  _config = std::move(config);
+  if (!_config) return;
+  if (_config->GameId == 0) {
+    Log.Error("Please change default gameId to a valid value!");
+    // Without a game id HQ can never answer; the game still starts, from
+    // the cached settings or the defaults.
+    RemoteSettings();
+    RemoteSettingsInstance().StartOffline();
+    return;
+  }
+  if (!InternetConnectionController::HasConnection()) SetStatus(InitializationStatus::WaitingToConnectInternet);
+  InternetConnectionController::DoAfterConnectionAvailable([] {
+    Log.Info("Initialization is started");
+    SetStatus(InitializationStatus::Initializing);
+    CoroutineController::StartCoroutine(InitializeRoutine(), VtxHqRequest::UniqueKey("InitializeRoutine"));
+  });
+}
+
+engine::Routine VtxHq::InitializeRoutine(engine::RoutineOf<VtxHq>) {
+  if (IsInitialized()) {
+    Log.Error("Already initialized!", "InitializeRoutine");
+    co_return;
+  }
+  auto config = _config;
+  Log.Debug("GameId: " + std::to_string(config->GameId) + ", Platform: " + std::to_string(config->PlatformId()) +
+            ", DeviceId: " + config->DeviceId + ", AdvertisingId: " + VtxHqConfig::AdvertisingId() +
+            ", UserAge: " + std::to_string(config->UserAge()) + ", Language: " + config->Language +
+            ", DeviceModel: " + config->DeviceModel + ", DeviceOs: " + config->DeviceOs);
+  engine::HttpForm form = CreateRequest();
+  form.AddField("platform", std::to_string(config->PlatformId()));
+  form.AddField("environment", std::to_string(config->Environment()));
+  form.AddField("deviceId", config->DeviceId);
+  form.AddField("userAge", std::to_string(config->UserAge()));
+  form.AddField("lang", config->Language);
+  form.AddField("deviceModel", config->DeviceModel);
+  form.AddField("deviceOs", config->DeviceOs);
+  form.AddField("clientVersion", InvariantNumber(config->ClientVersion()));
+  std::string advertisingId = VtxHqConfig::AdvertisingId();
+  bool advertiserIdSent = !advertisingId.empty();
+  if (advertiserIdSent) form.AddField("advertiserId", advertisingId);
+
+  Log.Info("Sending INITIALIZATION request to server: " + VtxHqTrackerUrl());
+  float timeout = 5;
+  if (_failedOnce) {
+    SetStatus(InitializationStatus::RetryingToSolveConnectionProblems);
+    timeout = 10;
+  }
+  auto response = std::make_shared<engine::HttpResponse>();
+  co_yield VtxHqRequest::Send(VtxHqTrackerUrl() + "/initialize", std::move(form), timeout, response);
+
+  Log.Info("Received initialization response.");
+  nlohmann::json answer;
+  if (response->status == 200 && VtxHqHelper::GetServerResult(response->body, answer) &&
+      ApplyAnswer(answer, advertiserIdSent))
+    co_return;
+  Fail(*response);
+}
+
+bool VtxHq::ApplyAnswer(const nlohmann::json& answer, bool advertiserIdSent) {
+  // Every field is checked before any is used: a malformed answer changes
+  // nothing and takes the failure path.
+  auto playerId = answer.find("playerId");
+  if (playerId == answer.end() || !playerId->is_number_integer() || playerId->get<std::int64_t>() <= 0) {
+    Log.Error("Initialization answer has no valid \"playerId\"");
+    return false;
+  }
+  auto settingsText = answer.find(GameSettingsKey);
+  std::optional<VtxHqGameSettings> serverSettings;
+  if (settingsText != answer.end() && settingsText->is_string())
+    serverSettings = VtxHqGameSettings::FromJson(settingsText->get_ref<const std::string&>());
+  if (!serverSettings) {
+    Log.Error("Initialization answer has no valid \"gameSettings\"");
+    return false;
+  }
+  auto abTestId = answer.find("abTestId");
+  auto abTestGroup = answer.find("abTestGroup");
+  bool hasAbTest = abTestId != answer.end() && !abTestId->is_null();
+  if (hasAbTest && (!abTestId->is_number_integer() ||
+                    (abTestGroup != answer.end() && !abTestGroup->is_null() && !abTestGroup->is_number_integer()))) {
+    Log.Error("Initialization answer has a malformed A/B test");
+    return false;
+  }
+  auto serverTime = answer.find(ServerTimeKey);
+  bool hasServerTime = serverTime != answer.end() && !serverTime->is_null();
+  if (hasServerTime && !serverTime->is_number_integer()) {
+    Log.Error("Initialization answer has a malformed \"serverTime\"");
+    return false;
+  }
+  auto token = answer.find("playerToken");
+  if (token != answer.end() && !token->is_null() && !token->is_string()) {
+    Log.Error("Initialization answer has a malformed \"playerToken\"");
+    return false;
+  }
+
+  _parameters = answer;
+  _playerToken = token != answer.end() && token->is_string() ? token->get<std::string>() : std::string();
+  _playerId = playerId->get<std::int64_t>();
+  if (hasAbTest) {
+    _config->AbTestId = abTestId->get<int>();
+    _config->AbTestGroup = abTestGroup != answer.end() && abTestGroup->is_number_integer() ? abTestGroup->get<int>() : 0;
+  }
+  if (advertiserIdSent) VtxHqConfig::SetIsAdvertisingIdUpdated(true);
+  _gameSettings.CopyFrom(*serverSettings);
+  if (hasServerTime) SetServerTime(serverTime->get<std::int64_t>());
+  Initialized.Raise(_parameters, _gameSettings);
+  SetStatus(InitializationStatus::Initialized);
+  Log.Info("Initialization to HQ server completed! PlayerId: " + std::to_string(_playerId));
+  return true;
+}
+
+void VtxHq::Fail(const engine::HttpResponse& response) {
+  Log.Error("Initialization FAILED!\nresponseCode: " + std::to_string(response.status) +
+            "\nerror: " + response.error + "\ntext: " + Shown(response.body));
+  _failedOnce = true;
+  if (!_initializeScheduled) {
+    _initializeScheduled = true;
+    CoroutineController::DoAfterGivenTime(VtxHqRequest::RetryDelay(response, RetryIntervalInSeconds),
+                                          [] { Initialize(_config); });
+  }
+  SetStatus(InitializationStatus::Failed);
+}
+
+void VtxHq::SetServerTime(std::int64_t milliseconds) {
+  _serverTime = milliseconds <= 0 ? DateTimeExtensions::MinValue() : DateTime(std::chrono::milliseconds(milliseconds));
+  _serverClientTimeDiff = VtxHqConfig::UtcNow() - _serverTime;
+  Log.Info("Server Time is set to " + DateTimeExtensions::ToString(ServerTimeNow()) + " Time Difference is " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(_serverClientTimeDiff).count()));
+}
+
+DateTime VtxHq::ServerTimeNow() {
+  DateTime now = VtxHqConfig::UtcNow();
+  return IsInitialized() ? now - _serverClientTimeDiff : now;
+}
+
+void VtxHq::DoAfterInitialized(std::function<void(const nlohmann::json&, const VtxHqGameSettings&)> action) {
+  if (!action) return;
+  if (IsInitialized()) {
+    action(_parameters, _gameSettings);
+    return;
+  }
+  auto token = std::make_shared<engine::EventToken>(0);
+  *token = Initialized.Add([token, action = std::move(action)](const nlohmann::json& p, const VtxHqGameSettings& g) {
+    Initialized.Remove(*token);
+    action(p, g);
+  });
+}
+
+void VtxHq::DoAfterInitialized(std::function<void()> action) {
+  if (!action) return;
+  DoAfterInitialized([action = std::move(action)](const nlohmann::json&, const VtxHqGameSettings&) { action(); });
+}
+
+engine::HttpForm VtxHq::CreateRequest() {
+  engine::HttpForm form;
+  form.AddField("clientApiVersion", InvariantNumber(_clientApiVersion));
+  form.AddField("secretKey", _config ? _config->SecretKey : std::string());
+  form.AddField("gameId", std::to_string(_config ? _config->GameId : 0));
+  if (!_playerToken.empty()) form.AddField("playerToken", _playerToken);
+  return form;
+}
+
+void VtxHq::OpenStorePage() {
+#if defined(__ANDROID__)
+  std::string url = engine::Settings::GetString("store_prefix_android") + _gameSettings.AppStoreId();
+#else
+  std::string url = engine::Settings::GetString("store_prefix_ios") + _gameSettings.AppStoreId();
+#endif
+  Log.Info("Opening store page: " + url);
+  engine::JavaClass(engine::DeviceBridge::kPlayerClass).CallStaticString("openURL", {url});
+}
 
 void VtxHq::Reset() {
-  _initialized.Reset();
+  Initialized.Clear();
+  StatusChanged.Clear();
+  VtxHqConfig::AdvertisingIdReceived.Clear();
+  _liveTune.reset();
+  _reporting.reset();
+  _playerProgress.reset();
   _playerId = 0;
-  _playerProgress.Reset();
+  _playerToken.clear();
+  _status = InitializationStatus::NotStarted;
+  _failedOnce = false;
+  _parameters = nlohmann::json();
+  _gameSettings = VtxHqGameSettings();
+  _serverClientTimeDiff = std::chrono::milliseconds(0);
+  _serverTime = DateTime{};
+  _config.reset();
+  _initializeScheduled = false;
+  RemoteSettingsInstance().Reset();
 }
-
-void VtxHqControllerBase::DoAfterInitialized(std::function<void()> action) { _gate.DoWhenReady(std::move(action)); }
-
-void VtxHqControllerBase::Awake() {
-  engine::Object::DontDestroyOnLoad(GetGameObject());
-  InternetConnectionController::Initialize();
-  _log.Info("start gate open");
-  OpenGate();
-}
-
-void VtxHqControllerBase::OpenGate() {
-  if (!_gate.IsReady()) _gate.SetReady(true);
-}
-
-void VtxHqControllerBase::Reset() { _gate.Reset(); }
 
 }  // namespace vtx

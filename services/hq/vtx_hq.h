@@ -1,30 +1,104 @@
 #pragma once
-// VtxHq: the static facade of the backend client.
+// VtxHq: the static facade of the backend client. It registers the device
+// with HQ, holds the player id, the session's parameters and the server
+// clock, and owns the reporters that the boot component creates.
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
-#include "framework/runtime/ready_latch.h"
+#include <nlohmann/json.hpp>
+
+#include "engine/core/event.h"
+#include "engine/platform/http_client.h"
+#include "engine/routine/routine.h"
+#include "framework/runtime/date_time_extensions.h"
+#include "framework/runtime/vtx_log.h"
+#include "services/hq/vtx_hq_config.h"
+#include "services/hq/vtx_hq_game_settings.h"
 #include "services/hq/vtx_hq_player_progress.h"
 
 namespace vtx {
 
+class VtxRemoteSettingsProvider;
+class VtxHqPlayerProgress;
+class VtxHqReporting;
+class VtxHqLiveTune;
+
 class VtxHq {
  public:
-  static bool IsInitialized() { return _initialized.IsReady(); }
-  static std::int64_t PlayerId() { return _playerId; }
-  static VtxHqPlayerProgress& PlayerProgress() { return _playerProgress; }
-  // Runs the action once HQ has initialised (at once if it has).
-  static void DoAfterInitialized(std::function<void()> action);
+  enum class InitializationStatus : int {
+    Failed = -1,
+    NotStarted = 0,
+    Initializing = 1,
+    RetryingToSolveConnectionProblems = 2,
+    WaitingToConnectInternet = 3,
+    Initialized = 5,
+  };
 
-  static void Reset();  // tests
+  static inline engine::Event<const nlohmann::json&, const VtxHqGameSettings&> Initialized;
+  static inline engine::Event<InitializationStatus> StatusChanged;
+  static inline VtxLog Log{"VtxHq", DebugLevels::Info};
+
+  static constexpr double _clientApiVersion = 1.2;
+  static constexpr float RetryIntervalInSeconds = 10;
+  static constexpr const char* GameSettingsKey = "gameSettings";
+  static constexpr const char* ServerTimeKey = "serverTime";
+  static inline int SimulatePlatform = 0;
+
+  static bool IsInitialized() { return _playerId != 0; }
+  static std::int64_t PlayerId() { return _playerId; }
+  static InitializationStatus Status() { return _status; }
+  static VtxHqConfig* Config() { return _config.get(); }
+  static VtxHqGameSettings& GameSettings() { return _gameSettings; }
+  static const nlohmann::json& Parameters() { return _parameters; }
+  static VtxRemoteSettingsProvider& RemoteSettings();
+  // Created by the boot component; a stand-alone one (not persistent) on
+  // first use without it.
+  static VtxHqPlayerProgress& PlayerProgress();
+  static VtxHqReporting* Reporting() { return _reporting.get(); }
+  static VtxHqLiveTune* LiveTune() { return _liveTune.get(); }
+  // The tracker base URL (setting "hq_base_url").
+  static std::string VtxHqTrackerUrl();
+
+  // The boot component's part of the start: game settings, then the
+  // reporters, in this order.
+  static void Construct(const VtxHqGameSettings& gameSettings);
+  static void Initialize(std::shared_ptr<VtxHqConfig> config);
+  static void DoAfterInitialized(std::function<void(const nlohmann::json&, const VtxHqGameSettings&)> action);
+  static void DoAfterInitialized(std::function<void()> action);
+  // The three common fields, then the player token once HQ has given one.
+  static engine::HttpForm CreateRequest();
+  static void OpenStorePage();
+  static DateTime ServerTimeNow();
+  static std::chrono::milliseconds ServerClientTimeDiff() { return _serverClientTimeDiff; }
+
+  // Forgets the session, the reporters and every subscription (tests).
+  static void Reset();
 
  private:
-  friend class VtxHqControllerBase;
-  static void SetInitialized(bool initialized);
+  static void SetStatus(InitializationStatus status);
+  static engine::Routine InitializeRoutine(engine::RoutineOf<VtxHq> = {});
+  static bool ApplyAnswer(const nlohmann::json& answer, bool advertiserIdSent);
+  static void Fail(const engine::HttpResponse& response);
+  static void SetServerTime(std::int64_t milliseconds);
 
-  static inline ReadyLatch _initialized;
   static inline std::int64_t _playerId = 0;
-  static inline VtxHqPlayerProgress _playerProgress;
+  // Given by HQ with the player id; proves the player's requests are his.
+  // Kept in memory only and never written to a log.
+  static inline std::string _playerToken;
+  static inline InitializationStatus _status = InitializationStatus::NotStarted;
+  static inline bool _failedOnce = false;
+  static inline nlohmann::json _parameters;
+  static inline VtxHqGameSettings _gameSettings;
+  static inline std::chrono::milliseconds _serverClientTimeDiff{0};
+  static inline DateTime _serverTime{};
+  static inline std::shared_ptr<VtxHqConfig> _config;
+  static inline bool _initializeScheduled = false;
+  static std::unique_ptr<VtxHqPlayerProgress> _playerProgress;
+  static std::unique_ptr<VtxHqReporting> _reporting;
+  static std::unique_ptr<VtxHqLiveTune> _liveTune;
 };
 
 }  // namespace vtx

@@ -1,31 +1,83 @@
 #pragma once
 // VtxHqControllerBase: the backend client's boot component. It survives scene
-// loads, starts the connectivity monitor and owns the start gate that the game
-// waits on. The exchange with HQ comes with the HQ client; until then the gate
-// opens as soon as the component wakes.
+// loads, starts the connectivity monitor, builds the game settings and the
+// reporters, registers the device with HQ and owns the start gate that the
+// game waits on. The gate opens when the remote settings are ready: after
+// HQ has answered, or from the settings cached on the device when it has not.
+//
+// The game id, the secret key and the tracker URL are settings of the build
+// ("hq_game_id", "hq_secret_key", "hq_base_url"), not scene data.
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
-#include "engine/core/behaviour.h"
-#include "framework/runtime/ready_latch.h"
+#include "engine/core/event.h"
+#include "framework/runtime/singleton_behaviour.h"
 #include "framework/runtime/vtx_log.h"
+#include "services/hq/remote_variable.h"
+#include "services/hq/vtx_hq_game_settings.h"
 
 namespace vtx {
 
-class VtxHqControllerBase : public engine::Behaviour {
+class VtxHqControllerBase : public SingletonBehaviour<VtxHqControllerBase> {
  public:
-  // The action runs once, after the start gate has opened (at once if it has).
-  static void DoAfterInitialized(std::function<void()> action);
-  static bool IsGateOpen() { return _gate.IsReady(); }
+  static inline engine::Event<> Initialized;
+  static inline engine::Event<bool> PauseStateChanged;
+  static inline engine::Event<bool> FocusStateChanged;
+  static inline engine::Event<> ApplicationQuit;
+  static inline engine::Event<> UpdateRequired;
+  static inline engine::Event<int, int> ResolutionChanged;
 
-  void Awake() override;
+  VtxHqControllerBase();
+  ~VtxHqControllerBase() override;
+
+  // The start gate: the action runs once, after the gate has opened (at once
+  // if it has).
+  static void DoAfterInitialized(std::function<void()> action);
+  static bool IsInitialized() { return _isInitialized; }
+  static void SetIsInitialized(bool value);
+  static bool IsGateOpen() { return _isInitialized; }
+
+  static bool IsCustomBuildNumberUsageForced();
+  static void SetIsCustomBuildNumberUsageForced(bool value);
+  static float CustomBuildNumber();
+  static void SetCustomBuildNumber(float value);
+
+  // Nothing before HQ has answered; else whether the server's minimum
+  // client version is above ours.
+  std::optional<bool> IsUpdateRequired();
+  virtual void OnQualitySettingsApplied(int qualitySetting);
+
+  void Start() override;
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationFocus(bool focused) override;
+  void OnApplicationQuit() override;
+  void OnDestroy() override;
+
+  bool IsFirstFrame() const { return _firstFrame; }
+  RemoteBool& IdfaAuthenticationOnInitialize() { return *_idfaAuthenticationOnInitialize; }
+  VtxLog Log{"VtxHqControllerBase", DebugLevels::Info};
 
   static void Reset();  // tests
 
- private:
-  static void OpenGate();
+ protected:
+  void OnAwake() override;
 
-  static inline ReadyLatch _gate;
-  VtxLog _log{"VtxHqControllerBase", DebugLevels::Info};
+ private:
+  void AfterStart();
+
+  int _gameId = 0;
+  std::string _secretKey;
+  GameSettings _gameSettings;
+  bool _firstFrame = true;
+  bool _subscribedToLiveTune = false;
+  std::unique_ptr<RemoteBool> _idfaAuthenticationOnInitialize;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  static inline bool _isInitialized = false;
 };
+
+// The component placed in the boot scene.
+class VtxHqController : public VtxHqControllerBase {};
 
 }  // namespace vtx

@@ -30,6 +30,9 @@ GameRun RunGame(std::vector<std::string> args, int killAfter = 0, const char* vi
   EXPECT_EQ(pipe(err), 0);
   pid_t pid = fork();
   if (pid == 0) {
+    // No HQ listens there: the game starts as it does offline, whatever
+    // server runs on this machine.
+    setenv("DH_SETTING_HQ_BASE_URL", "http://127.0.0.1:1/hq", 0);
     if (videoDriver) {
       setenv("SDL_VIDEODRIVER", videoDriver, 1);
       // The GL driver's own allocations are reported as leaks of an unloaded

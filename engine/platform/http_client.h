@@ -1,0 +1,85 @@
+#pragma once
+// Form POSTs over HTTP(S) without threads: requests are handed to libcurl's
+// multi interface and advanced by Poll(), which the frame calls once (later
+// calls in the same frame do nothing). Answers are read on the main thread.
+//
+// Time-outs run on the engine's real-time clock (Time::RealtimeSinceStartup),
+// so a manual clock drives them in tests exactly as the frame clock does in
+// the game. TLS is always verified: the peer's certificate against the
+// system's trust store, or against the CA file named by the setting
+// "tls_ca_file", with the host name checked. A refused certificate is logged
+// and the request fails; nothing is ever accepted unverified. Redirects are
+// not followed, answers over MaxResponseBytes are cut off as failures.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+// name=value fields, encoded as application/x-www-form-urlencoded.
+class HttpForm {
+ public:
+  void AddField(std::string name, std::string value);
+  bool HasField(std::string_view name) const;
+  const std::string* Field(std::string_view name) const;
+  const std::vector<std::pair<std::string, std::string>>& Fields() const { return _fields; }
+  std::string Encode() const;
+
+  static std::string UrlEncode(std::string_view text);
+
+ private:
+  std::vector<std::pair<std::string, std::string>> _fields;
+};
+
+struct HttpResponse {
+  long status = 0;       // HTTP status; 0 when no answer arrived
+  std::string error;     // transport error; empty when an answer arrived whole
+  std::string body;
+  std::optional<int> retryAfterSeconds;  // the answer's Retry-After, in seconds
+  bool timedOut = false;
+  bool certificateRefused = false;
+};
+
+struct HttpCallbacks;
+
+class HttpRequest {
+ public:
+  bool IsDone() const { return _done; }
+  const HttpResponse& Response() const { return _response; }
+  const std::string& Url() const { return _url; }
+
+ private:
+  friend class HttpClient;
+  friend struct HttpCallbacks;
+  std::string _url;
+  std::string _body;
+  HttpResponse _response;
+  float _startedAt = 0;
+  float _timeoutSeconds = 0;
+  bool _done = false;
+  bool _tooLarge = false;
+  void* _easy = nullptr;
+  void* _headers = nullptr;
+  std::string _errorBuffer;
+};
+
+class HttpClient {
+ public:
+  static constexpr std::size_t MaxResponseBytes = 1024 * 1024;
+
+  // timeoutSeconds <= 0: no time-out.
+  static std::shared_ptr<HttpRequest> Post(const std::string& url, const HttpForm& form, float timeoutSeconds);
+  // Advances every request once per frame.
+  static void Poll();
+  // Advances them now, whatever the frame (benchmarks, shutdown).
+  static void PollNow();
+  static std::size_t InFlight();
+  // Drops every request in flight (they end as failed) and the connections.
+  static void Reset();
+};
+
+}  // namespace engine

@@ -1,0 +1,194 @@
+// The HTTP client against a scripted server on a loopback port, driven on the
+// manual clock: what the server receives, what the client makes of answers,
+// redirects, oversized answers, stalls and refused connections.
+#include "engine/platform/http_client.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/core/world.h"
+
+namespace {
+
+// One connection at a time, served from the test's own loop: reads a whole
+// request, then writes the answer that `respond` makes of it (nothing at all
+// for an empty answer: the connection stalls).
+class ScriptedServer {
+ public:
+  explicit ScriptedServer(std::function<std::string(const std::string&)> respond) : _respond(std::move(respond)) {
+    _listen = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    EXPECT_EQ(bind(_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(listen(_listen, 4), 0);
+    socklen_t len = sizeof addr;
+    getsockname(_listen, reinterpret_cast<sockaddr*>(&addr), &len);
+    _port = ntohs(addr.sin_port);
+    fcntl(_listen, F_SETFL, O_NONBLOCK);
+  }
+  ~ScriptedServer() {
+    if (_conn >= 0) close(_conn);
+    close(_listen);
+  }
+  std::string Url(const std::string& path = "/hq/op") const {
+    return "http://127.0.0.1:" + std::to_string(_port) + path;
+  }
+  void Step() {
+    if (_conn < 0) {
+      _conn = accept(_listen, nullptr, nullptr);
+      if (_conn < 0) return;
+      fcntl(_conn, F_SETFL, O_NONBLOCK);
+      _request.clear();
+      _answered = false;
+    }
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(_conn, buf, sizeof buf)) > 0) _request.append(buf, static_cast<size_t>(n));
+    auto headerEnd = _request.find("\r\n\r\n");
+    if (_answered || headerEnd == std::string::npos) return;
+    auto cl = _request.find("Content-Length: ");
+    size_t length = cl == std::string::npos ? 0 : std::stoul(_request.substr(cl + 16));
+    if (_request.size() < headerEnd + 4 + length) return;
+    LastBody = _request.substr(headerEnd + 4, length);
+    LastRequest = _request;
+    std::string answer = _respond(_request);
+    _answered = true;
+    if (answer.empty()) return;
+    size_t off = 0;
+    while (off < answer.size()) {
+      ssize_t w = write(_conn, answer.data() + off, answer.size() - off);
+      if (w <= 0) break;
+      off += static_cast<size_t>(w);
+    }
+    close(_conn);
+    _conn = -1;
+  }
+
+  std::string LastBody, LastRequest;
+
+ private:
+  std::function<std::string(const std::string&)> _respond;
+  int _listen = -1, _conn = -1;
+  int _port = 0;
+  std::string _request;
+  bool _answered = false;
+};
+
+std::string Answer(int status, const std::string& body, const std::string& extraHeaders = "") {
+  return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+}
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  ~HttpClientTest() override { engine::HttpClient::Reset(); }
+  // Frames of 1/60 s until the request ends; bounded in frames.
+  void RunUntilDone(const std::shared_ptr<engine::HttpRequest>& request, ScriptedServer* server, int frames = 4000) {
+    for (int i = 0; i < frames && !request->IsDone(); ++i) {
+      if (server) server->Step();
+      world.Frame(1.0f / 60.0f);
+      engine::HttpClient::Poll();
+      if (i % 8 == 0) usleep(200);  // lets the loopback packets move between steps
+    }
+  }
+  engine::World world{engine::World::ClockMode::Manual};
+};
+
+TEST_F(HttpClientTest, PostsTheFormEncodedAndReadsTheAnswer) {
+  ScriptedServer server([](const std::string&) { return Answer(200, R"({"ServerReturnCode":0})"); });
+  engine::HttpForm form;
+  form.AddField("clientApiVersion", "1.2");
+  form.AddField("deviceModel", "Pixel 7 & co=1");
+  form.AddField("lang", "Türkçe+");
+  auto request = engine::HttpClient::Post(server.Url(), form, 5);
+  RunUntilDone(request, &server);
+  ASSERT_TRUE(request->IsDone());
+  EXPECT_EQ(request->Response().status, 200);
+  EXPECT_EQ(request->Response().body, R"({"ServerReturnCode":0})");
+  EXPECT_EQ(server.LastBody, "clientApiVersion=1.2&deviceModel=Pixel+7+%26+co%3D1&lang=T%C3%BCrk%C3%A7e%2B");
+  EXPECT_NE(server.LastRequest.find("Content-Type: application/x-www-form-urlencoded"), std::string::npos);
+  EXPECT_EQ(server.LastRequest.find("Expect:"), std::string::npos) << "no 100-continue handshake";
+  EXPECT_EQ(server.LastRequest.find("chunked"), std::string::npos);
+  EXPECT_EQ(engine::HttpClient::InFlight(), 0u);
+}
+
+TEST_F(HttpClientTest, AnswersThatAreNotSuccessKeepTheirStatusAndHints) {
+  struct Case {
+    std::string answer;
+    long status;
+    std::optional<int> retryAfter;
+  } cases[] = {
+      {Answer(429, R"({"ServerReturnCode":5})", "Retry-After: 7\r\n"), 429, 7},
+      {Answer(503, R"({"ServerReturnCode":-1})"), 503, std::nullopt},
+      // A redirect elsewhere is reported as it is, never followed.
+      {Answer(302, "", "Location: http://192.0.2.1/hq/op\r\n"), 302, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer server([&](const std::string&) { return c.answer; });
+    auto request = engine::HttpClient::Post(server.Url(), {}, 5);
+    RunUntilDone(request, &server);
+    ASSERT_TRUE(request->IsDone());
+    EXPECT_EQ(request->Response().status, c.status);
+    EXPECT_EQ(request->Response().retryAfterSeconds, c.retryAfter);
+  }
+}
+
+TEST_F(HttpClientTest, AnAnswerOverTheLimitFails) {
+  std::string huge(engine::HttpClient::MaxResponseBytes + 10, 'x');
+  ScriptedServer server([&](const std::string&) { return Answer(200, huge); });
+  auto request = engine::HttpClient::Post(server.Url(), {}, 0);
+  RunUntilDone(request, &server);
+  ASSERT_TRUE(request->IsDone());
+  EXPECT_EQ(request->Response().status, 0);
+  EXPECT_TRUE(request->Response().body.empty());
+  EXPECT_NE(request->Response().error.find("larger than"), std::string::npos) << request->Response().error;
+}
+
+TEST_F(HttpClientTest, AStalledServerTimesOutOnTheGameClock) {
+  ScriptedServer server([](const std::string&) { return std::string(); });
+  auto request = engine::HttpClient::Post(server.Url(), {}, 5);
+  int frames = 0;
+  while (!request->IsDone() && frames < 1000) {
+    server.Step();
+    world.Frame(1.0f / 60.0f);
+    engine::HttpClient::Poll();
+    ++frames;
+  }
+  ASSERT_TRUE(request->IsDone());
+  EXPECT_TRUE(request->Response().timedOut);
+  EXPECT_EQ(request->Response().status, 0);
+  EXPECT_NEAR(frames, 300, 2) << "five seconds of 60 frames";
+}
+
+TEST_F(HttpClientTest, ARefusedConnectionFailsWithAnError) {
+  int port;
+  {
+    ScriptedServer closed([](const std::string&) { return std::string(); });
+    port = std::stoi(closed.Url().substr(17, 5));
+  }
+  auto request = engine::HttpClient::Post("http://127.0.0.1:" + std::to_string(port) + "/hq/op", {}, 5);
+  RunUntilDone(request, nullptr);
+  ASSERT_TRUE(request->IsDone());
+  EXPECT_EQ(request->Response().status, 0);
+  EXPECT_FALSE(request->Response().error.empty());
+  EXPECT_FALSE(request->Response().timedOut);
+}
+
+TEST_F(HttpClientTest, OnlyHttpAndHttpsAreSpoken) {
+  auto request = engine::HttpClient::Post("file:///etc/passwd", {}, 5);
+  RunUntilDone(request, nullptr);
+  ASSERT_TRUE(request->IsDone());
+  EXPECT_EQ(request->Response().status, 0);
+  EXPECT_TRUE(request->Response().body.empty());
+}
+
+}  // namespace
