@@ -203,7 +203,7 @@ void VtxHq::Fail(const engine::HttpResponse& response) {
 
 void VtxHq::SetServerTime(std::int64_t milliseconds) {
   _serverTime = milliseconds <= 0 ? DateTimeExtensions::MinValue() : DateTime(std::chrono::milliseconds(milliseconds));
-  _serverClientTimeDiff = VtxHqConfig::UtcNow() - _serverTime;
+  _serverClientTimeDiff = std::chrono::duration_cast<std::chrono::milliseconds>(VtxHqConfig::UtcNow() - _serverTime);
   Log.Info("Server Time is set to " + DateTimeExtensions::ToString(ServerTimeNow()) + " Time Difference is " +
            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(_serverClientTimeDiff).count()));
 }

@@ -145,6 +145,7 @@ TEST_F(HqTlsTest, TheGameRegistersThroughTls) {
   engine::Settings::Set("hq_base_url", "https://127.0.0.1:" + std::to_string(tlsPort) + "/hq");
   {
     engine::World game(engine::World::ClockMode::Manual);
+    engine::World::CurrentScope current(game);
     game.CreateGameObject("HQ")->AddComponent<vtx::VtxHqController>();
     for (int i = 0; i < 600 && !vtx::VtxHq::IsInitialized(); ++i) {
       game.Frame(1.0f / 60);
