@@ -24,7 +24,15 @@ function(dh_test)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  set_tests_properties(${A_NAME} PROPERTIES ENVIRONMENT "DH_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+  set(_env "DH_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+  if("engine_window" IN_LIST A_DEPS)
+    # GCC 12's leak checker misreads the dynamic thread-local storage of the GL
+    # driver that a program with a window loads, and crashes at exit scanning
+    # it: such programs leave thread-local storage out of the leak roots, and
+    # lsan.supp names what only that storage holds.
+    list(APPEND _env "LSAN_OPTIONS=use_tls=0:suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
+  endif()
+  set_tests_properties(${A_NAME} PROPERTIES ENVIRONMENT "${_env}")
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt (one
