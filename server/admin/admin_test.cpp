@@ -120,7 +120,10 @@ TEST_P(AdminTest, DevGameFollowsTheGamesSettingsFile) {
   ASSERT_TRUE(store_->SetRemoteSettings(101, R"({"x":1})", kNow));
   path = File("settings.json", R"({"hq_game_id": "101", "hq_secret_key": "dev-secret-3"})");
   ASSERT_TRUE(EnsureDevGame(*store_, path, 1, log, kNow));
-  EXPECT_TRUE(VerifySecret("dev-secret-3", store_->GetGame(101)->secret));
+  // An existing game's key is the admin's: a differing file only warns.
+  EXPECT_TRUE(VerifySecret("dev-secret-2", store_->GetGame(101)->secret));
+  EXPECT_FALSE(VerifySecret("dev-secret-3", store_->GetGame(101)->secret));
+  EXPECT_NE(log.str().find("warning: game 101 exists with another secret key"), std::string::npos) << log.str();
   EXPECT_EQ(store_->GetGame(101)->remoteSettings, R"({"x":1})");  // the rest is left to the admin
   EXPECT_EQ(log.str().find("dev-secret"), std::string::npos);
 

@@ -11,7 +11,7 @@ enum class ReturnCode : int {
   UnknownGame = 2,
   WrongSecret = 3,
   UnknownPlayer = 4,
-  RateLimited = 5,
+  RateLimited = 5,  // no longer sent: a limited request is Transient with HTTP 429
   UnknownOperation = 6,
   BodyTooLarge = 7,
   ReceiptOfOtherPlayer = 8,

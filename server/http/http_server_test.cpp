@@ -465,7 +465,7 @@ TEST_P(HttpServerTest, RateLimitsAnswer429WithRetryAfter) {
   EXPECT_EQ(Post("/initialize", Device("d")).status, 200);
   Answer limited = Post("/initialize", Device("d"));
   EXPECT_EQ(limited.status, 429);
-  EXPECT_EQ(limited.body.value("ServerReturnCode", -99), 5);
+  EXPECT_EQ(limited.body.value("ServerReturnCode", -99), -1);  // retry, as the client does on -1
   EXPECT_EQ(limited.retryAfter, "1");
   clock_.Advance(1000);
   EXPECT_EQ(Post("/initialize", Device("d")).status, 200);

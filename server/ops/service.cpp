@@ -172,7 +172,7 @@ std::optional<Reply> Service::CheckPlayer(const Game& game, int64_t playerId) {
   }
   if (!ref || ref->gameId != game.row.id) return MakeError(ReturnCode::UnknownPlayer, "unknown player", 404);
   if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire("p" + std::to_string(playerId)) : 0) {
-    Reply r = MakeError(ReturnCode::RateLimited, "too many requests", 429);
+    Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
     r.retryAfterSeconds = wait;
     return r;
   }
@@ -214,7 +214,7 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
   if (!IsValidDeviceId(deviceId)) return Invalid("invalid field 'deviceId': 1..128 printable characters");
   if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire("d" + std::to_string(game.row.id) + '\n' + deviceId)
                                           : 0) {
-    Reply r = MakeError(ReturnCode::RateLimited, "too many requests", 429);
+    Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
     r.retryAfterSeconds = wait;
     return r;
   }
