@@ -82,13 +82,25 @@ Reply Service::Handle(std::string_view op, const Form& form) {
   try {
     return Dispatch(op, form);
   } catch (const StoreUnavailable& e) {
-    std::fprintf(stderr, "store unavailable: %s\n", e.what());
+    ReportOutage(e.what());
     return MakeError(ReturnCode::Transient, "storage unavailable, retry later", 503);
   } catch (const std::exception& e) {
     // Answered as retryable so the client keeps its records rather than dropping them.
     std::fprintf(stderr, "internal error in %.*s: %s\n", static_cast<int>(op.size()), op.data(), e.what());
     return MakeError(ReturnCode::Transient, "internal error, retry later", 500);
   }
+}
+
+void Service::ReportOutage(const char* what) {
+  // During an outage every request fails alike: one line a second with the count, not one each.
+  int64_t now = SystemNowMs();
+  std::lock_guard lock(outageMutex_);
+  ++outageCount_;
+  if (now - outageLoggedMs_ < 1000) return;
+  std::fprintf(stderr, "store unavailable (%lld requests in the last %s): %s\n", static_cast<long long>(outageCount_),
+               outageLoggedMs_ == 0 ? "moment" : "second", what);
+  outageLoggedMs_ = now;
+  outageCount_ = 0;
 }
 
 Reply Service::Dispatch(std::string_view op, const Form& form) {

@@ -103,6 +103,7 @@ class Service {
   }
 
   Reply Dispatch(std::string_view op, const Form& form);
+  void ReportOutage(const char* what);
   // Checks the common fields; on failure returns the answer to send.
   std::optional<Reply> Authenticate(FieldReader& fields, std::shared_ptr<const Game>& game);
   std::optional<Reply> CheckPlayer(const Game& game, int64_t playerId);
@@ -132,6 +133,9 @@ class Service {
   DeviceShard deviceShards_[kDeviceShards];
   std::mutex playersMutex_;
   std::unordered_map<int64_t, PlayerRef> players_;
+  std::mutex outageMutex_;
+  int64_t outageLoggedMs_ = 0;
+  int64_t outageCount_ = 0;
   std::mutex qualityMutex_;
   std::unordered_map<std::string, Quality> quality_;
 };
