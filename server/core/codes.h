@@ -16,6 +16,7 @@ enum class ReturnCode : int {
   BodyTooLarge = 7,
   ReceiptOfOtherPlayer = 8,
   ReceiptRejected = 9,
+  PlayerTokenRefused = 10,  // a wrong player token, or none for a player who has used one
 };
 
 inline int ToInt(ReturnCode code) { return static_cast<int>(code); }

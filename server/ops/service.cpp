@@ -23,6 +23,19 @@ Reply Ok(json body) {
   return r;
 }
 
+// What the reports' decimal arithmetic holds exactly: up to 12 digits, up to 6 decimals.
+bool IsPrice(std::string_view text) {
+  size_t dot = text.find('.');
+  std::string_view whole = text.substr(0, dot);
+  std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  auto digits = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 12 || !digits(whole)) return false;
+  if (dot != std::string_view::npos && (fraction.empty() || fraction.size() > 6 || !digits(fraction))) return false;
+  return true;
+}
+
 Reply Invalid(const std::string& message) { return MakeError(ReturnCode::InvalidField, message, 400); }
 
 uint64_t Mix(uint64_t x) {
@@ -61,6 +74,20 @@ Service::Service(Store& store, ServiceOptions options)
       options_(std::move(options)),
       deviceLimiter_(options_.deviceRatePerSecond, options_.deviceBurst, options_.clock) {
   if (!options_.validator) options_.validator = std::make_shared<AcceptingValidator>();
+  tokenKey_ = store_.PlayerTokenKey();
+}
+
+std::string Service::TokenFor(int64_t playerId) const {
+  std::string id = std::to_string(playerId);
+  return id + '.' + HmacHex(tokenKey_, "player-token\n" + id).substr(0, 40);
+}
+
+std::optional<int64_t> Service::TokenPlayer(std::string_view token) const {
+  size_t dot = token.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  auto id = ParseInt(token.substr(0, dot));
+  if (!id || *id <= 0 || !EqualInConstantTime(token, TokenFor(*id))) return std::nullopt;
+  return id;
 }
 
 bool Service::IsOperation(std::string_view op) {
@@ -167,14 +194,19 @@ std::shared_ptr<const Service::Game> Service::LoadGame(int64_t gameId) {
   return game;
 }
 
-std::optional<Reply> Service::CheckPlayer(const Game& game, int64_t playerId) {
+std::optional<Reply> Service::CheckPlayer(const Game& game, int64_t playerId, FieldReader& f) {
+  std::optional<std::string> token = f.OptionalText("playerToken", 128);
+  if (!f.Ok()) return Invalid(f.Error());
+  if (token && token->empty()) token.reset();
   std::optional<PlayerRef> ref;
   {
     std::lock_guard lock(playersMutex_);
     auto it = players_.find(playerId);
     if (it != players_.end()) ref = it->second;
   }
-  if (!ref) {
+  // A request without a token asks the store whether the player has used one since: another
+  // server may have seen it.
+  if (!ref || (!token && !ref->tokenUsed)) {
     ref = store_.FindPlayer(playerId);
     if (ref) {
       std::lock_guard lock(playersMutex_);
@@ -183,7 +215,21 @@ std::optional<Reply> Service::CheckPlayer(const Game& game, int64_t playerId) {
     }
   }
   if (!ref || ref->gameId != game.row.id) return MakeError(ReturnCode::UnknownPlayer, "unknown player", 404);
-  if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire("p" + std::to_string(playerId)) : 0) {
+  if (token) {
+    if (!EqualInConstantTime(*token, TokenFor(playerId))) {
+      return MakeError(ReturnCode::PlayerTokenRefused, "wrong player token", 403);
+    }
+    if (!ref->tokenUsed) {
+      store_.MarkTokenUsed(playerId);
+      std::lock_guard lock(playersMutex_);
+      players_[playerId].tokenUsed = true;
+    }
+  } else if (ref->tokenUsed) {
+    return MakeError(ReturnCode::PlayerTokenRefused, "this player's requests must carry its player token", 403);
+  }
+  // Keyed apart, so requests without the token cannot use up the limit of those with it.
+  std::string key = (token ? "t" : "p") + std::to_string(playerId);
+  if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire(key) : 0) {
     Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
     r.retryAfterSeconds = wait;
     return r;
@@ -222,10 +268,12 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
   info.os = f.Text("deviceOs", 256, true);
   info.clientVersion = f.Decimal("clientVersion", 0, 1e9);
   info.advertiserId = f.OptionalText("advertiserId", 128);
+  std::optional<std::string> token = f.OptionalText("playerToken", 128);
   if (!f.Ok()) return Invalid(f.Error());
   if (!IsValidDeviceId(deviceId)) return Invalid("invalid field 'deviceId': 1..128 printable characters");
-  if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire("d" + std::to_string(game.row.id) + '\n' + deviceId)
-                                          : 0) {
+  // A client that has its token is limited by it, so others sending its device id cannot lock it out.
+  std::string limitKey = token && !token->empty() ? "k" + *token : "d" + std::to_string(game.row.id) + '\n' + deviceId;
+  if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire(limitKey) : 0) {
     Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
     r.retryAfterSeconds = wait;
     return r;
@@ -260,7 +308,9 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
     changed = true;
     std::lock_guard lock(playersMutex_);
     if (players_.size() > kMaxCacheEntries) players_.clear();
-    players_[reg.playerId] = PlayerRef{game.row.id, deviceId};
+    auto& cached = players_[reg.playerId];
+    cached.gameId = game.row.id;
+    cached.deviceId = deviceId;
   }
 
   const AbTest* test = nullptr;
@@ -296,6 +346,9 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
   body += std::to_string(device->playerId);
   body += ",\"serverTime\":";
   body += std::to_string(now);
+  body += ",\"playerToken\":\"";
+  body += TokenFor(device->playerId);
+  body += '"';
   body += game.gameSettingsMember;
   const std::string* settings = &game.settingsMember;
   if (test) {
@@ -361,7 +414,7 @@ Reply Service::UpdatePlayerProgress(const Game& game, FieldReader& f) {
   std::string error;
   auto records = ParseProgress(progress, &error);
   if (!records) return Invalid("invalid field 'progress': " + error);
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   store_.AddProgress(game.row.id, playerId, *records);
   return Ok({{"stored", records->size()}});
 }
@@ -378,7 +431,7 @@ Reply Service::UpdateSession(const Game& game, FieldReader& f) {
   s.estInterstitial = f.Int("estInterstitialRevenue", 0, kMax);
   s.estRewarded = f.Int("estRewardedRevenue", 0, kMax);
   if (!f.Ok()) return Invalid(f.Error());
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   store_.AddLegacySession(game.row.id, playerId, options_.clock() / 86400000, s);
   return Ok(json::object());
 }
@@ -390,18 +443,38 @@ Reply Service::UpdateSessionData(const Game& game, FieldReader& f) {
   std::string error;
   auto records = ParseSessionData(data, &error);
   if (!records) return Invalid("invalid field 'sessionData': " + error);
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  // A record keyed with another player's id would later make that player's own record a duplicate.
+  std::string prefix = std::to_string(playerId) + '_';
+  for (const auto& r : *records) {
+    if (r.key.compare(0, prefix.size(), prefix) != 0) {
+      return Invalid("invalid field 'sessionData': a record key does not begin with the player's id");
+    }
+  }
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   int stored = store_.StoreSessionRecords(game.row.id, playerId, *records, options_.clock());
   return Ok({{"stored", stored}, {"duplicates", static_cast<int>(records->size()) - stored}});
 }
 
 Reply Service::UpdateSessionDataSuccess(const Game& game, FieldReader& f) {
   std::string keys = f.Text("keys", 256 * 1024);
+  std::optional<int64_t> sender = f.OptionalInt("playerId", 1, INT64_MAX);
+  std::optional<std::string> token = f.OptionalText("playerToken", 128);
   if (!f.Ok()) return Invalid(f.Error());
   std::string error;
   auto list = ParseKeyList(keys, &error);
   if (!list) return Invalid(error);
-  int confirmed = store_.ConfirmSessionKeys(game.row.id, *list);
+  // The confirmation names no player; the token (or a player id) says who sends it, and then
+  // only that player's own records are confirmed. Without either, as older clients send it.
+  if (!sender && token && !token->empty()) {
+    sender = TokenPlayer(*token);
+    if (!sender) return MakeError(ReturnCode::PlayerTokenRefused, "wrong player token", 403);
+  }
+  if (sender) {
+    if (auto fail = CheckPlayer(game, *sender, f)) return *fail;
+    std::string prefix = std::to_string(*sender) + '_';
+    std::erase_if(*list, [&](const std::string& k) { return k.compare(0, prefix.size(), prefix) != 0; });
+  }
+  int confirmed = list->empty() ? 0 : store_.ConfirmSessionKeys(game.row.id, sender, *list);
   return Ok({{"confirmed", confirmed}});
 }
 
@@ -411,13 +484,13 @@ Reply Service::MakePayment(const Game& game, FieldReader& f) {
   p.isSubscription = f.Flag("isSubscription");
   p.receipt = f.Text("receipt", 128 * 1024);
   if (auto price = f.OptionalText("price", 32)) {
-    if (!ParseDecimal(*price) || *ParseDecimal(*price) < 0) f.Fail("invalid field 'price': not a decimal number");
+    if (!IsPrice(*price)) f.Fail("invalid field 'price': a decimal of at most 12 digits and 6 decimals");
     p.price = price;
   }
   p.currency = f.OptionalText("currency", 16);
   p.userInitiated = f.Flag("userInitiated");
   if (!f.Ok()) return Invalid(f.Error());
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
 
   std::string hash = Sha256Hex(p.receipt);
   if (auto owner = store_.FindReceiptOwner(game.row.id, hash)) {
@@ -446,7 +519,7 @@ Reply Service::UpdateAttribution(const Game& game, FieldReader& f) {
   std::string error;
   auto a = ParseConversionData(data, &error);
   if (!a) return Invalid("invalid field 'conversionData': " + error);
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   store_.SetAttribution(game.row.id, playerId, data, *a, options_.clock());
   json answer = json::object();
   if (a->refSource) answer["refSource"] = *a->refSource;
@@ -460,7 +533,7 @@ Reply Service::UpdatePushAttributes(const Game& game, FieldReader& f) {
   int64_t playerId = f.Int("playerId", 1, INT64_MAX);
   std::string token = f.Text("pushToken", 4096);
   if (!f.Ok()) return Invalid(f.Error());
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   store_.SetPushToken(playerId, token);
   return Ok(json::object());
 }
@@ -470,7 +543,7 @@ Reply Service::UpdateAbTestAttributes(const Game& game, FieldReader& f) {
   int64_t testId = f.Int("abTestId", 0, INT32_MAX);
   int64_t group = f.Int("abTestGroup", 0, INT32_MAX);
   if (!f.Ok()) return Invalid(f.Error());
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   store_.SetAbOverride(playerId, testId, group);
   std::optional<PlayerRef> ref;
   {
@@ -486,7 +559,7 @@ Reply Service::UpdateAdvertiserId(const Game& game, FieldReader& f) {
   int64_t playerId = f.Int("playerId", 1, INT64_MAX);
   std::string id = f.Text("advertiserId", 128);
   if (!f.Ok()) return Invalid(f.Error());
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   store_.SetAdvertiserId(playerId, id);
   return Ok(json::object());
 }
@@ -502,7 +575,7 @@ Reply Service::Performance(const Game& game, FieldReader& f) {
   std::optional<int64_t> playerId = f.OptionalInt("playerId", 1, INT64_MAX);
   if (!f.Ok()) return Invalid(f.Error());
   if (playerId) {
-    if (auto fail = CheckPlayer(game, *playerId)) return *fail;
+    if (auto fail = CheckPlayer(game, *playerId, f)) return *fail;
   }
   store_.AddPerformance(game.row.id, playerId.value_or(0), model, os, quality, initialFps, finalFps, options_.clock());
   return Ok(json::object());

@@ -64,6 +64,10 @@ class Service {
   static bool IsOperation(std::string_view op);
   Reply Handle(std::string_view op, const Form& form);
 
+  // The credential `/initialize` gives a player ("playerToken"), sent back with every later
+  // request: "<player id>.<keyed hash of the id>", so any server on the same store can check it.
+  std::string TokenFor(int64_t playerId) const;
+
   // Exposed for the tests of the weighted assignment.
   static int64_t PickGroup(int64_t playerId, const AbTest& test);
 
@@ -106,7 +110,9 @@ class Service {
   void ReportOutage(const char* what);
   // Checks the common fields; on failure returns the answer to send.
   std::optional<Reply> Authenticate(FieldReader& fields, std::shared_ptr<const Game>& game);
-  std::optional<Reply> CheckPlayer(const Game& game, int64_t playerId);
+  // The player exists in the game, the credential rules hold, and the player is within its rate.
+  std::optional<Reply> CheckPlayer(const Game& game, int64_t playerId, FieldReader& f);
+  std::optional<int64_t> TokenPlayer(std::string_view token) const;
   std::shared_ptr<const Game> LoadGame(int64_t gameId);
   std::optional<int64_t> SuggestQuality(int64_t gameId, int64_t playerId, const std::string& model,
                                         const std::string& os);
@@ -127,6 +133,7 @@ class Service {
   Store& store_;
   ServiceOptions options_;
   RateLimiter deviceLimiter_;
+  std::string tokenKey_;
 
   std::mutex gamesMutex_;
   std::unordered_map<int64_t, GameSlot> games_;
