@@ -7,7 +7,7 @@ DH_PACKAGES=(
   libsqlite3-dev nlohmann-json3-dev libstb-dev libfmt-dev
   libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libbullet-dev libcurl4-openssl-dev
   libboost-dev libboost-program-options-dev libcpp-httplib-dev libpqxx-dev
-  postgresql libssl-dev
+  postgresql libssl-dev nginx
 )
 
 dh_install_deps() {
