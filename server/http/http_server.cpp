@@ -132,6 +132,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     stream_.expires_never();  // the store's own time-outs bound the wait for the answer
     auto request = std::make_shared<HttpRequest>(parser_->release());
+    try {
+      if (auto quick = router_.AnswerWithoutBlocking(*request, operation_)) {
+        return Write(std::move(*quick), method_, target_, false);
+      }
+    } catch (const std::exception&) {
+      // answered below, by the path that reports faults
+    }
     net::post(workers_, [self = shared_from_this(), request] {
       HttpResponse res;
       try {

@@ -169,6 +169,16 @@ RequestRouter::Decision RequestRouter::OnHeader(const HttpParser& parser, std::s
   return d;
 }
 
+std::optional<HttpResponse> RequestRouter::AnswerWithoutBlocking(const HttpRequest& req, std::string_view op) {
+  if (op != "/initialize") return std::nullopt;  // the others write
+  std::string error;
+  auto form = Form::Parse(req.body(), &error);
+  if (!form) return Make(MakeError(ReturnCode::InvalidField, error, 400), req.version(), req.keep_alive());
+  Reply reply = service_.Handle(op, *form, /*mayBlock=*/false);
+  if (reply.needsStore) return std::nullopt;
+  return Make(reply, req.version(), req.keep_alive());
+}
+
 HttpResponse RequestRouter::Answer(const HttpRequest& req, std::string_view op) {
   std::string error;
   auto form = Form::Parse(req.body(), &error);
@@ -253,7 +263,8 @@ std::string RequestRouter::ServeBytes(std::string_view bytes, std::string_view p
       }
     }
     HttpRequest req = parser.release();
-    HttpResponse res = Answer(req, d.operation);
+    auto quick = AnswerWithoutBlocking(req, d.operation);
+    HttpResponse res = quick ? std::move(*quick) : Answer(req, d.operation);
     Log(req.method_string(), std::string(req.target()), res, start);
     out << res;
     if (!res.keep_alive()) break;

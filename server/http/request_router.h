@@ -36,7 +36,9 @@ class RequestRouter {
   };
   Decision OnHeader(const HttpParser& parser, std::string_view peer);
 
-  // The whole request has been read; runs the operation (store work, off the I/O threads).
+  // The whole request has been read. The answer when it can be given from what is cached
+  // (on an I/O thread), else nothing: then Answer runs it, store work included, off the I/O threads.
+  std::optional<HttpResponse> AnswerWithoutBlocking(const HttpRequest& request, std::string_view operation);
   HttpResponse Answer(const HttpRequest& request, std::string_view operation);
 
   // The request could not be read whole: `ec` from the parser, `head` the first bytes of the

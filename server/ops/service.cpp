@@ -105,9 +105,18 @@ bool Service::IsOperation(std::string_view op) {
   return std::find(std::begin(ops), std::end(ops), op) != std::end(ops);
 }
 
-Reply Service::Handle(std::string_view op, const Form& form) {
+namespace {
+// Thrown, before anything has changed, by an operation asked not to block that needs the store.
+struct NeedsStore {};
+}  // namespace
+
+Reply Service::Handle(std::string_view op, const Form& form, bool mayBlock) {
   try {
-    return Dispatch(op, form);
+    return Dispatch(op, form, mayBlock);
+  } catch (const NeedsStore&) {
+    Reply r;
+    r.needsStore = true;
+    return r;
   } catch (const StoreUnavailable& e) {
     ReportOutage(e.what());
     return MakeError(ReturnCode::Transient, "storage unavailable, retry later", 503);
@@ -130,11 +139,12 @@ void Service::ReportOutage(const char* what) {
   outageCount_ = 0;
 }
 
-Reply Service::Dispatch(std::string_view op, const Form& form) {
+Reply Service::Dispatch(std::string_view op, const Form& form, bool mayBlock) {
+  if (!mayBlock && op != "/initialize") throw NeedsStore{};
   FieldReader f(form);
   std::shared_ptr<const Game> game;
-  if (auto fail = Authenticate(f, game)) return *fail;
-  if (op == "/initialize") return Initialize(*game, f);
+  if (auto fail = Authenticate(f, game, mayBlock)) return *fail;
+  if (op == "/initialize") return Initialize(*game, f, mayBlock);
   if (op == "/updatePlayerProgress") return UpdatePlayerProgress(*game, f);
   if (op == "/updateSession") return UpdateSession(*game, f);
   if (op == "/updateSessionData") return UpdateSessionData(*game, f);
@@ -148,24 +158,32 @@ Reply Service::Dispatch(std::string_view op, const Form& form) {
   return MakeError(ReturnCode::UnknownOperation, "unknown operation", 404);
 }
 
-std::optional<Reply> Service::Authenticate(FieldReader& f, std::shared_ptr<const Game>& game) {
+std::optional<Reply> Service::Authenticate(FieldReader& f, std::shared_ptr<const Game>& game, bool mayBlock) {
   f.Decimal("clientApiVersion", 0, 1e6);
   std::string secret = f.Text("secretKey", 256);
   int64_t gameId = f.Int("gameId", 1, INT64_MAX);
   if (!f.Ok()) return Invalid(f.Error());
-  game = LoadGame(gameId);
+  game = LoadGame(gameId, mayBlock);
   if (!game) return MakeError(ReturnCode::UnknownGame, "unknown game", 404);
+  const std::string* proven = game->verifiedSecret.load(std::memory_order_acquire);
+  if (proven && EqualInConstantTime(secret, *proven)) return std::nullopt;
   if (!VerifySecret(secret, game->row.secret)) return MakeError(ReturnCode::WrongSecret, "wrong secret key", 401);
+  std::lock_guard lock(game->verifiedMutex);
+  if (!game->verifiedSecretOwner) {
+    game->verifiedSecretOwner = std::make_unique<std::string>(secret);
+    game->verifiedSecret.store(game->verifiedSecretOwner.get(), std::memory_order_release);
+  }
   return std::nullopt;
 }
 
-std::shared_ptr<const Service::Game> Service::LoadGame(int64_t gameId) {
+std::shared_ptr<const Service::Game> Service::LoadGame(int64_t gameId, bool mayBlock) {
   int64_t now = options_.clock();
   {
     std::lock_guard lock(gamesMutex_);
     auto it = games_.find(gameId);
     if (it != games_.end() && now - it->second.loadedMs < options_.gameCacheMs) return it->second.game;
   }
+  if (!mayBlock) throw NeedsStore{};
   std::shared_ptr<Game> game;
   if (auto row = store_.GetGame(gameId)) {
     game = std::make_shared<Game>();
@@ -228,7 +246,8 @@ std::optional<Reply> Service::CheckPlayer(const Game& game, int64_t playerId, Fi
     return MakeError(ReturnCode::PlayerTokenRefused, "this player's requests must carry its player token", 403);
   }
   // Keyed apart, so requests without the token cannot use up the limit of those with it.
-  std::string key = (token ? "t" : "p") + std::to_string(playerId);
+  std::string key(1, token ? 't' : 'p');
+  key += std::to_string(playerId);
   if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire(key) : 0) {
     Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
     r.retryAfterSeconds = wait;
@@ -257,7 +276,7 @@ void Service::ForgetDevice(int64_t gameId, const std::string& deviceId) {
   shard.devices.erase(key);
 }
 
-Reply Service::Initialize(const Game& game, FieldReader& f) {
+Reply Service::Initialize(const Game& game, FieldReader& f, bool mayBlock) {
   DeviceInfo info;
   info.platform = f.Int("platform", 0, 1000);
   info.environment = f.Int("environment", 0, 1000);
@@ -271,13 +290,6 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
   std::optional<std::string> token = f.OptionalText("playerToken", 128);
   if (!f.Ok()) return Invalid(f.Error());
   if (!IsValidDeviceId(deviceId)) return Invalid("invalid field 'deviceId': 1..128 printable characters");
-  // A client that has its token is limited by it, so others sending its device id cannot lock it out.
-  std::string limitKey = token && !token->empty() ? "k" + *token : "d" + std::to_string(game.row.id) + '\n' + deviceId;
-  if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire(limitKey) : 0) {
-    Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
-    r.retryAfterSeconds = wait;
-    return r;
-  }
 
   int64_t now = options_.clock();
   std::string key = std::to_string(game.row.id) + '\n' + deviceId;
@@ -292,10 +304,31 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
     auto it = shard.devices.find(key);
     if (it != shard.devices.end()) device = it->second;
   }
+  bool needsWrite =
+      !device || device->descriptionHash != description || now - device->writtenMs >= options_.lastSeenIntervalMs;
+  if (!mayBlock) {
+    // Everything the answer needs must be cached: the device, its A/B group, the suggestion.
+    if (needsWrite || !QualityCached(game.row.id, info.model, info.os)) throw NeedsStore{};
+    auto active = std::find_if(game.tests.begin(), game.tests.end(), [](const AbTest& t) { return t.active; });
+    bool overridden = device->overrideTest && device->overrideGroup && FindTest(game.tests, *device->overrideTest) &&
+                      HasGroup(*FindTest(game.tests, *device->overrideTest), *device->overrideGroup);
+    if (!overridden && active != game.tests.end()) {
+      auto known = device->groups.find(active->id);
+      if (known == device->groups.end() || !HasGroup(*active, known->second)) throw NeedsStore{};
+    }
+  }
+  // A client that has its token is limited by it, so others sending its device id cannot lock it out.
+  std::string limitKey = token && !token->empty() ? "k" + *token : "d" + key;
+  if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire(limitKey) : 0) {
+    Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
+    r.retryAfterSeconds = wait;
+    return r;
+  }
+
   bool changed = false;
   // A known device with an unchanged description only needs its last-seen time refreshed now and
   // then; skipping that write keeps the common start-up request off the write path.
-  if (!device || device->descriptionHash != description || now - device->writtenMs >= options_.lastSeenIntervalMs) {
+  if (needsWrite) {
     Registration reg = store_.RegisterDevice(game.row.id, deviceId, info, now);
     Device d = device.value_or(Device{});
     if (d.playerId != reg.playerId) d.groups.clear();
@@ -346,8 +379,12 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
   body += std::to_string(device->playerId);
   body += ",\"serverTime\":";
   body += std::to_string(now);
+  if (device->token.empty()) {
+    device->token = TokenFor(device->playerId);
+    changed = true;
+  }
   body += ",\"playerToken\":\"";
-  body += TokenFor(device->playerId);
+  body += device->token;
   body += '"';
   body += game.gameSettingsMember;
   const std::string* settings = &game.settingsMember;
@@ -357,7 +394,7 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
     if (it != game.groupSettingsMember.end()) settings = &it->second;
   }
   body += *settings;
-  if (auto q = SuggestQuality(game.row.id, device->playerId, info.model, info.os)) {
+  if (auto q = SuggestQuality(game.row.id, device->playerId, info.model, info.os, mayBlock)) {
     body += ",\"qualitySetting\":" + std::to_string(*q);
   }
   body += '}';
@@ -372,16 +409,29 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
   return reply;
 }
 
+bool Service::QualityCached(int64_t gameId, const std::string& model, const std::string& os) {
+  std::string key = std::to_string(gameId) + '\n' + model + '\n' + os;
+  int64_t now = options_.clock();
+  std::lock_guard lock(qualityMutex_);
+  auto it = quality_.find(key);
+  return it != quality_.end() && now - it->second.loadedMs < options_.qualityCacheMs;
+}
+
 std::optional<int64_t> Service::SuggestQuality(int64_t gameId, int64_t playerId, const std::string& model,
-                                               const std::string& os) {
+                                               const std::string& os, bool mayBlock) {
   std::string key = std::to_string(gameId) + '\n' + model + '\n' + os;
   int64_t now = options_.clock();
   std::shared_ptr<const std::vector<std::pair<int64_t, int64_t>>> cached;
   {
     std::lock_guard lock(qualityMutex_);
     auto it = quality_.find(key);
-    if (it != quality_.end() && now - it->second.loadedMs < options_.qualityCacheMs) cached = it->second.reports;
+    // Without blocking, a suggestion that has just gone stale still serves (it was checked
+    // fresh a moment ago).
+    if (it != quality_.end() && (!mayBlock || now - it->second.loadedMs < options_.qualityCacheMs)) {
+      cached = it->second.reports;
+    }
   }
+  if (!cached && !mayBlock) return std::nullopt;
   if (!cached) {
     cached = std::make_shared<const std::vector<std::pair<int64_t, int64_t>>>(
         store_.RecentQualities(gameId, model, os, 1000));
