@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -130,6 +132,27 @@ TEST_P(AdminTest, DevGameFollowsTheGamesSettingsFile) {
   EXPECT_FALSE(EnsureDevGame(*store_, File("bad.json", R"({"hq_game_id": 5})"), 1, log, kNow));
   EXPECT_FALSE(EnsureDevGame(*store_, File("bad2.json", "[]"), 1, log, kNow));
   EXPECT_FALSE(EnsureDevGame(*store_, temp_->Folder() + "/missing.json", 1, log, kNow));
+}
+
+// Started from any folder, the server finds the game's settings; DH_ASSETS and DH_SETTINGS win.
+TEST(DefaultSettingsPathTest, FoundFromAnyFolder) {
+  std::string savedAssets = std::getenv("DH_ASSETS") ? std::getenv("DH_ASSETS") : "";
+  std::string savedSettings = std::getenv("DH_SETTINGS") ? std::getenv("DH_SETTINGS") : "";
+  auto savedFolder = std::filesystem::current_path();
+  testing::TempStore temp("sqlite");
+  std::filesystem::current_path(temp.Folder());
+  unsetenv("DH_ASSETS");
+  unsetenv("DH_SETTINGS");
+  std::string found = DefaultSettingsPath();
+  EXPECT_TRUE(std::filesystem::is_regular_file(found)) << found;
+  EXPECT_TRUE(std::filesystem::path(found).is_absolute()) << found;
+  setenv("DH_ASSETS", "/elsewhere/assets", 1);
+  EXPECT_EQ(DefaultSettingsPath(), "/elsewhere/assets/settings.json");
+  setenv("DH_SETTINGS", "/elsewhere/mine.json", 1);
+  EXPECT_EQ(DefaultSettingsPath(), "/elsewhere/mine.json");
+  std::filesystem::current_path(savedFolder);
+  if (savedAssets.empty()) unsetenv("DH_ASSETS"); else setenv("DH_ASSETS", savedAssets.c_str(), 1);
+  if (savedSettings.empty()) unsetenv("DH_SETTINGS"); else setenv("DH_SETTINGS", savedSettings.c_str(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AdminTest, ::testing::ValuesIn(testing::kBackends));
