@@ -72,8 +72,7 @@ RequestRouter::RequestRouter(Service& service, const HttpOptions& options)
 std::string_view RequestRouter::Operation(std::string_view path) const {
   const std::string& base = options_.basePath;
   if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return {};
-  std::string_view op = path.substr(base.size());
-  return Service::IsOperation(op) ? op : std::string_view();
+  return Service::FindOperation(path.substr(base.size()));
 }
 
 std::string_view RequestRouter::LoggedMethod(std::string_view head) {

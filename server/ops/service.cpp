@@ -90,7 +90,7 @@ std::optional<int64_t> Service::TokenPlayer(std::string_view token) const {
   return id;
 }
 
-bool Service::IsOperation(std::string_view op) {
+std::string_view Service::FindOperation(std::string_view op) {
   static const char* ops[] = {"/initialize",
                               "/updatePlayerProgress",
                               "/updateSession",
@@ -102,7 +102,8 @@ bool Service::IsOperation(std::string_view op) {
                               "/updatePlayerAbTestAttributes",
                               "/updatePlayerAdvertiserId",
                               "/performance"};
-  return std::find(std::begin(ops), std::end(ops), op) != std::end(ops);
+  auto it = std::find(std::begin(ops), std::end(ops), op);
+  return it == std::end(ops) ? std::string_view() : std::string_view(*it);
 }
 
 namespace {

@@ -63,7 +63,9 @@ class Service {
   Service(Store& store, ServiceOptions options);
 
   // "/initialize", "/updatePlayerProgress", ...
-  static bool IsOperation(std::string_view op);
+  static bool IsOperation(std::string_view op) { return !FindOperation(op).empty(); }
+  // The operation's name in static storage (a view that outlives any request), or "".
+  static std::string_view FindOperation(std::string_view op);
   // With `mayBlock` false the answer comes only from what is cached (a start-up of a known
   // device, the common case); anything else answers `needsStore`, having changed nothing.
   Reply Handle(std::string_view op, const Form& form, bool mayBlock = true);
