@@ -109,7 +109,9 @@ Options Parse(int argc, char** argv, int from, const std::vector<std::string>& v
     } else if (std::find(valued.begin(), valued.end(), name) != valued.end()) {
       if (!inlineValue) {
         if (i + 1 >= argc) {
-          o.error = "option --" + name + " needs a value";
+          o.error = "option --";
+          o.error += name;
+          o.error += " needs a value";
           return o;
         }
         value = argv[++i];

@@ -212,7 +212,7 @@ http {
   fastcgi_temp_path $work/nginx;
   uwsgi_temp_path $work/nginx;
   scgi_temp_path $work/nginx;
-  upstream hq { server 127.0.0.1:$((port + 11)); server 127.0.0.1:$((port + 12)); server 127.0.0.1:$((port + 13)); keepalive 128; }
+  upstream hq { server 127.0.0.1:$((port + 21)); server 127.0.0.1:$((port + 22)); server 127.0.0.1:$((port + 23)); keepalive 128; }
   server {
     listen 127.0.0.1:$((nginx_port + 10));
     keepalive_requests 1000000;
@@ -220,7 +220,7 @@ http {
   }
 }
 CONF
-    for k in 1 2 3; do SERVE_ARGS="--io-threads 4" start_server $((port + 10 + k)) --pg "$pg" --pool 16; done
+    for k in 1 2 3; do SERVE_ARGS="--io-threads 4" start_server $((port + 20 + k)) --pg "$pg" --pool 16; done
     "$nginx_bin" -c "$work/nginx/proxy.conf" -p "$work/nginx" &
     proxy_pid=$!
     sleep 0.5
