@@ -264,7 +264,12 @@ PY
   for _ in $(seq 600); do grep -q ready "$work/idle.out" 2>/dev/null && break; sleep 0.1; done
   rss_idle=$(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")
   saved=$connections
+  saved_duration=$duration
   connections=4
+  # A fresh server registers each device once (a write); warm its caches before measuring.
+  duration=3
+  run_wrk "http://127.0.0.1:$port" "$work/init.lua" >/dev/null
+  duration=$saved_duration
   read -r rps p99 < <(run_wrk "http://127.0.0.1:$port" "$work/init.lua")
   connections=$saved
   rss_after=$(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")
