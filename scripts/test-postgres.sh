@@ -31,8 +31,11 @@ start() {
     cat "$dir/initdb.log" >&2
     return 1
   }
+  # Tests trade durability for speed; HQ_PG_DURABLE=1 (the benchmarks) keeps the durable defaults.
+  local speed="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+  [ "${HQ_PG_DURABLE:-}" = 1 ] && speed=""
   as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-    -o "-k $dir -c listen_addresses= -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+    -o "-k $dir -c listen_addresses= -p 5432 $speed -c max_connections=200" \
     start >&2 || {
     cat "$dir/server.log" >&2
     return 1

@@ -1,5 +1,10 @@
 // hq-server: the game-services backend. `serve` runs the HTTP service; `admin` and `report`
 // work directly on the store, so there is no administration surface on the network.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -39,18 +44,28 @@ serve:
   --address ADDR        listen address (env HQ_ADDRESS, default 127.0.0.1)
   --port N              listen port (env HQ_PORT, default 8787, the game's default HQ address)
   --base-path PATH      prefix of the operation paths, "" or "/x" (env HQ_BASE_PATH, default /hq)
-  --threads N           worker threads; one per open connection (env HQ_THREADS, default 64)
+  --io-threads N        threads moving bytes (env HQ_IO_THREADS, default one per core)
+  --threads N           threads running operations on the store (env HQ_THREADS, default 64)
+  --max-connections N   open connections at most (env HQ_MAX_CONNECTIONS, default 10000)
   --max-body BYTES      largest request body (env HQ_MAX_BODY, default 262144)
+  --max-header BYTES    largest request header (env HQ_MAX_HEADER, default 8192)
+  --max-header-fields N header fields at most (env HQ_MAX_HEADER_FIELDS, default 64)
+  --header-timeout S    seconds to receive a request's header (env HQ_HEADER_TIMEOUT, default 5)
+  --keep-alive S        seconds an idle connection stays open (env HQ_KEEP_ALIVE, default 5)
+  --min-body-rate B     bytes per second a body must keep up after 5 s (env HQ_MIN_BODY_RATE, default 1024)
+  --trusted-proxies A,B addresses of load balancers whose X-Forwarded-For names the client
+                        (env HQ_TRUSTED_PROXIES, default none)
   --rate-address R      requests per second per address, 0 = off (env HQ_RATE_ADDRESS, default 100)
   --rate-device R       requests per second per device or player, 0 = off (env HQ_RATE_DEVICE, default 2)
   --quality-min-reports N
                         performance reports needed before a quality is suggested (default 5)
   --dev-game            on start, create the development game with the secret key of the
                         game's settings file ("hq_secret_key"; DH_SETTING_HQ_SECRET_KEY wins)
-  --dev-settings FILE   that file (default: DH_SETTINGS, else $DH_ASSETS/settings.json, else
-                        assets/settings.json)
+  --dev-settings FILE   that file (default: DH_SETTINGS, else $DH_ASSETS/settings.json, else the
+                        assets beside the executable or of the build, else assets/settings.json)
   --dev-game-id N       its id when "hq_game_id" is not a number (env HQ_DEV_GAME_ID, default 1)
   --no-access-log       do not write access lines to standard error
+  The store's folder and file are created readable by their owner only.
   --help
 )";
 
@@ -94,7 +109,9 @@ Options Parse(int argc, char** argv, int from, const std::vector<std::string>& v
     } else if (std::find(valued.begin(), valued.end(), name) != valued.end()) {
       if (!inlineValue) {
         if (i + 1 >= argc) {
-          o.error = "option --" + name + " needs a value";
+          o.error = "option --";
+          o.error += name;
+          o.error += " needs a value";
           return o;
         }
         value = argv[++i];
@@ -118,6 +135,44 @@ std::optional<double> Number(const Options& o, const std::string& name, const ch
   return v;
 }
 
+// The store holds every player's data: folders and files made here are the owner's alone
+// (SQLite gives its journal files the store file's permissions).
+void MakePrivateFolder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (std::filesystem::exists(dir, ec)) return;
+  std::filesystem::create_directories(dir, ec);
+  if (!ec) std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+}
+
+void CreatePrivateFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> out;
+  std::string item;
+  for (char c : text + ",") {
+    if (c == ',' || c == ' ') {
+      if (!item.empty()) out.push_back(item);
+      item.clear();
+    } else {
+      item += c;
+    }
+  }
+  return out;
+}
+
+// Each connection is a descriptor; the usual soft limit of 1024 would refuse most of them.
+void RaiseOpenFileLimit(size_t connections) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  rlim_t want = static_cast<rlim_t>(connections + 256);
+  if (limit.rlim_cur >= want) return;
+  limit.rlim_cur = std::min(want, limit.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 std::unique_ptr<Store> OpenStore(const Options& o) {
   DatabaseOptions db;
   db.pgConnection = o.Get("pg", "HQ_PG", "");
@@ -128,14 +183,13 @@ std::unique_ptr<Store> OpenStore(const Options& o) {
     std::string dir = o.Get("data-dir", "HQ_DATA_DIR", "hq-data");
     db.sqlitePath = o.Get("store", "HQ_STORE", "");
     if (db.sqlitePath.empty()) {
-      std::error_code ec;
-      std::filesystem::create_directories(dir, ec);
+      MakePrivateFolder(dir);
       db.sqlitePath = (std::filesystem::path(dir) / "hq.sqlite").string();
     } else {
       auto parent = std::filesystem::path(db.sqlitePath).parent_path();
-      std::error_code ec;
-      if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+      if (!parent.empty()) MakePrivateFolder(parent);
     }
+    CreatePrivateFile(db.sqlitePath);
   }
   return std::make_unique<Store>(OpenDatabase(db));
 }
@@ -144,8 +198,10 @@ const std::vector<std::string> kStoreOptions = {"data-dir", "store", "pg", "pg-s
 
 int Serve(int argc, char** argv) {
   std::vector<std::string> valued = kStoreOptions;
-  for (const char* n : {"address", "port", "base-path", "threads", "max-body", "rate-address", "rate-device",
-                        "quality-min-reports", "dev-settings", "dev-game-id"}) {
+  for (const char* n : {"address", "port", "base-path", "threads", "io-threads", "max-connections", "max-body",
+                        "max-header", "max-header-fields", "header-timeout", "keep-alive", "min-body-rate",
+                        "trusted-proxies", "rate-address", "rate-device", "quality-min-reports", "dev-settings",
+                        "dev-game-id"}) {
     valued.push_back(n);
   }
   Options o = Parse(argc, argv, 2, valued, {"dev-game", "no-access-log"});
@@ -164,9 +220,21 @@ int Serve(int argc, char** argv) {
   auto rateDevice = Number(o, "rate-device", "HQ_RATE_DEVICE", 2);
   auto minReports = Number(o, "quality-min-reports", nullptr, 5);
   auto devGameId = Number(o, "dev-game-id", "HQ_DEV_GAME_ID", 1);
-  if (!port || !threads || !maxBody || !rateAddress || !rateDevice || !minReports || !devGameId || *devGameId < 1 || *port > 65535 || *threads < 1) {
+  auto ioThreads = Number(o, "io-threads", "HQ_IO_THREADS", 0);
+  auto maxConnections = Number(o, "max-connections", "HQ_MAX_CONNECTIONS", 10000);
+  auto maxHeader = Number(o, "max-header", "HQ_MAX_HEADER", 8192);
+  auto maxHeaderFields = Number(o, "max-header-fields", "HQ_MAX_HEADER_FIELDS", 64);
+  auto headerTimeout = Number(o, "header-timeout", "HQ_HEADER_TIMEOUT", 5);
+  auto keepAlive = Number(o, "keep-alive", "HQ_KEEP_ALIVE", 5);
+  auto minBodyRate = Number(o, "min-body-rate", "HQ_MIN_BODY_RATE", 1024);
+  if (!port || !threads || !maxBody || !rateAddress || !rateDevice || !minReports || !devGameId || !ioThreads ||
+      !maxConnections || !maxHeader || !maxHeaderFields || !headerTimeout || !keepAlive || !minBodyRate ||
+      *devGameId < 1 || *port > 65535 || *threads < 1 || *maxConnections < 1 || *maxHeader < 256 ||
+      *headerTimeout <= 0 || *keepAlive <= 0) {
+    std::cerr << "invalid option value\n";
     return 2;
   }
+  RaiseOpenFileLimit(static_cast<size_t>(*maxConnections));
 
   // Signals are taken by sigwait below; block them before any thread starts so none inherits them.
   sigset_t signals;
@@ -191,7 +259,15 @@ int Serve(int argc, char** argv) {
     ho.port = static_cast<int>(*port);
     ho.basePath = o.Get("base-path", "HQ_BASE_PATH", "/hq");
     ho.threads = static_cast<int>(*threads);
+    ho.ioThreads = static_cast<int>(*ioThreads);
+    ho.maxConnections = static_cast<size_t>(*maxConnections);
     ho.maxBody = static_cast<size_t>(*maxBody);
+    ho.maxHeaderBytes = static_cast<size_t>(*maxHeader);
+    ho.maxHeaderFields = static_cast<size_t>(*maxHeaderFields);
+    ho.headerTimeoutMs = static_cast<int>(*headerTimeout * 1000);
+    ho.keepAliveMs = static_cast<int>(*keepAlive * 1000);
+    ho.minBodyBytesPerSecond = *minBodyRate;
+    ho.trustedProxies = SplitList(o.Get("trusted-proxies", "HQ_TRUSTED_PROXIES", ""));
     ho.addressRatePerSecond = *rateAddress;
     ho.addressBurst = std::max(1.0, *rateAddress * 2);
     if (o.Has("no-access-log")) ho.accessLog = nullptr;
@@ -216,7 +292,15 @@ int StoreCommand(int argc, char** argv, bool admin) {
     std::cerr << o.error << "\n";
     return 2;
   }
-  if (o.help) o.rest.insert(o.rest.begin(), "help");
+  // Help opens no store: it must not create one in the current folder, nor wait for a server.
+  if (admin && (o.help || o.rest.empty() || o.rest[0] == "help" || o.rest[0] == "--help")) {
+    PrintAdminUsage(o.rest.empty() && !o.help ? std::cerr : std::cout);
+    return o.rest.empty() && !o.help ? 2 : 0;
+  }
+  if (!admin && o.help) {
+    std::cout << kReportUsage;
+    return 0;
+  }
   try {
     auto store = OpenStore(o);
     return admin ? RunAdmin(*store, o.rest, std::cin, std::cout, std::cerr, SystemNowMs())

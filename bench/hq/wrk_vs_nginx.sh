@@ -4,9 +4,14 @@
 #
 #   bash bench/hq/wrk_vs_nginx.sh [path/to/hq-server]
 #
+# Then, on the last backend: 10,000 open idle connections (the server's memory and a normal
+# client's p99 latency beside them), and three servers behind nginx against one.
+#
 # Environment: DURATION (seconds per run, default 8), CONNECTIONS (default 64), THREADS (wrk
 # threads, default 4), DEVICES (known devices cycled through, default 1000), BACKENDS
-# ("sqlite postgres" by default; postgres is skipped when it cannot start).
+# ("sqlite postgres" by default; postgres is skipped when it cannot start), IDLE (idle
+# connections, default 10000; 0 skips), CLUSTER (1 runs the three-server comparison on
+# PostgreSQL, the default). PostgreSQL runs with its durable defaults.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -27,11 +32,14 @@ nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
 work=$(mktemp -d /tmp/hq-bench.XXXXXX)
 server_pid=""
+server_pids=()
 nginx_pid=""
+proxy_pid=""
 pg_started=""
 cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  for p in "${server_pids[@]}"; do kill "$p" 2>/dev/null || true; done
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
+  [ -n "$proxy_pid" ] && kill "$proxy_pid" 2>/dev/null || true
   [ -n "$pg_started" ] && bash scripts/test-postgres.sh stop >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -45,7 +53,7 @@ device_body() {
   echo "$common&platform=2&environment=3&deviceId=bench-device-$1&userAge=3&lang=English&deviceModel=Bench+Phone&deviceOs=Android+13&clientVersion=1.0"
 }
 progress_body() {
-  echo "$common&playerId=$1&progress=%5B%7B%22stepName%22%3A%22L001%22%2C%22stepCount%22%3A1%2C%22stepDuration%22%3A30%2C%22status%22%3A0%7D%5D"
+  echo "$common&playerId=$1&playerToken=$2&progress=%5B%7B%22stepName%22%3A%22L001%22%2C%22stepCount%22%3A1%2C%22stepDuration%22%3A30%2C%22status%22%3A0%7D%5D"
 }
 
 # A wrk script that cycles through the bodies in the given file, one per line.
@@ -75,14 +83,23 @@ run_wrk() {
   echo "$rps $p99"
 }
 
+# start_server PORT STORE-ARGS... (extra serve options in SERVE_ARGS)
 start_server() {
+  local at=$1
+  shift
   local store_args=("$@")
-  "$server" admin create-game --id "$game" --name bench --secret-file "$work/secret" "${store_args[@]}" >/dev/null
-  "$server" serve --port "$port" --base-path /hq --rate-address 0 --rate-device 0 --no-access-log \
-    --threads $((connections + 16)) "${store_args[@]}" 2>"$work/server.log" &
+  "$server" admin create-game --id "$game" --name bench --secret-file "$work/secret" "${store_args[@]}" \
+    >/dev/null 2>&1 || true
+  "$server" serve --port "$at" --base-path /hq --rate-address 0 --rate-device 0 --no-access-log \
+    --threads $((connections + 16)) ${SERVE_ARGS:-} "${store_args[@]}" 2>>"$work/server.log" &
+  server_pids+=($!)
   server_pid=$!
+  wait_up "$at"
+}
+
+wait_up() {
   for _ in $(seq 100); do
-    curl -sf "http://127.0.0.1:$port/healthz" >/dev/null && return 0
+    curl -sf "http://127.0.0.1:$1/healthz" >/dev/null && return 0
     sleep 0.05
   done
   cat "$work/server.log" >&2
@@ -90,8 +107,9 @@ start_server() {
 }
 
 stop_server() {
-  kill "$server_pid" 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
+  for p in "${server_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${server_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  server_pids=()
   server_pid=""
 }
 
@@ -102,11 +120,14 @@ prepare_bodies() {
   for i in $(seq 1 "$devices"); do device_body "$i" >>"$work/init.txt"; done
   local n=0
   while read -r body; do
-    local id
-    id=$(curl -s -d "$body" "http://127.0.0.1:$port/hq/initialize" | grep -o '"playerId":[0-9]*' | cut -d: -f2)
+    local answer id token
+    answer=$(curl -s -d "$body" "http://127.0.0.1:$port/hq/initialize")
+    id=$(grep -o '"playerId":[0-9]*' <<<"$answer" | cut -d: -f2)
+    token=$(grep -o '"playerToken":"[^"]*"' <<<"$answer" | cut -d'"' -f4)
     n=$((n + 1))
-    # Progress goes to the first 200 players: enough to spread the writes over many rows.
-    [ "$n" -le 200 ] && progress_body "$id" >>"$work/progress.txt"
+    # Progress goes to the first 200 players, with their tokens as the game's client sends
+    # them: enough to spread the writes over many rows.
+    [ "$n" -le 200 ] && progress_body "$id" "$token" >>"$work/progress.txt"
   done <"$work/init.txt"
   make_lua "$work/init.txt" /hq/initialize "$work/init.lua"
   make_lua "$work/progress.txt" /hq/updatePlayerProgress "$work/progress.lua"
@@ -115,7 +136,7 @@ prepare_bodies() {
 # nginx with the same answer size as /initialize.
 answer=$(mktemp)
 {
-  start_server --store "$work/size.sqlite"
+  start_server "$port" --store "$work/size.sqlite"
   curl -s -d "$(device_body 1)" "http://127.0.0.1:$port/hq/initialize" >"$answer"
   stop_server
 }
@@ -161,11 +182,12 @@ report() {
 
 for backend in $backends; do
   if [ "$backend" = postgres ]; then
-    pg=$(bash scripts/test-postgres.sh start 2>/dev/null) || { echo "postgres: cannot start, skipped" >&2; continue; }
+    pg=$(HQ_PG_DURABLE=1 bash scripts/test-postgres.sh start 2>/dev/null) ||
+      { echo "postgres: cannot start, skipped" >&2; continue; }
     pg_started=1
-    start_server --pg "$pg" --pool 32
+    start_server "$port" --pg "$pg" --pool 32
   else
-    start_server --store "$work/bench.sqlite"
+    start_server "$port" --store "$work/bench.sqlite"
   fi
   prepare_bodies
   read -r nginx_rps nginx_p99 < <(run_wrk "http://127.0.0.1:$nginx_port" "$work/nginx.lua")
@@ -175,9 +197,86 @@ for backend in $backends; do
   read -r rps p99 < <(run_wrk "http://127.0.0.1:$port" "$work/progress.lua")
   report "$backend /updatePlayerProgress" "$rps" "$p99"
   stop_server
+  if [ "$backend" = postgres ] && [ "${CLUSTER:-1}" = 1 ]; then
+    # Three servers on the same database behind nginx, against one server alone.
+    cat >"$work/nginx/proxy.conf" <<CONF
+worker_processes auto;
+daemon off;
+pid $work/nginx/proxy.pid;
+error_log $work/nginx/proxy-error.log;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx;
+  proxy_temp_path $work/nginx;
+  fastcgi_temp_path $work/nginx;
+  uwsgi_temp_path $work/nginx;
+  scgi_temp_path $work/nginx;
+  upstream hq { server 127.0.0.1:$((port + 21)); server 127.0.0.1:$((port + 22)); server 127.0.0.1:$((port + 23)); keepalive 128; }
+  server {
+    listen 127.0.0.1:$((nginx_port + 10));
+    keepalive_requests 1000000;
+    location / { proxy_pass http://hq; proxy_http_version 1.1; proxy_set_header Connection ""; }
+  }
+}
+CONF
+    for k in 1 2 3; do SERVE_ARGS="--io-threads 4" start_server $((port + 20 + k)) --pg "$pg" --pool 16; done
+    "$nginx_bin" -c "$work/nginx/proxy.conf" -p "$work/nginx" &
+    proxy_pid=$!
+    sleep 0.5
+    read -r c_rps c_p99 < <(run_wrk "http://127.0.0.1:$((nginx_port + 10))" "$work/progress.lua")
+    stop_server
+    kill "$proxy_pid" 2>/dev/null || true
+    proxy_pid=""
+    SERVE_ARGS="--io-threads 4" start_server "$port" --pg "$pg" --pool 16
+    read -r o_rps o_p99 < <(run_wrk "http://127.0.0.1:$port" "$work/progress.lua")
+    stop_server
+    printf 'postgres /updatePlayerProgress: three servers behind nginx %.0f req/s (p99 %.2f ms), one server %.0f req/s (p99 %.2f ms): %.2f x\n' \
+      "$c_rps" "$c_p99" "$o_rps" "$o_p99" "$(awk -v a="$c_rps" -v b="$o_rps" 'BEGIN {print a / b}')"
+  fi
   if [ "$backend" = postgres ]; then
     bash scripts/test-postgres.sh stop >/dev/null 2>&1 || true
     pg_started=""
   fi
 done
+
+if [ "${IDLE:-10000}" -gt 0 ]; then
+  # Idle keep-alive connections held open by a helper, the server's resident memory beside
+  # them, and a normal client's latency while they stay open.
+  idle=${IDLE:-10000}
+  SERVE_ARGS="--keep-alive 600 --max-connections $((idle + 1000))" start_server "$port" --store "$work/bench.sqlite"
+  rss_before=$(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")
+  python3 - "$port" "$idle" >"$work/idle.out" 2>&1 <<'PY' &
+import resource, socket, sys, time
+port, n = int(sys.argv[1]), int(sys.argv[2])
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, n + 1000), hard))
+held = []
+for _ in range(n):
+    s = socket.create_connection(("127.0.0.1", port))
+    s.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+    s.recv(4096)
+    held.append(s)
+print("ready", flush=True)
+time.sleep(600)
+PY
+  idle_pid=$!
+  for _ in $(seq 600); do grep -q ready "$work/idle.out" 2>/dev/null && break; sleep 0.1; done
+  rss_idle=$(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")
+  saved=$connections
+  saved_duration=$duration
+  connections=4
+  # A fresh server registers each device once (a write); warm its caches before measuring.
+  duration=3
+  run_wrk "http://127.0.0.1:$port" "$work/init.lua" >/dev/null
+  duration=$saved_duration
+  read -r rps p99 < <(run_wrk "http://127.0.0.1:$port" "$work/init.lua")
+  connections=$saved
+  rss_after=$(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")
+  kill "$idle_pid" 2>/dev/null || true
+  wait "$idle_pid" 2>/dev/null || true
+  stop_server
+  printf '%d idle connections: server RSS %d MB (%d MB before them, %d MB after a run beside them); normal client (wrk -c4) %.0f req/s, p99 %.2f ms\n' \
+    "$idle" $((rss_idle / 1024)) $((rss_before / 1024)) $((rss_after / 1024)) "$rps" "$p99"
+fi
 rm -f "$answer"

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <fstream>
 #include <iostream>
@@ -219,7 +220,7 @@ int RunAdmin(Store& store, const std::vector<std::string>& args, std::istream& i
 
 int RunReport(Store& store, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty() || (args[0] != "funnel" && args[0] != "sessions" && args[0] != "installs")) {
-    err << "usage: hq-server report funnel|sessions|installs --game ID\n";
+    err << kReportUsage;
     return 2;
   }
   Args a = ParseOptions(args, 1);
@@ -259,8 +260,28 @@ int RunReport(Store& store, const std::vector<std::string>& args, std::ostream& 
 std::string DefaultSettingsPath() {
   if (const char* p = std::getenv("DH_SETTINGS"); p && *p) return p;
   if (const char* a = std::getenv("DH_ASSETS"); a && *a) return std::string(a) + "/settings.json";
+  // Beside the executable (an installed copy), else where the build found them, so the server
+  // finds the game's settings from whatever folder it is started in.
+  std::vector<std::filesystem::path> candidates;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    candidates.push_back(exe.parent_path() / "assets");
+    candidates.push_back(exe.parent_path().parent_path() / "share" / "deephaul" / "assets");
+  }
+#ifdef DH_BUILD_ASSETS_DIR
+  candidates.push_back(DH_BUILD_ASSETS_DIR);
+#endif
+  for (const auto& dir : candidates) {
+    auto file = dir / "settings.json";
+    if (std::filesystem::is_regular_file(file, ec)) return file.string();
+  }
   return "assets/settings.json";
 }
+
+void PrintAdminUsage(std::ostream& out) { Usage(out); }
+
+const char* const kReportUsage = "usage: hq-server report funnel|sessions|installs --game ID\n";
 
 bool EnsureDevGame(Store& store, const std::string& settingsPath, int64_t fallbackId, std::ostream& log,
                    int64_t nowMs) {
@@ -292,9 +313,10 @@ bool EnsureDevGame(Store& store, const std::string& settingsPath, int64_t fallba
     if (parsed && *parsed > 0) id = *parsed;
   }
   if (auto existing = store.GetGame(id)) {
+    // The game may be a real one that shares the id: its key is the admin's, never the file's.
     if (!VerifySecret(*secret, existing->secret)) {
-      store.SetSecret(id, HashSecret(*secret), nowMs);
-      log << "dev game " << id << ": secret key updated from the settings\n";
+      log << "warning: game " << id << " exists with another secret key than the settings' one; left as it is "
+          << "(hq-server admin set-secret changes it)\n";
     }
     return true;
   }

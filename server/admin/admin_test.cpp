@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -120,13 +122,37 @@ TEST_P(AdminTest, DevGameFollowsTheGamesSettingsFile) {
   ASSERT_TRUE(store_->SetRemoteSettings(101, R"({"x":1})", kNow));
   path = File("settings.json", R"({"hq_game_id": "101", "hq_secret_key": "dev-secret-3"})");
   ASSERT_TRUE(EnsureDevGame(*store_, path, 1, log, kNow));
-  EXPECT_TRUE(VerifySecret("dev-secret-3", store_->GetGame(101)->secret));
+  // An existing game's key is the admin's: a differing file only warns.
+  EXPECT_TRUE(VerifySecret("dev-secret-2", store_->GetGame(101)->secret));
+  EXPECT_FALSE(VerifySecret("dev-secret-3", store_->GetGame(101)->secret));
+  EXPECT_NE(log.str().find("warning: game 101 exists with another secret key"), std::string::npos) << log.str();
   EXPECT_EQ(store_->GetGame(101)->remoteSettings, R"({"x":1})");  // the rest is left to the admin
   EXPECT_EQ(log.str().find("dev-secret"), std::string::npos);
 
   EXPECT_FALSE(EnsureDevGame(*store_, File("bad.json", R"({"hq_game_id": 5})"), 1, log, kNow));
   EXPECT_FALSE(EnsureDevGame(*store_, File("bad2.json", "[]"), 1, log, kNow));
   EXPECT_FALSE(EnsureDevGame(*store_, temp_->Folder() + "/missing.json", 1, log, kNow));
+}
+
+// Started from any folder, the server finds the game's settings; DH_ASSETS and DH_SETTINGS win.
+TEST(DefaultSettingsPathTest, FoundFromAnyFolder) {
+  std::string savedAssets = std::getenv("DH_ASSETS") ? std::getenv("DH_ASSETS") : "";
+  std::string savedSettings = std::getenv("DH_SETTINGS") ? std::getenv("DH_SETTINGS") : "";
+  auto savedFolder = std::filesystem::current_path();
+  testing::TempStore temp("sqlite");
+  std::filesystem::current_path(temp.Folder());
+  unsetenv("DH_ASSETS");
+  unsetenv("DH_SETTINGS");
+  std::string found = DefaultSettingsPath();
+  EXPECT_TRUE(std::filesystem::is_regular_file(found)) << found;
+  EXPECT_TRUE(std::filesystem::path(found).is_absolute()) << found;
+  setenv("DH_ASSETS", "/elsewhere/assets", 1);
+  EXPECT_EQ(DefaultSettingsPath(), "/elsewhere/assets/settings.json");
+  setenv("DH_SETTINGS", "/elsewhere/mine.json", 1);
+  EXPECT_EQ(DefaultSettingsPath(), "/elsewhere/mine.json");
+  std::filesystem::current_path(savedFolder);
+  if (savedAssets.empty()) unsetenv("DH_ASSETS"); else setenv("DH_ASSETS", savedAssets.c_str(), 1);
+  if (savedSettings.empty()) unsetenv("DH_SETTINGS"); else setenv("DH_SETTINGS", savedSettings.c_str(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AdminTest, ::testing::ValuesIn(testing::kBackends));

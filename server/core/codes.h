@@ -11,11 +11,12 @@ enum class ReturnCode : int {
   UnknownGame = 2,
   WrongSecret = 3,
   UnknownPlayer = 4,
-  RateLimited = 5,
+  RateLimited = 5,  // no longer sent: a limited request is Transient with HTTP 429
   UnknownOperation = 6,
   BodyTooLarge = 7,
   ReceiptOfOtherPlayer = 8,
   ReceiptRejected = 9,
+  PlayerTokenRefused = 10,  // a wrong player token, or none for a player who has used one
 };
 
 inline int ToInt(ReturnCode code) { return static_cast<int>(code); }

@@ -10,10 +10,31 @@ namespace {
 
 using nlohmann::json;
 
+// "\u0000" is valid JSON, but one store keeps such text whole and the other cuts it short:
+// refused everywhere, so both stores hold the same data.
+bool HasZeroCharacter(const json& j, int depth = 0) {
+  if (depth > 256) return true;  // nothing we accept nests this deep; refused without a deeper look
+  if (j.is_string()) return j.get_ref<const std::string&>().find('\0') != std::string::npos;
+  if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it.key().find('\0') != std::string::npos || HasZeroCharacter(it.value(), depth + 1)) return true;
+    }
+  } else if (j.is_array()) {
+    for (const auto& v : j) {
+      if (HasZeroCharacter(v, depth + 1)) return true;
+    }
+  }
+  return false;
+}
+
 std::optional<json> Parse(std::string_view text, std::string* error, const char* what) {
   json j = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded()) {
     *error = std::string(what) + " is not valid JSON";
+    return std::nullopt;
+  }
+  if (HasZeroCharacter(j)) {
+    *error = std::string(what) + " holds a zero character (or nests too deeply)";
     return std::nullopt;
   }
   return j;

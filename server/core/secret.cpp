@@ -60,6 +60,12 @@ bool VerifySecret(std::string_view secret, const SecretHash& stored) {
   return CRYPTO_memcmp(candidate.data(), stored.hash.data(), candidate.size()) == 0;
 }
 
+std::string HmacHex(std::string_view key, std::string_view data) { return Mac(key, data); }
+
+bool EqualInConstantTime(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 std::string Sha256Hex(std::string_view data) {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int len = 0;

@@ -18,5 +18,9 @@ bool VerifySecret(std::string_view secret, const SecretHash& stored);
 std::string RandomHex(size_t bytes);
 uint64_t RandomU64();
 std::string Sha256Hex(std::string_view data);
+// HMAC-SHA-256 of `data` under `key`, hex.
+std::string HmacHex(std::string_view key, std::string_view data);
+// Equal texts, compared in time that depends on their lengths only.
+bool EqualInConstantTime(std::string_view a, std::string_view b);
 
 }  // namespace hqserver

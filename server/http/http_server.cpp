@@ -1,216 +1,284 @@
 #include "server/http/http_server.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
-#include <chrono>
-#include <ctime>
+#include <atomic>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
-#include "server/core/form.h"
-#include "server/core/rate_limit.h"
+#include "server/http/request_router.h"
 
 namespace hqserver {
 namespace {
 
-const char* kJson = "application/json";
+namespace net = boost::asio;
+namespace beast = boost::beast;
+using tcp = net::ip::tcp;
+using std::chrono::milliseconds;
 
-void Send(httplib::Response& res, const Reply& reply) {
-  res.status = reply.status;
-  if (reply.retryAfterSeconds > 0) res.set_header("Retry-After", std::to_string(reply.retryAfterSeconds));
-  res.set_content(reply.body, kJson);
-}
+constexpr auto kWriteTimeout = std::chrono::seconds(10);
+// After an answer that leaves a body unread, the rest of the body is read and dropped for a
+// moment before closing: closing with unread bytes resets the connection, and the reset can
+// reach the client before the answer it should read.
+constexpr auto kDrainTime = std::chrono::seconds(2);
+constexpr size_t kMaxDrainBytes = 1 << 20;
 
-std::string UtcStamp(int64_t ms) {
-  std::time_t secs = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&secs, &tm);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
-  return buf;
+bool IsQuietEnd(const beast::error_code& ec) {
+  return ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted ||
+         ec == net::error::connection_reset || ec == net::error::eof || ec == net::error::broken_pipe;
 }
 
 }  // namespace
 
 struct HttpServer::Impl {
-  Service& service;
+  Impl(Service& service, HttpOptions o) : options(std::move(o)), router(service, options) {}
+
   HttpOptions options;
-  RateLimiter addressLimiter;
-  httplib::Server server;
-  std::thread thread;
-  int port = 0;
-  int listenSocket = -1;
+  RequestRouter router;
+  std::atomic<size_t> open{0};
+  std::unique_ptr<net::thread_pool> workers;
+  std::unique_ptr<net::io_context> io;
+  std::unique_ptr<tcp::acceptor> acceptor;
+  std::vector<std::thread> ioThreads;
+  bool running = false;
 
-  Impl(Service& s, HttpOptions o)
-      : service(s), options(std::move(o)), addressLimiter(options.addressRatePerSecond, options.addressBurst, options.clock) {
-    Configure();
-  }
-
-  // Maps a request path to an operation ("/initialize"), or "" when it is none.
-  std::string_view Operation(const std::string& path) const {
-    std::string_view p(path);
-    const std::string& base = options.basePath;
-    if (p.size() <= base.size() || p.compare(0, base.size(), base) != 0) return {};
-    std::string_view op = p.substr(base.size());
-    return Service::IsOperation(op) ? op : std::string_view();
-  }
-
-  static bool IsHealth(const std::string& path) { return path == "/healthz"; }
-
-  void Log(const httplib::Request& req, int status, int code, std::chrono::steady_clock::time_point start) {
-    if (!options.accessLog) return;
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    // Method and path only: the body carries the secret key and the query string is nobody's business.
-    std::string line = UtcStamp(SystemNowMs()) + ' ' + req.method + ' ' + req.path + ' ' + std::to_string(status) +
-                       " code=" + std::to_string(code) + ' ' + std::to_string(ms) + "ms\n";
-    std::fwrite(line.data(), 1, line.size(), options.accessLog);
-  }
-
-  void Answer(const httplib::Request& req, httplib::Response& res, const Reply& reply,
-              std::chrono::steady_clock::time_point start) {
-    Send(res, reply);
-    Log(req, reply.status, reply.code, start);
-  }
-
-  void NotPost(const httplib::Request& req, httplib::Response& res) {
-    auto start = std::chrono::steady_clock::now();
-    if (IsHealth(req.path) && (req.method == "GET" || req.method == "HEAD")) {
-      res.set_content(R"({"ServerReturnCode":0,"status":"ok"})", kJson);
-      Log(req, 200, 0, start);
-      return;
-    }
-    if (!Operation(req.path).empty() || IsHealth(req.path)) {
-      res.set_header("Allow", IsHealth(req.path) ? "GET" : "POST");
-      Answer(req, res, MakeError(ReturnCode::UnknownOperation, "method not allowed", 405), start);
-      return;
-    }
-    Answer(req, res, MakeError(ReturnCode::UnknownOperation, "unknown path", 404), start);
-  }
-
-  void Post(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-    auto start = std::chrono::steady_clock::now();
-    std::string_view op = Operation(req.path);
-    if (op.empty()) {
-      res.set_header("Connection", "close");
-      Reply r = IsHealth(req.path) ? MakeError(ReturnCode::UnknownOperation, "method not allowed", 405)
-                                   : MakeError(ReturnCode::UnknownOperation, "unknown path", 404);
-      Answer(req, res, r, start);
-      return;
-    }
-    if (int wait = addressLimiter.Acquire(req.remote_addr)) {
-      Reply r = MakeError(ReturnCode::RateLimited, "too many requests", 429);
-      r.retryAfterSeconds = wait;
-      res.set_header("Connection", "close");  // the body stays unread
-      Answer(req, res, r, start);
-      return;
-    }
-    std::string body;
-    bool tooLarge = false;
-    bool complete = reader([&](const char* data, size_t len) {
-      if (body.size() + len > options.maxBody) {
-        tooLarge = true;
-        return false;
-      }
-      body.append(data, len);
-      return true;
-    });
-    if (tooLarge || res.status == 413) {
-      res.set_header("Connection", "close");
-      Answer(req, res, MakeError(ReturnCode::BodyTooLarge, "request body too large", 413), start);
-      return;
-    }
-    if (!complete) {
-      res.set_header("Connection", "close");
-      Answer(req, res, MakeError(ReturnCode::InvalidField, "incomplete request body", 400), start);
-      return;
-    }
-    std::string error;
-    auto form = Form::Parse(body, &error);
-    if (!form) {
-      Answer(req, res, MakeError(ReturnCode::InvalidField, error, 400), start);
-      return;
-    }
-    Answer(req, res, service.Handle(op, *form), start);
-  }
-
-  void Configure() {
-    if (!options.basePath.empty() && (options.basePath[0] != '/' || options.basePath.back() == '/')) {
-      throw std::invalid_argument("the base path must be empty or start with '/' and not end with '/'");
-    }
-    int threads = options.threads;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    server.set_payload_max_length(options.maxBody);
-    server.set_keep_alive_max_count(100000);
-    server.set_keep_alive_timeout(options.keepAliveSeconds);
-    server.set_read_timeout(10, 0);
-    server.set_write_timeout(10, 0);
-    server.set_tcp_nodelay(true);
-    // The library listens with a backlog of 5, which drops connection bursts (a client retries
-    // a dropped SYN only after a second). Keep the socket so Start() can widen the backlog.
-    server.set_socket_options([this](socket_t sock) {
-      httplib::default_socket_options(sock);
-      listenSocket = sock;
-    });
-    auto post = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-      Post(req, res, reader);
-    };
-    auto other = [this](const httplib::Request& req, httplib::Response& res) { NotPost(req, res); };
-    auto otherWithBody = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
-      res.set_header("Connection", "close");
-      NotPost(req, res);
-    };
-    server.Post(".*", post);
-    server.Get(".*", other);
-    server.Options(".*", other);
-    server.Put(".*", otherWithBody);
-    server.Patch(".*", otherWithBody);
-    server.Delete(".*", otherWithBody);
-    // What the library answers on its own (malformed requests, over-long bodies) still gets a
-    // JSON answer with a code.
-    server.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
-      if (!res.body.empty()) return;
-      ReturnCode code = res.status == 413 ? ReturnCode::BodyTooLarge
-                        : res.status == 404 || res.status == 405 ? ReturnCode::UnknownOperation
-                                                                 : ReturnCode::InvalidField;
-      Reply r = MakeError(code, res.status == 413 ? "request body too large" : "bad request", res.status);
-      res.set_content(r.body, kJson);
-      Log(req, res.status, r.code, std::chrono::steady_clock::now());
-    });
-    server.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
-      Reply r = MakeError(ReturnCode::Transient, "internal error, retry later", 500);
-      Send(res, r);
-      Log(req, r.status, r.code, std::chrono::steady_clock::now());
-    });
-  }
+  void Accept();
 };
+
+namespace {
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(tcp::socket socket, const HttpOptions& options, RequestRouter& router, net::thread_pool& workers,
+             std::atomic<size_t>& open)
+      : stream_(std::move(socket)), options_(options), router_(router), workers_(workers), open_(open) {
+    ++open_;
+    beast::error_code ec;
+    auto remote = stream_.socket().remote_endpoint(ec);
+    if (!ec) peer_ = remote.address().to_string();
+    stream_.socket().set_option(tcp::no_delay(true), ec);
+  }
+  ~Connection() { --open_; }
+
+  void Start() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
+  }
+
+ private:
+  void ReadHeader() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(options_.maxHeaderBytes));
+    parser_->body_limit(options_.maxBody);
+    stream_.expires_after(milliseconds(first_ ? options_.headerTimeoutMs : options_.keepAliveMs));
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
+  }
+
+  std::string_view Head() const {
+    auto data = buffer_.cdata();
+    return std::string_view(static_cast<const char*>(data.data()), std::min<size_t>(data.size(), 64));
+  }
+
+  void OnHeader(beast::error_code ec) {
+    start_ = std::chrono::steady_clock::now();
+    if (ec) {
+      if (IsQuietEnd(ec)) return Close();
+      HttpResponse res = router_.ForReadError(ec, Head());
+      return Write(std::move(res), std::string(RequestRouter::LoggedMethod(Head())), {}, true);
+    }
+    method_ = std::string(parser_->get().method_string());
+    target_ = std::string(parser_->get().target());
+    RequestRouter::Decision d = router_.OnHeader(*parser_, peer_);
+    if (!d.readBody) {
+      bool unread = !parser_->is_done();
+      return Write(std::move(d.response), method_, target_, unread);
+    }
+    operation_ = d.operation;
+    auto expect = parser_->get().find(http::field::expect);
+    if (expect != parser_->get().end() && beast::iequals(expect->value(), "100-continue") && !parser_->is_done()) {
+      static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+      stream_.expires_after(kWriteTimeout);
+      return net::async_write(stream_, net::buffer(kContinue, sizeof kContinue - 1),
+                              [self = shared_from_this()](beast::error_code ec, size_t) {
+                                if (ec) return self->Close();
+                                self->ReadBody();
+                              });
+    }
+    ReadBody();
+  }
+
+  void ReadBody() {
+    // A body may take a few seconds plus its size at the minimum rate; a client slower than
+    // that holds a connection for nothing.
+    double expected = static_cast<double>(parser_->content_length().value_or(options_.maxBody));
+    double rate = std::max(1.0, options_.minBodyBytesPerSecond);
+    stream_.expires_after(milliseconds(options_.bodyGraceMs + static_cast<int64_t>(expected / rate * 1000)));
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, size_t) { self->OnBody(ec); });
+  }
+
+  void OnBody(beast::error_code ec) {
+    if (ec) {
+      if (IsQuietEnd(ec)) return Close();
+      return Write(router_.ForReadError(ec, Head()), method_, target_, true);
+    }
+    stream_.expires_never();  // the store's own time-outs bound the wait for the answer
+    auto request = std::make_shared<HttpRequest>(parser_->release());
+    try {
+      if (auto quick = router_.AnswerWithoutBlocking(*request, operation_)) {
+        return Write(std::move(*quick), method_, target_, false);
+      }
+    } catch (const std::exception&) {
+      // answered below, by the path that reports faults
+    }
+    net::post(workers_, [self = shared_from_this(), request] {
+      HttpResponse res;
+      try {
+        res = self->router_.Answer(*request, self->operation_);
+      } catch (const std::exception&) {
+        res = HttpResponse{http::status::internal_server_error, request->version()};
+        res.set(http::field::content_type, "application/json");
+        res.body() = R"({"ServerReturnCode":-1,"error":"internal error, retry later"})";
+        res.keep_alive(false);
+        res.prepare_payload();
+      }
+      net::post(self->stream_.get_executor(), [self, res = std::move(res)]() mutable {
+        self->Write(std::move(res), self->method_, self->target_, false);
+      });
+    });
+  }
+
+  // `unreadBody`: the request's body (or the rest of a broken request) was not read, so the
+  // connection cannot carry another request.
+  void Write(HttpResponse res, const std::string& method, const std::string& target, bool unreadBody) {
+    if (unreadBody) res.keep_alive(false);
+    router_.Log(method, target, res, start_);
+    auto held = std::make_shared<HttpResponse>(std::move(res));
+    stream_.expires_after(kWriteTimeout);
+    http::async_write(stream_, *held, [self = shared_from_this(), held, unreadBody](beast::error_code ec, size_t) {
+      if (ec) return self->Close();
+      if (!held->keep_alive()) return unreadBody ? self->Drain() : self->Close();
+      self->first_ = false;
+      self->ReadHeader();
+    });
+  }
+
+  void Drain() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    drainDeadline_ = std::chrono::steady_clock::now() + kDrainTime;
+    DrainSome();
+  }
+
+  void DrainSome() {
+    if (drained_ >= kMaxDrainBytes || std::chrono::steady_clock::now() >= drainDeadline_) return Close();
+    stream_.expires_at(drainDeadline_);
+    drainBuffer_.resize(16 * 1024);
+    stream_.async_read_some(net::buffer(drainBuffer_), [self = shared_from_this()](beast::error_code ec, size_t n) {
+      if (ec) return self->Close();
+      self->drained_ += n;
+      self->DrainSome();
+    });
+  }
+
+  void Close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.close();
+  }
+
+  beast::tcp_stream stream_;
+  const HttpOptions& options_;
+  RequestRouter& router_;
+  net::thread_pool& workers_;
+  std::atomic<size_t>& open_;
+  beast::flat_buffer buffer_;
+  std::optional<HttpParser> parser_;
+  std::string peer_;
+  std::string method_, target_;
+  std::string_view operation_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  bool first_ = true;
+  std::vector<char> drainBuffer_;
+  size_t drained_ = 0;
+  std::chrono::steady_clock::time_point drainDeadline_;
+};
+
+}  // namespace
+
+void HttpServer::Impl::Accept() {
+  acceptor->async_accept(net::make_strand(*io), [this](beast::error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
+    if (!ec) {
+      if (open.load() >= options.maxConnections) {
+        beast::error_code ignored;
+        socket.close(ignored);  // over the limit: the client sees the connection refused at once
+      } else {
+        std::make_shared<Connection>(std::move(socket), options, router, *workers, open)->Start();
+      }
+    }
+    Accept();
+  });
+}
 
 HttpServer::HttpServer(Service& service, HttpOptions options)
     : impl_(std::make_unique<Impl>(service, std::move(options))) {}
 
 HttpServer::~HttpServer() { Stop(); }
 
+size_t HttpServer::OpenConnections() const { return impl_->open.load(); }
+
 int HttpServer::Start() {
-  if (impl_->options.port == 0) {
-    impl_->port = impl_->server.bind_to_any_port(impl_->options.address);
-  } else if (impl_->server.bind_to_port(impl_->options.address, impl_->options.port)) {
-    impl_->port = impl_->options.port;
-  } else {
-    impl_->port = -1;
-  }
-  if (impl_->port <= 0) throw std::runtime_error("cannot listen on " + impl_->options.address);
-  if (impl_->listenSocket >= 0) ::listen(impl_->listenSocket, 4096);
-  impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
-  // A stop() before the loop runs would be lost and the join would never return.
-  while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return impl_->port;
+  Impl& s = *impl_;
+  if (s.running) throw std::logic_error("the server is already running");
+  int ioThreads = s.options.ioThreads > 0 ? s.options.ioThreads
+                                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  s.io = std::make_unique<net::io_context>(ioThreads);
+  s.workers = std::make_unique<net::thread_pool>(static_cast<size_t>(std::max(1, s.options.threads)));
+  beast::error_code ec;
+  auto address = net::ip::make_address(s.options.address, ec);
+  if (ec) throw std::runtime_error("cannot listen on " + s.options.address + ": not an address");
+  tcp::endpoint endpoint(address, static_cast<unsigned short>(s.options.port));
+  s.acceptor = std::make_unique<tcp::acceptor>(net::make_strand(*s.io));
+  s.acceptor->open(endpoint.protocol(), ec);
+  if (!ec) s.acceptor->set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) s.acceptor->bind(endpoint, ec);
+  if (!ec) s.acceptor->listen(4096, ec);
+  if (ec) throw std::runtime_error("cannot listen on " + s.options.address + ":" + std::to_string(s.options.port) +
+                                   ": " + ec.message());
+  int port = s.acceptor->local_endpoint().port();
+  s.Accept();
+  for (int i = 0; i < ioThreads; ++i) s.ioThreads.emplace_back([&s] { s.io->run(); });
+  s.running = true;
+  return port;
 }
 
 void HttpServer::Stop() {
-  if (!impl_) return;
-  impl_->server.stop();
-  if (impl_->thread.joinable()) impl_->thread.join();
+  if (!impl_ || !impl_->running) return;
+  Impl& s = *impl_;
+  net::post(s.acceptor->get_executor(), [&s] {
+    beast::error_code ec;
+    s.acceptor->close(ec);
+  });
+  s.io->stop();
+  for (auto& t : s.ioThreads) t.join();
+  s.ioThreads.clear();
+  // Operations under way finish (their answers go nowhere); connections waiting for one are
+  // released with the pool, while the I/O context that owns their sockets still exists.
+  s.workers->stop();
+  s.workers->join();
+  s.workers.reset();
+  s.acceptor.reset();
+  s.io.reset();
+  s.running = false;
 }
 
 }  // namespace hqserver

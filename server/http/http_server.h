@@ -1,36 +1,26 @@
 #pragma once
 
-#include <cstdio>
 #include <memory>
-#include <string>
 
-#include "server/core/clock.h"
+#include "server/http/http_options.h"
 #include "server/ops/service.h"
 
 namespace hqserver {
 
-struct HttpOptions {
-  std::string address = "127.0.0.1";
-  int port = 8787;               // 0 picks a free port
-  std::string basePath = "/hq";  // "" or "/something" without a trailing slash
-  int threads = 64;              // each open keep-alive connection holds one
-  size_t maxBody = 256 * 1024;
-  double addressRatePerSecond = 100;  // 0 switches the per-address limit off
-  double addressBurst = 200;
-  int keepAliveSeconds = 5;
-  FILE* accessLog = stderr;  // null for none
-  Clock clock = SystemNowMs;
-};
-
-// The HTTP front of the service: routing, body limits, rate limits, the access log.
+// The HTTP front of the service: a fixed set of I/O threads serving any number of connections
+// (up to a limit), keep-alive and pipelined requests answered in order, and the operations run
+// on a pool of their own so a slow commit never holds up another connection.
 class HttpServer {
  public:
   HttpServer(Service& service, HttpOptions options);
   ~HttpServer();
 
-  // Binds and starts serving on a thread of its own; returns the bound port.
+  // Binds and starts serving on threads of its own; returns the bound port.
   int Start();
   void Stop();
+
+  // Connections open right now.
+  size_t OpenConnections() const;
 
  private:
   struct Impl;

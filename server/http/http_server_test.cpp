@@ -465,7 +465,7 @@ TEST_P(HttpServerTest, RateLimitsAnswer429WithRetryAfter) {
   EXPECT_EQ(Post("/initialize", Device("d")).status, 200);
   Answer limited = Post("/initialize", Device("d"));
   EXPECT_EQ(limited.status, 429);
-  EXPECT_EQ(limited.body.value("ServerReturnCode", -99), 5);
+  EXPECT_EQ(limited.body.value("ServerReturnCode", -99), -1);  // retry, as the client does on -1
   EXPECT_EQ(limited.retryAfter, "1");
   clock_.Advance(1000);
   EXPECT_EQ(Post("/initialize", Device("d")).status, 200);
@@ -511,6 +511,130 @@ TEST_P(HttpServerTest, ManyConcurrentKeepAliveClients) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(ok.load(), kClients * kRequests);
   EXPECT_EQ(Count("players"), 4);
+}
+
+TEST_P(HttpServerTest, PlayerTokenGuardsThePlayersWrites) {
+  StartServer(/*addressRate=*/0, /*deviceRate=*/1);  // a burst of 2 per key
+  json a;
+  int64_t victim = Init("victim", &a);
+  ASSERT_TRUE(a["playerToken"].is_string());
+  std::string token = a["playerToken"];
+  EXPECT_EQ(token.rfind(std::to_string(victim) + ".", 0), 0u);
+  json b;
+  int64_t other = Init("other", &b);
+  std::string otherToken = b["playerToken"];
+  EXPECT_NE(otherToken, token);
+  Init("victim", &a);
+  EXPECT_EQ(a["playerToken"], token);  // the same on every start
+
+  std::string pid = std::to_string(victim);
+  Fields progress = {{"playerId", pid}, {"progress", R"([{"stepName":"L001","stepCount":1,"stepDuration":3,"status":1}])"}};
+  auto with = [&](const std::string& t) {
+    Fields f = progress;
+    f.push_back({"playerToken", t});
+    return f;
+  };
+  // Without a token, as older clients send it; the limit is the tokenless requests' own.
+  EXPECT_EQ(Post("/updatePlayerProgress", progress).status, 200);
+  EXPECT_EQ(Post("/updatePlayerProgress", progress).status, 200);
+  Answer limited = Post("/updatePlayerProgress", progress);
+  EXPECT_EQ(limited.status, 429);
+  EXPECT_EQ(limited.body["ServerReturnCode"], -1);
+  // ...which does not hold back the player's own requests.
+  EXPECT_EQ(Post("/updatePlayerProgress", with(token)).status, 200);
+  Answer wrong = Post("/updatePlayerProgress", with(otherToken));
+  EXPECT_EQ(wrong.status, 403);
+  EXPECT_EQ(wrong.body["ServerReturnCode"], 10);
+  EXPECT_EQ(Post("/updatePlayerProgress", with(token + "0")).body["ServerReturnCode"], 10);
+  // Once the token has been used, writes without it are refused.
+  clock_.Advance(10'000);
+  Answer tokenless = Post("/updatePlayerProgress", progress);
+  EXPECT_EQ(tokenless.status, 403);
+  EXPECT_EQ(tokenless.body["ServerReturnCode"], 10);
+  EXPECT_EQ(Post("/updatePlayerPushAttributes", {{"playerId", pid}, {"pushToken", "x"}}).body["ServerReturnCode"], 10);
+  EXPECT_EQ(Post("/updatePlayerProgress", with(token)).status, 200);
+  store_->Db().Run([&](Tx& tx) {
+    EXPECT_EQ(tx.Query("SELECT SUM(attempts) FROM progress WHERE player_id = $1", {victim})[0][0].Int(), 4);
+  });
+  // The other player, who never sent a token, works as before.
+  EXPECT_EQ(Post("/updatePlayerProgress", {{"playerId", std::to_string(other)}, {"progress", "[]"}}).status, 200);
+
+  // Start-up with the token is limited by the token, not by the device id anyone can send.
+  clock_.Advance(10'000);
+  for (int i = 0; i < 3; ++i) Post("/initialize", Device("victim"));
+  EXPECT_EQ(Post("/initialize", Device("victim")).status, 429);
+  Fields init = Device("victim");
+  init.push_back({"playerToken", token});
+  EXPECT_EQ(Post("/initialize", init).status, 200);
+}
+
+TEST_P(HttpServerTest, SessionKeysBelongToTheirSender) {
+  json a, b;
+  int64_t alice = Init("alice", &a);
+  int64_t bob = Init("bob", &b);
+  std::string bobKey = std::to_string(bob) + "_1700000000";
+  auto records = [&](const std::string& key) {
+    return json{{"impressionDataList", {{{"k", key}, {"d", 30}, {"i", "{}"}}}}}.dump();
+  };
+  Answer forged = Post("/updateSessionData", {{"playerId", std::to_string(alice)}, {"sessionData", records(bobKey)},
+                                              {"playerToken", a["playerToken"]}});
+  EXPECT_EQ(forged.status, 400);
+  EXPECT_EQ(forged.body["ServerReturnCode"], 1);
+  EXPECT_EQ(Count("session_records"), 0);
+  Answer own = Post("/updateSessionData", {{"playerId", std::to_string(bob)}, {"sessionData", records(bobKey)},
+                                           {"playerToken", b["playerToken"]}});
+  EXPECT_EQ(own.body["stored"], 1);
+
+  auto confirm = [&](const json& token) {
+    return Post("/updateSessionDataSuccess", {{"keys", bobKey}, {"playerToken", token}});
+  };
+  EXPECT_EQ(confirm(a["playerToken"]).body["confirmed"], 0);  // not Alice's to confirm
+  EXPECT_EQ(confirm(b["playerToken"]).body["confirmed"], 1);
+  EXPECT_EQ(confirm(b["playerToken"]).body["confirmed"], 0);  // already confirmed
+  EXPECT_EQ(confirm("1.2").body["ServerReturnCode"], 10);
+  store_->Db().Run([&](Tx& tx) {
+    EXPECT_EQ(tx.Query("SELECT confirmed FROM session_records WHERE record_key = $1", {bobKey})[0][0].Int(), 1);
+  });
+}
+
+TEST_P(HttpServerTest, ZeroCharactersAndUnboundedPricesAreRefused) {
+  int64_t id = Init("device-1");
+  std::string pid = std::to_string(id);
+  struct Case {
+    const char* name;
+    std::string op;
+    Fields fields;
+  };
+  auto pay = [&](const std::string& price) {
+    return Fields{{"playerId", pid}, {"isSubscription", "0"}, {"receipt", "r-" + price}, {"price", price},
+                  {"userInitiated", "1"}};
+  };
+  std::vector<Case> cases = {
+      {"step name", "/updatePlayerProgress",
+       {{"playerId", pid}, {"progress", R"([{"stepName":"L0\u0000x","stepCount":1,"stepDuration":1,"status":0}])"}}},
+      {"session key", "/updateSessionData",
+       {{"playerId", pid}, {"sessionData", R"({"impressionDataList":[{"k":")" + pid + R"(_1\u0000","d":1,"i":"{}"}]})"}}},
+      {"impression network", "/updateSessionData",
+       {{"playerId", pid},
+        {"sessionData", R"({"impressionDataList":[{"k":")" + pid + R"(_2","d":1,"i":"{\"impressionDataList\":[{\"n\":\"a\\u0000\"}]}"}]})"}}},
+      {"attribution", "/updatePlayerAppsFlyerAttributes",
+       {{"playerId", pid}, {"conversionData", R"({"af_status":"Non-organic","media_source":"n\u0000x"})"}}},
+      {"price with an exponent", "/payment", pay("1e300")},
+      {"price too large", "/payment", pay("1234567890123")},
+      {"price too precise", "/payment", pay("1.1234567")},
+      {"negative price", "/payment", pay("-1")},
+      {"price without decimals after the point", "/payment", pay("1.")},
+  };
+  for (const auto& c : cases) {
+    Answer a = Post(c.op, c.fields);
+    EXPECT_EQ(a.status, 400) << c.name;
+    EXPECT_EQ(a.body.value("ServerReturnCode", -99), 1) << c.name;
+  }
+  EXPECT_EQ(Count("progress"), 0);
+  EXPECT_EQ(Count("session_records"), 0);
+  EXPECT_EQ(Count("attributions"), 0);
+  EXPECT_EQ(Count("payments"), 0);
+  EXPECT_EQ(Post("/payment", pay("123456789012.123456")).status, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HttpServerTest, ::testing::ValuesIn(testing::kBackends));

@@ -23,6 +23,19 @@ Reply Ok(json body) {
   return r;
 }
 
+// What the reports' decimal arithmetic holds exactly: up to 12 digits, up to 6 decimals.
+bool IsPrice(std::string_view text) {
+  size_t dot = text.find('.');
+  std::string_view whole = text.substr(0, dot);
+  std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  auto digits = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 12 || !digits(whole)) return false;
+  if (dot != std::string_view::npos && (fraction.empty() || fraction.size() > 6 || !digits(fraction))) return false;
+  return true;
+}
+
 Reply Invalid(const std::string& message) { return MakeError(ReturnCode::InvalidField, message, 400); }
 
 uint64_t Mix(uint64_t x) {
@@ -61,9 +74,23 @@ Service::Service(Store& store, ServiceOptions options)
       options_(std::move(options)),
       deviceLimiter_(options_.deviceRatePerSecond, options_.deviceBurst, options_.clock) {
   if (!options_.validator) options_.validator = std::make_shared<AcceptingValidator>();
+  tokenKey_ = store_.PlayerTokenKey();
 }
 
-bool Service::IsOperation(std::string_view op) {
+std::string Service::TokenFor(int64_t playerId) const {
+  std::string id = std::to_string(playerId);
+  return id + '.' + HmacHex(tokenKey_, "player-token\n" + id).substr(0, 40);
+}
+
+std::optional<int64_t> Service::TokenPlayer(std::string_view token) const {
+  size_t dot = token.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  auto id = ParseInt(token.substr(0, dot));
+  if (!id || *id <= 0 || !EqualInConstantTime(token, TokenFor(*id))) return std::nullopt;
+  return id;
+}
+
+std::string_view Service::FindOperation(std::string_view op) {
   static const char* ops[] = {"/initialize",
                               "/updatePlayerProgress",
                               "/updateSession",
@@ -75,14 +102,24 @@ bool Service::IsOperation(std::string_view op) {
                               "/updatePlayerAbTestAttributes",
                               "/updatePlayerAdvertiserId",
                               "/performance"};
-  return std::find(std::begin(ops), std::end(ops), op) != std::end(ops);
+  auto it = std::find(std::begin(ops), std::end(ops), op);
+  return it == std::end(ops) ? std::string_view() : std::string_view(*it);
 }
 
-Reply Service::Handle(std::string_view op, const Form& form) {
+namespace {
+// Thrown, before anything has changed, by an operation asked not to block that needs the store.
+struct NeedsStore {};
+}  // namespace
+
+Reply Service::Handle(std::string_view op, const Form& form, bool mayBlock) {
   try {
-    return Dispatch(op, form);
+    return Dispatch(op, form, mayBlock);
+  } catch (const NeedsStore&) {
+    Reply r;
+    r.needsStore = true;
+    return r;
   } catch (const StoreUnavailable& e) {
-    std::fprintf(stderr, "store unavailable: %s\n", e.what());
+    ReportOutage(e.what());
     return MakeError(ReturnCode::Transient, "storage unavailable, retry later", 503);
   } catch (const std::exception& e) {
     // Answered as retryable so the client keeps its records rather than dropping them.
@@ -91,11 +128,24 @@ Reply Service::Handle(std::string_view op, const Form& form) {
   }
 }
 
-Reply Service::Dispatch(std::string_view op, const Form& form) {
+void Service::ReportOutage(const char* what) {
+  // During an outage every request fails alike: one line a second with the count, not one each.
+  int64_t now = SystemNowMs();
+  std::lock_guard lock(outageMutex_);
+  ++outageCount_;
+  if (now - outageLoggedMs_ < 1000) return;
+  std::fprintf(stderr, "store unavailable (%lld requests in the last %s): %s\n", static_cast<long long>(outageCount_),
+               outageLoggedMs_ == 0 ? "moment" : "second", what);
+  outageLoggedMs_ = now;
+  outageCount_ = 0;
+}
+
+Reply Service::Dispatch(std::string_view op, const Form& form, bool mayBlock) {
+  if (!mayBlock && op != "/initialize") throw NeedsStore{};
   FieldReader f(form);
   std::shared_ptr<const Game> game;
-  if (auto fail = Authenticate(f, game)) return *fail;
-  if (op == "/initialize") return Initialize(*game, f);
+  if (auto fail = Authenticate(f, game, mayBlock)) return *fail;
+  if (op == "/initialize") return Initialize(*game, f, mayBlock);
   if (op == "/updatePlayerProgress") return UpdatePlayerProgress(*game, f);
   if (op == "/updateSession") return UpdateSession(*game, f);
   if (op == "/updateSessionData") return UpdateSessionData(*game, f);
@@ -109,24 +159,32 @@ Reply Service::Dispatch(std::string_view op, const Form& form) {
   return MakeError(ReturnCode::UnknownOperation, "unknown operation", 404);
 }
 
-std::optional<Reply> Service::Authenticate(FieldReader& f, std::shared_ptr<const Game>& game) {
+std::optional<Reply> Service::Authenticate(FieldReader& f, std::shared_ptr<const Game>& game, bool mayBlock) {
   f.Decimal("clientApiVersion", 0, 1e6);
   std::string secret = f.Text("secretKey", 256);
   int64_t gameId = f.Int("gameId", 1, INT64_MAX);
   if (!f.Ok()) return Invalid(f.Error());
-  game = LoadGame(gameId);
+  game = LoadGame(gameId, mayBlock);
   if (!game) return MakeError(ReturnCode::UnknownGame, "unknown game", 404);
+  const std::string* proven = game->verifiedSecret.load(std::memory_order_acquire);
+  if (proven && EqualInConstantTime(secret, *proven)) return std::nullopt;
   if (!VerifySecret(secret, game->row.secret)) return MakeError(ReturnCode::WrongSecret, "wrong secret key", 401);
+  std::lock_guard lock(game->verifiedMutex);
+  if (!game->verifiedSecretOwner) {
+    game->verifiedSecretOwner = std::make_unique<std::string>(secret);
+    game->verifiedSecret.store(game->verifiedSecretOwner.get(), std::memory_order_release);
+  }
   return std::nullopt;
 }
 
-std::shared_ptr<const Service::Game> Service::LoadGame(int64_t gameId) {
+std::shared_ptr<const Service::Game> Service::LoadGame(int64_t gameId, bool mayBlock) {
   int64_t now = options_.clock();
   {
     std::lock_guard lock(gamesMutex_);
     auto it = games_.find(gameId);
     if (it != games_.end() && now - it->second.loadedMs < options_.gameCacheMs) return it->second.game;
   }
+  if (!mayBlock) throw NeedsStore{};
   std::shared_ptr<Game> game;
   if (auto row = store_.GetGame(gameId)) {
     game = std::make_shared<Game>();
@@ -155,14 +213,19 @@ std::shared_ptr<const Service::Game> Service::LoadGame(int64_t gameId) {
   return game;
 }
 
-std::optional<Reply> Service::CheckPlayer(const Game& game, int64_t playerId) {
+std::optional<Reply> Service::CheckPlayer(const Game& game, int64_t playerId, FieldReader& f) {
+  std::optional<std::string> token = f.OptionalText("playerToken", 128);
+  if (!f.Ok()) return Invalid(f.Error());
+  if (token && token->empty()) token.reset();
   std::optional<PlayerRef> ref;
   {
     std::lock_guard lock(playersMutex_);
     auto it = players_.find(playerId);
     if (it != players_.end()) ref = it->second;
   }
-  if (!ref) {
+  // A request without a token asks the store whether the player has used one since: another
+  // server may have seen it.
+  if (!ref || (!token && !ref->tokenUsed)) {
     ref = store_.FindPlayer(playerId);
     if (ref) {
       std::lock_guard lock(playersMutex_);
@@ -171,8 +234,23 @@ std::optional<Reply> Service::CheckPlayer(const Game& game, int64_t playerId) {
     }
   }
   if (!ref || ref->gameId != game.row.id) return MakeError(ReturnCode::UnknownPlayer, "unknown player", 404);
-  if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire("p" + std::to_string(playerId)) : 0) {
-    Reply r = MakeError(ReturnCode::RateLimited, "too many requests", 429);
+  if (token) {
+    if (!EqualInConstantTime(*token, TokenFor(playerId))) {
+      return MakeError(ReturnCode::PlayerTokenRefused, "wrong player token", 403);
+    }
+    if (!ref->tokenUsed) {
+      store_.MarkTokenUsed(playerId);
+      std::lock_guard lock(playersMutex_);
+      players_[playerId].tokenUsed = true;
+    }
+  } else if (ref->tokenUsed) {
+    return MakeError(ReturnCode::PlayerTokenRefused, "this player's requests must carry its player token", 403);
+  }
+  // Keyed apart, so requests without the token cannot use up the limit of those with it.
+  std::string key(1, token ? 't' : 'p');
+  key += std::to_string(playerId);
+  if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire(key) : 0) {
+    Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
     r.retryAfterSeconds = wait;
     return r;
   }
@@ -199,7 +277,7 @@ void Service::ForgetDevice(int64_t gameId, const std::string& deviceId) {
   shard.devices.erase(key);
 }
 
-Reply Service::Initialize(const Game& game, FieldReader& f) {
+Reply Service::Initialize(const Game& game, FieldReader& f, bool mayBlock) {
   DeviceInfo info;
   info.platform = f.Int("platform", 0, 1000);
   info.environment = f.Int("environment", 0, 1000);
@@ -210,14 +288,9 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
   info.os = f.Text("deviceOs", 256, true);
   info.clientVersion = f.Decimal("clientVersion", 0, 1e9);
   info.advertiserId = f.OptionalText("advertiserId", 128);
+  std::optional<std::string> token = f.OptionalText("playerToken", 128);
   if (!f.Ok()) return Invalid(f.Error());
   if (!IsValidDeviceId(deviceId)) return Invalid("invalid field 'deviceId': 1..128 printable characters");
-  if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire("d" + std::to_string(game.row.id) + '\n' + deviceId)
-                                          : 0) {
-    Reply r = MakeError(ReturnCode::RateLimited, "too many requests", 429);
-    r.retryAfterSeconds = wait;
-    return r;
-  }
 
   int64_t now = options_.clock();
   std::string key = std::to_string(game.row.id) + '\n' + deviceId;
@@ -232,10 +305,31 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
     auto it = shard.devices.find(key);
     if (it != shard.devices.end()) device = it->second;
   }
+  bool needsWrite =
+      !device || device->descriptionHash != description || now - device->writtenMs >= options_.lastSeenIntervalMs;
+  if (!mayBlock) {
+    // Everything the answer needs must be cached: the device, its A/B group, the suggestion.
+    if (needsWrite || !QualityCached(game.row.id, info.model, info.os)) throw NeedsStore{};
+    auto active = std::find_if(game.tests.begin(), game.tests.end(), [](const AbTest& t) { return t.active; });
+    bool overridden = device->overrideTest && device->overrideGroup && FindTest(game.tests, *device->overrideTest) &&
+                      HasGroup(*FindTest(game.tests, *device->overrideTest), *device->overrideGroup);
+    if (!overridden && active != game.tests.end()) {
+      auto known = device->groups.find(active->id);
+      if (known == device->groups.end() || !HasGroup(*active, known->second)) throw NeedsStore{};
+    }
+  }
+  // A client that has its token is limited by it, so others sending its device id cannot lock it out.
+  std::string limitKey = token && !token->empty() ? "k" + *token : "d" + key;
+  if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire(limitKey) : 0) {
+    Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
+    r.retryAfterSeconds = wait;
+    return r;
+  }
+
   bool changed = false;
   // A known device with an unchanged description only needs its last-seen time refreshed now and
   // then; skipping that write keeps the common start-up request off the write path.
-  if (!device || device->descriptionHash != description || now - device->writtenMs >= options_.lastSeenIntervalMs) {
+  if (needsWrite) {
     Registration reg = store_.RegisterDevice(game.row.id, deviceId, info, now);
     Device d = device.value_or(Device{});
     if (d.playerId != reg.playerId) d.groups.clear();
@@ -248,7 +342,9 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
     changed = true;
     std::lock_guard lock(playersMutex_);
     if (players_.size() > kMaxCacheEntries) players_.clear();
-    players_[reg.playerId] = PlayerRef{game.row.id, deviceId};
+    auto& cached = players_[reg.playerId];
+    cached.gameId = game.row.id;
+    cached.deviceId = deviceId;
   }
 
   const AbTest* test = nullptr;
@@ -284,6 +380,13 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
   body += std::to_string(device->playerId);
   body += ",\"serverTime\":";
   body += std::to_string(now);
+  if (device->token.empty()) {
+    device->token = TokenFor(device->playerId);
+    changed = true;
+  }
+  body += ",\"playerToken\":\"";
+  body += device->token;
+  body += '"';
   body += game.gameSettingsMember;
   const std::string* settings = &game.settingsMember;
   if (test) {
@@ -292,7 +395,7 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
     if (it != game.groupSettingsMember.end()) settings = &it->second;
   }
   body += *settings;
-  if (auto q = SuggestQuality(game.row.id, device->playerId, info.model, info.os)) {
+  if (auto q = SuggestQuality(game.row.id, device->playerId, info.model, info.os, mayBlock)) {
     body += ",\"qualitySetting\":" + std::to_string(*q);
   }
   body += '}';
@@ -307,16 +410,29 @@ Reply Service::Initialize(const Game& game, FieldReader& f) {
   return reply;
 }
 
+bool Service::QualityCached(int64_t gameId, const std::string& model, const std::string& os) {
+  std::string key = std::to_string(gameId) + '\n' + model + '\n' + os;
+  int64_t now = options_.clock();
+  std::lock_guard lock(qualityMutex_);
+  auto it = quality_.find(key);
+  return it != quality_.end() && now - it->second.loadedMs < options_.qualityCacheMs;
+}
+
 std::optional<int64_t> Service::SuggestQuality(int64_t gameId, int64_t playerId, const std::string& model,
-                                               const std::string& os) {
+                                               const std::string& os, bool mayBlock) {
   std::string key = std::to_string(gameId) + '\n' + model + '\n' + os;
   int64_t now = options_.clock();
   std::shared_ptr<const std::vector<std::pair<int64_t, int64_t>>> cached;
   {
     std::lock_guard lock(qualityMutex_);
     auto it = quality_.find(key);
-    if (it != quality_.end() && now - it->second.loadedMs < options_.qualityCacheMs) cached = it->second.reports;
+    // Without blocking, a suggestion that has just gone stale still serves (it was checked
+    // fresh a moment ago).
+    if (it != quality_.end() && (!mayBlock || now - it->second.loadedMs < options_.qualityCacheMs)) {
+      cached = it->second.reports;
+    }
   }
+  if (!cached && !mayBlock) return std::nullopt;
   if (!cached) {
     cached = std::make_shared<const std::vector<std::pair<int64_t, int64_t>>>(
         store_.RecentQualities(gameId, model, os, 1000));
@@ -349,7 +465,7 @@ Reply Service::UpdatePlayerProgress(const Game& game, FieldReader& f) {
   std::string error;
   auto records = ParseProgress(progress, &error);
   if (!records) return Invalid("invalid field 'progress': " + error);
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   store_.AddProgress(game.row.id, playerId, *records);
   return Ok({{"stored", records->size()}});
 }
@@ -366,7 +482,7 @@ Reply Service::UpdateSession(const Game& game, FieldReader& f) {
   s.estInterstitial = f.Int("estInterstitialRevenue", 0, kMax);
   s.estRewarded = f.Int("estRewardedRevenue", 0, kMax);
   if (!f.Ok()) return Invalid(f.Error());
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   store_.AddLegacySession(game.row.id, playerId, options_.clock() / 86400000, s);
   return Ok(json::object());
 }
@@ -378,18 +494,38 @@ Reply Service::UpdateSessionData(const Game& game, FieldReader& f) {
   std::string error;
   auto records = ParseSessionData(data, &error);
   if (!records) return Invalid("invalid field 'sessionData': " + error);
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  // A record keyed with another player's id would later make that player's own record a duplicate.
+  std::string prefix = std::to_string(playerId) + '_';
+  for (const auto& r : *records) {
+    if (r.key.compare(0, prefix.size(), prefix) != 0) {
+      return Invalid("invalid field 'sessionData': a record key does not begin with the player's id");
+    }
+  }
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   int stored = store_.StoreSessionRecords(game.row.id, playerId, *records, options_.clock());
   return Ok({{"stored", stored}, {"duplicates", static_cast<int>(records->size()) - stored}});
 }
 
 Reply Service::UpdateSessionDataSuccess(const Game& game, FieldReader& f) {
   std::string keys = f.Text("keys", 256 * 1024);
+  std::optional<int64_t> sender = f.OptionalInt("playerId", 1, INT64_MAX);
+  std::optional<std::string> token = f.OptionalText("playerToken", 128);
   if (!f.Ok()) return Invalid(f.Error());
   std::string error;
   auto list = ParseKeyList(keys, &error);
   if (!list) return Invalid(error);
-  int confirmed = store_.ConfirmSessionKeys(game.row.id, *list);
+  // The confirmation names no player; the token (or a player id) says who sends it, and then
+  // only that player's own records are confirmed. Without either, as older clients send it.
+  if (!sender && token && !token->empty()) {
+    sender = TokenPlayer(*token);
+    if (!sender) return MakeError(ReturnCode::PlayerTokenRefused, "wrong player token", 403);
+  }
+  if (sender) {
+    if (auto fail = CheckPlayer(game, *sender, f)) return *fail;
+    std::string prefix = std::to_string(*sender) + '_';
+    std::erase_if(*list, [&](const std::string& k) { return k.compare(0, prefix.size(), prefix) != 0; });
+  }
+  int confirmed = list->empty() ? 0 : store_.ConfirmSessionKeys(game.row.id, sender, *list);
   return Ok({{"confirmed", confirmed}});
 }
 
@@ -399,13 +535,13 @@ Reply Service::MakePayment(const Game& game, FieldReader& f) {
   p.isSubscription = f.Flag("isSubscription");
   p.receipt = f.Text("receipt", 128 * 1024);
   if (auto price = f.OptionalText("price", 32)) {
-    if (!ParseDecimal(*price) || *ParseDecimal(*price) < 0) f.Fail("invalid field 'price': not a decimal number");
+    if (!IsPrice(*price)) f.Fail("invalid field 'price': a decimal of at most 12 digits and 6 decimals");
     p.price = price;
   }
   p.currency = f.OptionalText("currency", 16);
   p.userInitiated = f.Flag("userInitiated");
   if (!f.Ok()) return Invalid(f.Error());
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
 
   std::string hash = Sha256Hex(p.receipt);
   if (auto owner = store_.FindReceiptOwner(game.row.id, hash)) {
@@ -434,7 +570,7 @@ Reply Service::UpdateAttribution(const Game& game, FieldReader& f) {
   std::string error;
   auto a = ParseConversionData(data, &error);
   if (!a) return Invalid("invalid field 'conversionData': " + error);
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   store_.SetAttribution(game.row.id, playerId, data, *a, options_.clock());
   json answer = json::object();
   if (a->refSource) answer["refSource"] = *a->refSource;
@@ -448,7 +584,7 @@ Reply Service::UpdatePushAttributes(const Game& game, FieldReader& f) {
   int64_t playerId = f.Int("playerId", 1, INT64_MAX);
   std::string token = f.Text("pushToken", 4096);
   if (!f.Ok()) return Invalid(f.Error());
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   store_.SetPushToken(playerId, token);
   return Ok(json::object());
 }
@@ -458,7 +594,7 @@ Reply Service::UpdateAbTestAttributes(const Game& game, FieldReader& f) {
   int64_t testId = f.Int("abTestId", 0, INT32_MAX);
   int64_t group = f.Int("abTestGroup", 0, INT32_MAX);
   if (!f.Ok()) return Invalid(f.Error());
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   store_.SetAbOverride(playerId, testId, group);
   std::optional<PlayerRef> ref;
   {
@@ -474,7 +610,7 @@ Reply Service::UpdateAdvertiserId(const Game& game, FieldReader& f) {
   int64_t playerId = f.Int("playerId", 1, INT64_MAX);
   std::string id = f.Text("advertiserId", 128);
   if (!f.Ok()) return Invalid(f.Error());
-  if (auto fail = CheckPlayer(game, playerId)) return *fail;
+  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   store_.SetAdvertiserId(playerId, id);
   return Ok(json::object());
 }
@@ -490,7 +626,7 @@ Reply Service::Performance(const Game& game, FieldReader& f) {
   std::optional<int64_t> playerId = f.OptionalInt("playerId", 1, INT64_MAX);
   if (!f.Ok()) return Invalid(f.Error());
   if (playerId) {
-    if (auto fail = CheckPlayer(game, *playerId)) return *fail;
+    if (auto fail = CheckPlayer(game, *playerId, f)) return *fail;
   }
   store_.AddPerformance(game.row.id, playerId.value_or(0), model, os, quality, initialFps, finalFps, options_.clock());
   return Ok(json::object());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@ struct Reply {
   int code = 0;      // "ServerReturnCode"
   std::string body;  // JSON text
   int retryAfterSeconds = 0;
+  bool needsStore = false;  // asked not to block, the operation needs the store: ask again
 };
 
 Reply MakeError(ReturnCode code, std::string_view message, int httpStatus);
@@ -61,8 +63,16 @@ class Service {
   Service(Store& store, ServiceOptions options);
 
   // "/initialize", "/updatePlayerProgress", ...
-  static bool IsOperation(std::string_view op);
-  Reply Handle(std::string_view op, const Form& form);
+  static bool IsOperation(std::string_view op) { return !FindOperation(op).empty(); }
+  // The operation's name in static storage (a view that outlives any request), or "".
+  static std::string_view FindOperation(std::string_view op);
+  // With `mayBlock` false the answer comes only from what is cached (a start-up of a known
+  // device, the common case); anything else answers `needsStore`, having changed nothing.
+  Reply Handle(std::string_view op, const Form& form, bool mayBlock = true);
+
+  // The credential `/initialize` gives a player ("playerToken"), sent back with every later
+  // request: "<player id>.<keyed hash of the id>", so any server on the same store can check it.
+  std::string TokenFor(int64_t playerId) const;
 
   // Exposed for the tests of the weighted assignment.
   static int64_t PickGroup(int64_t playerId, const AbTest& test);
@@ -77,6 +87,11 @@ class Service {
     std::string gameSettingsMember;
     std::string settingsMember;
     std::map<std::pair<int64_t, int64_t>, std::string> groupSettingsMember;
+    // The secret once one request has proved it, so later ones compare texts instead of
+    // computing a keyed hash; set once per loaded game.
+    mutable std::mutex verifiedMutex;
+    mutable std::unique_ptr<std::string> verifiedSecretOwner;
+    mutable std::atomic<const std::string*> verifiedSecret{nullptr};
   };
   struct GameSlot {
     std::shared_ptr<const Game> game;  // null: no such game
@@ -88,6 +103,7 @@ class Service {
     int64_t writtenMs = 0;
     std::optional<int64_t> overrideTest, overrideGroup;
     std::map<int64_t, int64_t> groups;  // test -> group
+    std::string token;                   // the player's token, computed once
   };
   struct Quality {
     int64_t loadedMs = 0;
@@ -102,16 +118,20 @@ class Service {
     return deviceShards_[std::hash<std::string>{}(key) % kDeviceShards];
   }
 
-  Reply Dispatch(std::string_view op, const Form& form);
+  Reply Dispatch(std::string_view op, const Form& form, bool mayBlock);
+  void ReportOutage(const char* what);
   // Checks the common fields; on failure returns the answer to send.
-  std::optional<Reply> Authenticate(FieldReader& fields, std::shared_ptr<const Game>& game);
-  std::optional<Reply> CheckPlayer(const Game& game, int64_t playerId);
-  std::shared_ptr<const Game> LoadGame(int64_t gameId);
+  std::optional<Reply> Authenticate(FieldReader& fields, std::shared_ptr<const Game>& game, bool mayBlock);
+  // The player exists in the game, the credential rules hold, and the player is within its rate.
+  std::optional<Reply> CheckPlayer(const Game& game, int64_t playerId, FieldReader& f);
+  std::optional<int64_t> TokenPlayer(std::string_view token) const;
+  std::shared_ptr<const Game> LoadGame(int64_t gameId, bool mayBlock);
   std::optional<int64_t> SuggestQuality(int64_t gameId, int64_t playerId, const std::string& model,
-                                        const std::string& os);
+                                        const std::string& os, bool mayBlock);
+  bool QualityCached(int64_t gameId, const std::string& model, const std::string& os);
   void ForgetDevice(int64_t gameId, const std::string& deviceId);
 
-  Reply Initialize(const Game& game, FieldReader& f);
+  Reply Initialize(const Game& game, FieldReader& f, bool mayBlock);
   Reply UpdatePlayerProgress(const Game& game, FieldReader& f);
   Reply UpdateSession(const Game& game, FieldReader& f);
   Reply UpdateSessionData(const Game& game, FieldReader& f);
@@ -126,12 +146,16 @@ class Service {
   Store& store_;
   ServiceOptions options_;
   RateLimiter deviceLimiter_;
+  std::string tokenKey_;
 
   std::mutex gamesMutex_;
   std::unordered_map<int64_t, GameSlot> games_;
   DeviceShard deviceShards_[kDeviceShards];
   std::mutex playersMutex_;
   std::unordered_map<int64_t, PlayerRef> players_;
+  std::mutex outageMutex_;
+  int64_t outageLoggedMs_ = 0;
+  int64_t outageCount_ = 0;
   std::mutex qualityMutex_;
   std::unordered_map<std::string, Quality> quality_;
 };

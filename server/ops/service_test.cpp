@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <map>
 
@@ -91,6 +92,42 @@ TEST_F(ServiceTest, AdminChangesReachTheServerAfterTheCacheTime) {
   ASSERT_TRUE(store_->SetSecret(3, HashSecret("rotated-secret"), kStart));
   clock_.Advance(2'000);
   EXPECT_EQ(Init()["ServerReturnCode"], 3);
+}
+
+TEST_F(ServiceTest, AnswersWithoutBlockingComeFromTheCacheAlone) {
+  std::string device = "platform=2&environment=3&deviceId=dev&userAge=1&lang=English&deviceModel=m&deviceOs=o"
+                       "&clientVersion=1.5";
+  auto quick = [&](const std::string& op, const std::string& body) {
+    std::string error;
+    auto form = Form::Parse("clientApiVersion=1.2&secretKey=secret-three&gameId=3&" + body, &error);
+    return service_->Handle(op, *form, /*mayBlock=*/false);
+  };
+  // A device not seen yet, and every write, need the store: nothing happens until asked again.
+  EXPECT_TRUE(quick("/initialize", device).needsStore);
+  EXPECT_TRUE(quick("/updatePlayerProgress", "playerId=1&progress=[]").needsStore);
+  int64_t count = 0;
+  store_->Db().Run([&](Tx& tx) { count = tx.Query("SELECT COUNT(*) FROM players")[0][0].Int(); });
+  EXPECT_EQ(count, 0);
+  json first = Init();
+  // Known now: answered the same, while another process holds the store locked.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(temp_.Options().sqlitePath.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  Reply r = quick("/initialize", device);
+  ASSERT_FALSE(r.needsStore);
+  json again = json::parse(r.body);
+  EXPECT_EQ(again["playerId"], first["playerId"]);
+  EXPECT_EQ(again["playerToken"], first["playerToken"]);
+  EXPECT_EQ(again["settings"], first["settings"]);
+  EXPECT_EQ(quick("/initialize", device + "&deviceModel=x").needsStore, false);  // the first value counts
+  EXPECT_TRUE(quick("/initialize", "platform=2&environment=3&deviceId=dev&userAge=2&lang=English&deviceModel=m"
+                                   "&deviceOs=o&clientVersion=1.5")
+                  .needsStore);  // a changed description is a write
+  EXPECT_EQ(json::parse(quick("/initialize", "platform=x").body)["ServerReturnCode"], 1);  // refusals need nothing
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  clock_.Advance(2'000);
+  EXPECT_TRUE(quick("/initialize", device).needsStore);  // the game's cache has aged
 }
 
 TEST_F(ServiceTest, UnknownOperationIsRefused) {

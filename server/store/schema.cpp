@@ -131,6 +131,13 @@ CREATE TABLE performance_reports (
 );
 CREATE INDEX performance_device ON performance_reports (game_id, device_model, device_os, received_ms);
 )sql",
+      R"sql(
+CREATE TABLE server_keys (
+  name TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+ALTER TABLE players ADD COLUMN token_used BIGINT NOT NULL DEFAULT 0;
+)sql",
   };
   return m;
 }

@@ -51,7 +51,9 @@ class SqliteDb final : public Database, private Tx {
       throw StoreUnavailable(msg);
     }
     sqlite3_busy_timeout(db_, o.busyTimeoutMs);
-    Script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;");
+    // FULL: an answered write survives a power cut, not only a crash of the process. The group
+    // commit shares each sync among every request of its batch.
+    Script("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;");
   }
 
   ~SqliteDb() override {

@@ -169,10 +169,24 @@ Registration Store::RegisterDevice(int64_t gameId, const std::string& deviceId, 
 std::optional<PlayerRef> Store::FindPlayer(int64_t playerId) {
   std::optional<PlayerRef> out;
   db_->Run([&](Tx& tx) {
-    Rows r = tx.Query("SELECT game_id, device_id FROM players WHERE id = $1", {playerId});
-    if (!r.empty()) out = PlayerRef{r[0][0].Int(), r[0][1].Text()};
+    Rows r = tx.Query("SELECT game_id, device_id, token_used FROM players WHERE id = $1", {playerId});
+    if (!r.empty()) out = PlayerRef{r[0][0].Int(), r[0][1].Text(), r[0][2].Int() != 0};
   });
   return out;
+}
+
+void Store::MarkTokenUsed(int64_t playerId) {
+  db_->Run([&](Tx& tx) { tx.Exec("UPDATE players SET token_used = 1 WHERE id = $1 AND token_used = 0", {playerId}); });
+}
+
+std::string Store::PlayerTokenKey() {
+  std::string key;
+  db_->Run([&](Tx& tx) {
+    tx.Exec("INSERT INTO server_keys (name, value) VALUES ('player-token', $1) ON CONFLICT (name) DO NOTHING",
+            {RandomHex(32)});
+    key = tx.Query("SELECT value FROM server_keys WHERE name = 'player-token'").at(0)[0].Text();
+  });
+  return key;
 }
 
 int64_t Store::AssignAbGroup(int64_t playerId, int64_t testId, int64_t group) {
@@ -261,13 +275,18 @@ int Store::StoreSessionRecords(int64_t gameId, int64_t playerId, const std::vect
   return stored;
 }
 
-int Store::ConfirmSessionKeys(int64_t gameId, const std::vector<std::string>& keys) {
+int Store::ConfirmSessionKeys(int64_t gameId, std::optional<int64_t> playerId, const std::vector<std::string>& keys) {
   int confirmed = 0;
   db_->Run([&](Tx& tx) {
     confirmed = 0;
     for (const auto& k : keys) {
       confirmed += static_cast<int>(
-          tx.Exec("UPDATE session_records SET confirmed = 1 WHERE game_id = $1 AND record_key = $2", {gameId, k}));
+          playerId ? tx.Exec("UPDATE session_records SET confirmed = 1 "
+                             "WHERE game_id = $1 AND record_key = $2 AND confirmed = 0 AND player_id = $3",
+                             {gameId, k, *playerId})
+                   : tx.Exec("UPDATE session_records SET confirmed = 1 "
+                             "WHERE game_id = $1 AND record_key = $2 AND confirmed = 0",
+                             {gameId, k}));
     }
   });
   return confirmed;

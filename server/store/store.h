@@ -38,6 +38,7 @@ struct Registration {
 struct PlayerRef {
   int64_t gameId = 0;
   std::string deviceId;
+  bool tokenUsed = false;  // a request has carried the player's token
 };
 
 struct LegacySession {
@@ -99,6 +100,9 @@ class Store {
   // refresh the description and last-seen time and return the same id.
   Registration RegisterDevice(int64_t gameId, const std::string& deviceId, const DeviceInfo& info, int64_t nowMs);
   std::optional<PlayerRef> FindPlayer(int64_t playerId);
+  void MarkTokenUsed(int64_t playerId);
+  // The key the players' tokens are derived from: made once per store, shared by every server on it.
+  std::string PlayerTokenKey();
 
   // The stored group, or the given one stored when the player has none yet for the test.
   int64_t AssignAbGroup(int64_t playerId, int64_t testId, int64_t group);
@@ -112,7 +116,8 @@ class Store {
   // Records whose key is already stored are skipped. Returns how many were new.
   int StoreSessionRecords(int64_t gameId, int64_t playerId, const std::vector<SessionRecord>& records,
                           int64_t nowMs);
-  int ConfirmSessionKeys(int64_t gameId, const std::vector<std::string>& keys);
+  // Marks the records confirmed (only `playerId`'s when given); returns how many were not before.
+  int ConfirmSessionKeys(int64_t gameId, std::optional<int64_t> playerId, const std::vector<std::string>& keys);
   std::optional<int64_t> FindReceiptOwner(int64_t gameId, const std::string& receiptHash);
   PaymentOutcome RecordPayment(int64_t gameId, int64_t playerId, const Payment& p, bool verified, int64_t nowMs);
   void SetAttribution(int64_t gameId, int64_t playerId, const std::string& conversionData, const Attribution& a,

@@ -110,7 +110,8 @@ TEST_P(StoreTest, SessionRecordsAreStoredOnceByKey) {
   EXPECT_EQ(store_->StoreSessionRecords(5, p, first, kNow), 1);
   std::vector<SessionRecord> resent = {{k1, 45, {{"", "NetA", "Banner", 2, 0.5}}}, {k2, 15, {}}};
   EXPECT_EQ(store_->StoreSessionRecords(5, p, resent, kNow), 1);
-  EXPECT_EQ(store_->ConfirmSessionKeys(5, {k1, k2, "unknown"}), 2);
+  EXPECT_EQ(store_->ConfirmSessionKeys(5, std::nullopt, {k1, k2, "unknown"}), 2);
+  EXPECT_EQ(store_->ConfirmSessionKeys(5, std::nullopt, {k1, k2}), 0);  // only what is newly confirmed counts
   store_->AddLegacySession(5, p, kNow / 86400000, LegacySession{30, 1, 1, 1, 1, 2, 0});
   auto days = store_->Sessions(5);
   ASSERT_EQ(days.size(), 2u);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "server/core/clock.h"
+
+namespace hqserver {
+
+struct HttpOptions {
+  std::string address = "127.0.0.1";
+  int port = 8787;               // 0 picks a free port
+  std::string basePath = "/hq";  // "" or "/something" without a trailing slash
+  int ioThreads = 0;             // 0: one per core
+  int threads = 64;              // store work: a request waiting on a commit holds one
+  size_t maxConnections = 10000;
+  size_t maxBody = 256 * 1024;
+  size_t maxHeaderBytes = 8 * 1024;
+  size_t maxHeaderFields = 64;
+  int headerTimeoutMs = 5000;      // from the first byte of a request to the end of its header
+  int keepAliveMs = 5000;          // idle time between requests on one connection
+  int bodyGraceMs = 5000;          // a body may take this long plus its size at the minimum rate
+  double minBodyBytesPerSecond = 1024;
+  double addressRatePerSecond = 100;  // 0 switches the per-address limit off
+  double addressBurst = 200;
+  // Peers whose X-Forwarded-For names the client (a load balancer). Exact addresses.
+  std::vector<std::string> trustedProxies;
+  FILE* accessLog = stderr;  // null for none
+  Clock clock = SystemNowMs;
+};
+
+}  // namespace hqserver

@@ -1,0 +1,274 @@
+#include "server/http/request_router.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <sstream>
+
+#include "server/core/form.h"
+
+namespace hqserver {
+namespace {
+
+const char* kJson = "application/json";
+
+std::string UtcStamp(int64_t ms) {
+  std::time_t secs = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
+  return buf;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HasBody(const HttpParser& parser) {
+  return parser.chunked() || (parser.content_length() && *parser.content_length() > 0);
+}
+
+}  // namespace
+
+std::string EscapeForLog(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x20 || c >= 0x7f || c == '\\') {
+      char buf[5];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+RequestRouter::RequestRouter(Service& service, const HttpOptions& options)
+    : service_(service),
+      options_(options),
+      addressLimiter_(options.addressRatePerSecond, options.addressBurst, options.clock) {
+  const std::string& base = options_.basePath;
+  if (!base.empty() && (base[0] != '/' || base.back() == '/')) {
+    throw std::invalid_argument("the base path must be empty or start with '/' and not end with '/'");
+  }
+}
+
+std::string_view RequestRouter::Operation(std::string_view path) const {
+  const std::string& base = options_.basePath;
+  if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return {};
+  return Service::FindOperation(path.substr(base.size()));
+}
+
+std::string_view RequestRouter::LoggedMethod(std::string_view head) {
+  size_t end = head.find(' ');
+  std::string_view token = head.substr(0, end == std::string_view::npos ? head.size() : end);
+  if (end == std::string_view::npos || token.empty()) return "bad request line";
+  return http::string_to_verb(token) == http::verb::unknown ? std::string_view("bad request line") : token;
+}
+
+std::string RequestRouter::ClientAddress(const HttpRequest::header_type& header, std::string_view peer) const {
+  const auto& trusted = options_.trustedProxies;
+  if (trusted.empty() || std::find(trusted.begin(), trusted.end(), peer) == trusted.end()) return std::string(peer);
+  // The proxy appends the address it saw; anything to its left was written by the client.
+  std::string_view last;
+  for (const auto& f : header) {
+    if (!boost::beast::iequals(f.name_string(), "X-Forwarded-For")) continue;
+    std::string_view v(f.value().data(), f.value().size());
+    size_t comma = v.rfind(',');
+    last = Trim(comma == std::string_view::npos ? v : v.substr(comma + 1));
+  }
+  if (last.empty() || last.size() > 64) return std::string(peer);
+  return std::string(last);
+}
+
+HttpResponse RequestRouter::Make(const Reply& reply, unsigned version, bool keepAlive) const {
+  HttpResponse res{static_cast<http::status>(reply.status), version};
+  res.set(http::field::content_type, kJson);
+  if (reply.retryAfterSeconds > 0) res.set(http::field::retry_after, std::to_string(reply.retryAfterSeconds));
+  res.body() = reply.body;
+  res.keep_alive(keepAlive);
+  res.prepare_payload();
+  return res;
+}
+
+RequestRouter::Decision RequestRouter::OnHeader(const HttpParser& parser, std::string_view peer) {
+  const auto& req = parser.get();
+  Decision d;
+  bool body = HasBody(parser);
+  auto answer = [&](const Reply& r, bool keepAlive) {
+    d.response = Make(r, req.version(), keepAlive && !body && req.keep_alive());
+    return d;
+  };
+  size_t fields = std::distance(req.begin(), req.end());
+  if (fields > options_.maxHeaderFields) {
+    return answer(MakeError(ReturnCode::InvalidField, "too many header fields", 431), false);
+  }
+  std::string_view target(req.target().data(), req.target().size());
+  std::string_view path = target.substr(0, target.find('?'));
+  std::string_view op = Operation(path);
+  bool health = path == "/healthz";
+  if (req.method() != http::verb::post) {
+    if (health && (req.method() == http::verb::get || req.method() == http::verb::head)) {
+      Reply ok;
+      ok.body = R"({"ServerReturnCode":0,"status":"ok"})";
+      HttpResponse res = Make(ok, req.version(), !body && req.keep_alive());
+      if (req.method() == http::verb::head) {
+        res.body().clear();
+        res.content_length(ok.body.size());
+      }
+      d.response = std::move(res);
+      return d;
+    }
+    if (!op.empty() || health) {
+      answer(MakeError(ReturnCode::UnknownOperation, "method not allowed", 405), true);
+      d.response.set(http::field::allow, health ? "GET" : "POST");
+      return d;
+    }
+    return answer(MakeError(ReturnCode::UnknownOperation, "unknown path", 404), true);
+  }
+  if (op.empty()) {
+    return answer(health ? MakeError(ReturnCode::UnknownOperation, "method not allowed", 405)
+                         : MakeError(ReturnCode::UnknownOperation, "unknown path", 404),
+                  false);
+  }
+  auto type = req.find(http::field::content_type);
+  if (type != req.end()) {
+    std::string_view t(type->value().data(), type->value().size());
+    if (StartsWithNoCase(Trim(t), "multipart/form-data")) {
+      return answer(MakeError(ReturnCode::InvalidField, "the body must be application/x-www-form-urlencoded", 415),
+                    false);
+    }
+  }
+  if (parser.content_length() && *parser.content_length() > options_.maxBody) {
+    return answer(MakeError(ReturnCode::BodyTooLarge, "request body too large", 413), false);
+  }
+  if (int wait = addressLimiter_.Acquire(ClientAddress(req.base(), peer))) {
+    Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
+    r.retryAfterSeconds = wait;
+    return answer(r, false);  // the body stays unread
+  }
+  d.readBody = true;
+  d.operation = op;
+  return d;
+}
+
+std::optional<HttpResponse> RequestRouter::AnswerWithoutBlocking(const HttpRequest& req, std::string_view op) {
+  if (op != "/initialize") return std::nullopt;  // the others write
+  std::string error;
+  auto form = Form::Parse(req.body(), &error);
+  if (!form) return Make(MakeError(ReturnCode::InvalidField, error, 400), req.version(), req.keep_alive());
+  Reply reply = service_.Handle(op, *form, /*mayBlock=*/false);
+  if (reply.needsStore) return std::nullopt;
+  return Make(reply, req.version(), req.keep_alive());
+}
+
+HttpResponse RequestRouter::Answer(const HttpRequest& req, std::string_view op) {
+  std::string error;
+  auto form = Form::Parse(req.body(), &error);
+  Reply reply = form ? service_.Handle(op, *form) : MakeError(ReturnCode::InvalidField, error, 400);
+  return Make(reply, req.version(), req.keep_alive());
+}
+
+HttpResponse RequestRouter::ForReadError(const boost::beast::error_code& ec, std::string_view) {
+  if (ec == http::error::body_limit) return Make(MakeError(ReturnCode::BodyTooLarge, "request body too large", 413), 11, false);
+  if (ec == http::error::header_limit) {
+    return Make(MakeError(ReturnCode::InvalidField, "request header too large", 431), 11, false);
+  }
+  return Make(MakeError(ReturnCode::InvalidField, "bad request", 400), 11, false);
+}
+
+void RequestRouter::Log(std::string_view method, std::string_view target, const HttpResponse& res,
+                        std::chrono::steady_clock::time_point start) {
+  if (!options_.accessLog) return;
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  // Method and path only: the body carries the secret key and the query string is nobody's business.
+  std::string_view path = target.substr(0, target.find('?'));
+  int code = -99;
+  const std::string& body = res.body();
+  size_t at = body.find("\"ServerReturnCode\":");
+  if (at != std::string::npos) code = std::atoi(body.c_str() + at + 19);
+  char tail[64];
+  std::snprintf(tail, sizeof tail, " %d code=%d %.3fms\n", res.result_int(), code, ms);
+  std::string line = UtcStamp(SystemNowMs()) + ' ' + EscapeForLog(method);
+  if (!path.empty()) line += ' ' + EscapeForLog(path.substr(0, 256));
+  line += tail;
+  std::fwrite(line.data(), 1, line.size(), options_.accessLog);
+}
+
+std::string RequestRouter::ServeBytes(std::string_view bytes, std::string_view peer) {
+  std::ostringstream out;
+  size_t offset = 0;
+  auto start = std::chrono::steady_clock::now();
+  while (offset < bytes.size()) {
+    HttpParser parser;
+    parser.header_limit(static_cast<std::uint32_t>(options_.maxHeaderBytes));
+    parser.body_limit(options_.maxBody);
+    std::string_view head = bytes.substr(offset, 64);
+    boost::beast::error_code ec;
+    auto feed = [&] {
+      while (!ec && offset < bytes.size() && !parser.is_done()) {
+        size_t used = parser.put(boost::asio::buffer(bytes.data() + offset, bytes.size() - offset), ec);
+        if (ec == http::error::need_more) {
+          ec = {};
+          if (used == 0) return false;  // the rest is an incomplete request: the client would wait
+        }
+        offset += used;
+        if (parser.is_header_done() && !parser.is_done() && !ec) return true;
+      }
+      return !ec;
+    };
+    if (!feed()) {
+      if (ec) {
+        HttpResponse res = ForReadError(ec, head);
+        Log(LoggedMethod(head), {}, res, start);
+        out << res;
+      }
+      break;
+    }
+    if (!parser.is_header_done()) break;
+    Decision d = OnHeader(parser, peer);
+    if (!d.readBody) {
+      std::string target(parser.get().target());
+      Log(parser.get().method_string(), target, d.response, start);
+      out << d.response;
+      if (!d.response.keep_alive()) break;
+      if (!parser.is_done()) break;
+      continue;
+    }
+    if (!parser.is_done()) {
+      if (!feed() || !parser.is_done()) {
+        if (ec) {
+          HttpResponse res = ForReadError(ec, head);
+          Log(parser.get().method_string(), std::string(parser.get().target()), res, start);
+          out << res;
+        }
+        break;
+      }
+    }
+    HttpRequest req = parser.release();
+    auto quick = AnswerWithoutBlocking(req, d.operation);
+    HttpResponse res = quick ? std::move(*quick) : Answer(req, d.operation);
+    Log(req.method_string(), std::string(req.target()), res, start);
+    out << res;
+    if (!res.keep_alive()) break;
+  }
+  return out.str();
+}
+
+}  // namespace hqserver

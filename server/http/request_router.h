@@ -1,0 +1,76 @@
+#pragma once
+
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/http.hpp>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "server/core/rate_limit.h"
+#include "server/http/http_options.h"
+#include "server/ops/service.h"
+
+namespace hqserver {
+
+namespace http = boost::beast::http;
+using HttpParser = http::request_parser<http::string_body>;
+using HttpRequest = http::request<http::string_body>;
+using HttpResponse = http::response<http::string_body>;
+
+// Everything the HTTP layer decides about a request, apart from moving bytes: what to answer
+// once the header is in, the answer once the body is in, the answers to broken framing and the
+// access log. The connection code and the byte-level fuzz entry share it.
+class RequestRouter {
+ public:
+  RequestRouter(Service& service, const HttpOptions& options);
+
+  // The header of a request has been read. Either the answer is known now (the body, if any,
+  // stays unread and the connection is closed after the answer), or `readBody` is set and the
+  // body must be read, then handed to Answer.
+  struct Decision {
+    bool readBody = false;
+    std::string_view operation;  // when readBody
+    HttpResponse response;       // when not readBody
+  };
+  Decision OnHeader(const HttpParser& parser, std::string_view peer);
+
+  // The whole request has been read. The answer when it can be given from what is cached
+  // (on an I/O thread), else nothing: then Answer runs it, store work included, off the I/O threads.
+  std::optional<HttpResponse> AnswerWithoutBlocking(const HttpRequest& request, std::string_view operation);
+  HttpResponse Answer(const HttpRequest& request, std::string_view operation);
+
+  // The request could not be read whole: `ec` from the parser, `head` the first bytes of the
+  // request as received (for the log's method token). The connection closes after it.
+  HttpResponse ForReadError(const boost::beast::error_code& ec, std::string_view head);
+
+  // Feeds raw request bytes through the same steps a connection takes (pipelined requests in
+  // order, the limits, the operations) and returns the answers as they would be written.
+  std::string ServeBytes(std::string_view bytes, std::string_view peer);
+
+  // The access line of one answered request.
+  void Log(std::string_view method, std::string_view target, const HttpResponse& response,
+           std::chrono::steady_clock::time_point start);
+
+  const HttpOptions& Options() const { return options_; }
+  // The client's address for the limits: the peer, or the last X-Forwarded-For hop when the
+  // peer is a trusted proxy.
+  std::string ClientAddress(const HttpRequest::header_type& header, std::string_view peer) const;
+  // The method token as logged: a known method, else "bad request line".
+  static std::string_view LoggedMethod(std::string_view requestHead);
+
+ private:
+  std::string_view Operation(std::string_view path) const;
+  HttpResponse Make(const Reply& reply, unsigned version, bool keepAlive) const;
+
+  Service& service_;
+  HttpOptions options_;
+  RateLimiter addressLimiter_;
+};
+
+// Control characters and bytes outside printable ASCII as \xNN, so a log line stays one line
+// of text whatever a client sent.
+std::string EscapeForLog(std::string_view text);
+
+}  // namespace hqserver
