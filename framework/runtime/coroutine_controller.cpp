@@ -16,8 +16,13 @@ engine::Routine WaitThen(float time, bool realtime, std::function<void()> action
   if (action) action();
 }
 
+// The wait is yielded as a named local: GCC destroys a temporary yielded at
+// a suspension point a second time when the routine is destroyed there (a
+// routine replaced by its key, or a world closing), which frees a predicate
+// that holds its state on the heap twice.
 engine::Routine WaitUntilThen(std::function<bool()> predicate, std::function<void()> action) {
-  co_yield engine::WaitUntil{std::move(predicate)};
+  engine::WaitUntil wait{std::move(predicate)};
+  co_yield std::move(wait);
   if (action) action();
 }
 }  // namespace

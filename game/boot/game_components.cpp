@@ -14,7 +14,7 @@
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
 #include "game/screens/loading_panel.h"
-#include "game/screens/tutorial_controller.h"
+#include "game/tutorial/tutorial_controller.h"
 #include "engine/platform/http_client.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"

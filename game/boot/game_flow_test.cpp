@@ -14,6 +14,7 @@
 #include "engine/platform/settings.h"
 #include "engine/platform/test_temp_dir.h"
 #include "engine/ui/back_button.h"
+#include "engine/ui/rect_transform.h"
 #include "framework/navigation/nav.h"
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
@@ -25,6 +26,8 @@
 #include "game/flow/level_behaviour.h"
 #include "game/screens/game_over_panel_params.h"
 #include "game/screens/in_game_panel.h"
+#include "game/tutorial/tap_tutorial.h"
+#include "game/tutorial/tutorial_controller.h"
 #include "services/analytics/vtx_analytics_controller.h"
 #include "services/hq/vtx_hq.h"
 
@@ -120,6 +123,29 @@ TEST_F(GameFlowTest, FirstCompletedLevelIsReportedOnceEvenWhenLost) {
   EXPECT_EQ(levels, (std::vector<std::string>{"@Level_A", "@Level_A", "@Level_A", "@Level_A"}));
   EXPECT_EQ(vtx::VtxAnalyticsController::FirstLevelCompletedReports(), 1);
   EXPECT_TRUE(vtx::PlayerData::Instance().FirstLevelCompleted());
+}
+
+TEST_F(GameFlowTest, TheTapHintOfALevelStartIsStoppedWhenTheLevelCompletes) {
+  Boot(AutoPlay::Result::Won);
+  // The boot scene's controller with a tap view; each level starts the hint
+  // as the track movement does, and AutoPlay never touches the screen.
+  auto* tutorials = world->FindObjectOfType<TutorialController>();
+  ASSERT_NE(tutorials, nullptr);
+  engine::GameObject* view = world->CreateGameObject("TapTutorial", tutorials->GetTransform());
+  auto* tap = view->AddComponent<TapTutorial>();
+  tap->HandImage = engine::RectTransform::Ensure(world->CreateGameObject("Hand", view->GetTransform()));
+  view->SetActive(false);
+  tutorials->SetTutorial(TutorialType::Tap, tap);
+  int hintsEnded = 0;
+  std::vector<bool> shownAtStart;
+  InGameController::GameStarted.Add([&] {
+    tutorials->Play(TutorialType::Tap, [&] { ++hintsEnded; }, "Tap To Start", 1);
+    shownAtStart.push_back(view->ActiveSelf());
+  });
+  PlayLevels(2);
+  world->RunFrames(2);
+  EXPECT_EQ(hintsEnded, 2) << "each level's hint ended with its level";
+  EXPECT_EQ(shownAtStart, std::vector<bool>(levels.size(), true)) << "and the next level's started afresh";
 }
 
 TEST_F(GameFlowTest, LevelCompleteCountsOnlyTheFirstCall) {

@@ -9,7 +9,7 @@
 #include "game/screens/game_content_types.h"
 #include "game/screens/game_over_panel_params.h"
 #include "game/screens/in_game_panel.h"
-#include "game/screens/tutorial_controller.h"
+#include "game/tutorial/tutorial_controller.h"
 
 namespace game {
 

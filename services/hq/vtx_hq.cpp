@@ -7,6 +7,7 @@
 #include "engine/platform/settings.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
+#include "services/hq/vtx_hq_do_after_event.h"
 #include "services/hq/vtx_hq_helper.h"
 #include "services/hq/vtx_hq_live_tune.h"
 #include "services/hq/vtx_hq_player_progress.h"
@@ -219,11 +220,7 @@ void VtxHq::DoAfterInitialized(std::function<void(const nlohmann::json&, const V
     action(_parameters, _gameSettings);
     return;
   }
-  auto token = std::make_shared<engine::EventToken>(0);
-  *token = Initialized.Add([token, action = std::move(action)](const nlohmann::json& p, const VtxHqGameSettings& g) {
-    Initialized.Remove(*token);
-    action(p, g);
-  });
+  DoAfterEvent(Initialized, std::move(action));
 }
 
 void VtxHq::DoAfterInitialized(std::function<void()> action) {

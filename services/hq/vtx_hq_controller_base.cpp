@@ -12,6 +12,7 @@
 #include "framework/runtime/internet_connection_controller.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_config.h"
+#include "services/hq/vtx_hq_do_after_event.h"
 #include "services/hq/vtx_hq_live_tune.h"
 #include "services/hq/vtx_remote_settings_provider.h"
 
@@ -38,12 +39,8 @@ void VtxHqControllerBase::DoAfterInitialized(std::function<void()> action) {
     action();
     return;
   }
-  auto token = std::make_shared<engine::EventToken>(0);
-  *token = Initialized.Add([token, action = std::move(action)] {
-    if (!_isInitialized) return;
-    Initialized.Remove(*token);
-    action();
-  });
+  // Initialized is raised on every change; only the opening runs the action.
+  DoAfterEvent(Initialized, std::move(action), [] { return _isInitialized; });
 }
 
 void VtxHqControllerBase::SetIsInitialized(bool value) {

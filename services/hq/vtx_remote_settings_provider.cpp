@@ -1,8 +1,9 @@
 #include "services/hq/vtx_remote_settings_provider.h"
 
-#include <memory>
+#include <utility>
 
 #include "framework/runtime/coroutine_controller.h"
+#include "services/hq/vtx_hq_do_after_event.h"
 
 namespace vtx {
 
@@ -12,11 +13,8 @@ void VtxRemoteSettingsProvider::DoAfterInitialized(std::function<void()> action)
     action();
     return;
   }
-  auto token = std::make_shared<engine::EventToken>(0);
-  *token = Initialized.Add([this, token, action = std::move(action)](bool) {
-    Initialized.Remove(*token);
-    action();
-  });
+  // Whatever the flag: the settings arrived or were given up.
+  DoAfterEvent(Initialized, [action = std::move(action)](bool) { action(); });
 }
 
 void VtxRemoteSettingsProvider::SetRemoteSettingsReceived(bool received) {

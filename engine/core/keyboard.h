@@ -1,0 +1,16 @@
+#pragma once
+// Keyboard: the keys the desktop build reacts to. The platform layer reports
+// each key press; listeners hear it at once, on the main thread.
+#include "engine/core/event.h"
+
+namespace engine {
+
+enum class KeyCode { Space, K, L };
+
+class Keyboard {
+ public:
+  static inline Event<KeyCode> KeyDown;
+  static void Press(KeyCode key) { KeyDown.Raise(key); }
+};
+
+}  // namespace engine
