@@ -608,7 +608,26 @@ class Builder {
   std::string _warnings;  // the parser's, which say why an image is missing
 };
 
+struct MountedFile {
+  std::string file, display;
+};
+// Only the tools mount files: the game's own models come from its assets.
+std::map<std::string, MountedFile>& Mounts() {
+  static std::map<std::string, MountedFile> mounts;
+  return mounts;
+}
+
 std::shared_ptr<void> LoadForResources(const std::string& path) {
+  if (auto it = Mounts().find(path); it != Mounts().end()) {
+    std::string error;
+    auto model = GltfLoader::LoadFile(it->second.file, it->second.display, error);
+    if (!model) {
+      Resources::ReportLoadError(error);
+      return nullptr;
+    }
+    model->path = path;
+    return model;
+  }
   std::string file;
   for (const char* ext : {".gltf", ".glb"}) {
     auto full = Resources::FilePath(path, ext);
@@ -696,7 +715,15 @@ std::shared_ptr<const ModelData> GltfLoader::Load(const std::string& path) {
   return std::static_pointer_cast<const ModelData>(Resources::LoadAsset(typeid(ModelData), path));
 }
 
+void GltfLoader::Mount(const std::string& path, const std::string& fullPath, const std::string& display) {
+  if (fullPath.empty())
+    Mounts().erase(path);
+  else
+    Mounts()[path] = {fullPath, display};
+}
+
 bool GltfLoader::Exists(const std::string& path) {
+  if (Mounts().count(path)) return true;
   std::error_code ec;
   for (const char* ext : {".gltf", ".glb"})
     if (auto full = Resources::FilePath(path, ext); full && fs::is_regular_file(*full, ec)) return true;

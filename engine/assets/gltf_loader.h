@@ -44,6 +44,10 @@ class GltfLoader {
                                                const std::string& display, std::string& error);
   // Whether a model file exists for the resource path.
   static bool Exists(const std::string& path);
+  // Makes the resource path `path` name a model file that lies anywhere (a
+  // tool's argument), so its template and parts load as any model's do; its
+  // messages name it `display`. Empty `fullPath` takes the mount away.
+  static void Mount(const std::string& path, const std::string& fullPath, const std::string& display);
 
   // The template tree of the model's default scene.
   static Json TemplateOf(const ModelData& model);
