@@ -17,7 +17,7 @@
 //   "Models/Character#run"            the animation named "run"
 //
 // A file that is missing, malformed, needs an extension this loader lacks,
-// uses sparse accessors or a primitive other than triangles, or whose
+// uses a primitive other than triangles or morph targets, or whose
 // indices, accessors or animation targets point outside what it holds, loads
 // nothing, after one console error naming the file and the fault. External
 // files must sit in the model's own folder or below it.
