@@ -222,7 +222,6 @@ class ViewerScene {
   }
 
   bool Built() const { return _root != nullptr; }
-  bool ClipFound() const { return _clipFound; }
 
   void Drag(Vector2 delta) {
     _yaw += delta.x * 0.4f;
@@ -283,10 +282,7 @@ class ViewerScene {
   }
 
   void BuildAnimator(const std::string& wanted) {
-    if (_model.animations.empty()) {
-      _clipFound = wanted.empty();
-      return;
-    }
+    if (_model.animations.empty()) return;
     _animator = _root->AddComponent<Animator>();
     for (const auto& a : _model.animations) {
       Animator::State s;
@@ -296,15 +292,12 @@ class ViewerScene {
       _states.push_back(a.name);
     }
     _clip = 0;
-    if (!wanted.empty()) {
-      _clipFound = false;
-      for (std::size_t i = 0; i < _states.size(); ++i)
-        if (_states[i] == wanted || std::to_string(i) == wanted) {
-          _clip = static_cast<int>(i);
-          _clipFound = true;
-          break;
-        }
-    }
+    // Main has checked that the wanted clip is there.
+    for (std::size_t i = 0; i < _states.size(); ++i)
+      if (_states[i] == wanted || std::to_string(i) == wanted) {
+        _clip = static_cast<int>(i);
+        break;
+      }
     _animator->Play(_states[static_cast<std::size_t>(_clip)]);
   }
 
@@ -356,7 +349,6 @@ class ViewerScene {
   Animator* _animator = nullptr;
   std::vector<std::string> _states;
   int _clip = -1;
-  bool _clipFound = true;
   bool _skeletonShown = false, _meshShown = true;
   std::vector<Marker> _markers;
   Vector3 _target;
@@ -385,10 +377,6 @@ int RunWindow(const ViewerOptions& o, const ModelData& model) {
   World::CurrentScope current(world);
   ViewerScene scene(world, model, o);
   if (!scene.Built()) return 1;
-  if (!scene.ClipFound()) {
-    std::fprintf(stderr, "deephaul: %s: has no clip '%s'\n", o.file.c_str(), o.clip.c_str());
-    return 1;
-  }
   bool dragging = false;
   Vector2 last;
   window.SetPointerSink([&](PointerPhase phase, int, Vector2 p) {
@@ -468,6 +456,15 @@ int ModelViewer::Main(int argc, char** argv) {
   }
   std::printf("%s\n", Summary(o.file, *model).c_str());
   std::fflush(stdout);
+  if (!o.clip.empty()) {
+    bool found = false;
+    for (std::size_t i = 0; i < model->animations.size(); ++i)
+      found = found || model->animations[i].name == o.clip || std::to_string(i) == o.clip;
+    if (!found) {
+      std::fprintf(stderr, "deephaul: %s: has no clip '%s'\n", o.file.c_str(), o.clip.c_str());
+      return 1;
+    }
+  }
   if (o.headless) return 0;
   GltfLoader::Mount(kMountPath, full, o.file);
   int rc = RunWindow(o, *model);

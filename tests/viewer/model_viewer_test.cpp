@@ -142,6 +142,9 @@ TEST(ModelViewerTest, ABrokenFileIsOneErrorNamingItAndExitStatusOne) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.errors.find("nothing.glb: not found"), std::string::npos) << missing.errors;
   EXPECT_EQ(RunViewer({"--view-model"}).status, 2);
+  ViewerRun clip = RunViewer({"--view-model", kCharacter, "--clip", "fly", "--headless"});
+  EXPECT_EQ(clip.status, 1);
+  EXPECT_EQ(clip.errors, std::string("deephaul: ") + kCharacter + ": has no clip 'fly'\n");
 }
 
 TEST(ModelViewerTest, OffscreenFramesShowTheCharacterRunningOnTheGround) {
