@@ -125,7 +125,8 @@ std::shared_ptr<Texture> BlobTexture() {
   auto& px = t->Pixels();
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
-      float dx = (static_cast<float>(x) + 0.5f) / (kSize / 2.0f) - 1, dy = (static_cast<float>(y) + 0.5f) / (kSize / 2.0f) - 1;
+      float dx = (static_cast<float>(x) + 0.5f) / (kSize / 2.0f) - 1;
+      float dy = (static_cast<float>(y) + 0.5f) / (kSize / 2.0f) - 1;
       float r = std::sqrt(dx * dx + dy * dy);
       float a = std::clamp(1.0f - r, 0.0f, 1.0f);
       std::size_t at = (static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)) * 4;

@@ -80,7 +80,8 @@ void OneMesh(File& f, Json primitive, Json node = Json::object()) {
   node["mesh"] = 0;
   f.gltf["nodes"].push_back(node);
   f.gltf["scenes"] = {{{"nodes", {0}}}};
-  f.gltf["meshes"] = {{{"primitives", {primitive}}}};
+  // Json::array: a braced single json value would read as a copy of it.
+  f.gltf["meshes"] = {{{"primitives", Json::array({primitive})}}};
 }
 
 // A skinned triangle: node 0 the mesh, nodes 1 and 2 the joints (2 the child
@@ -94,7 +95,7 @@ void Skinned(File& f, Json skin, std::vector<std::uint8_t> jointIndices, std::ve
                      {{"name", "Spine"}, {"translation", {0, 1, 0}}}};
   f.gltf["scenes"] = {{{"nodes", {0, 1}}}};
   f.gltf["meshes"] = {{{"primitives", {{{"attributes", {{"POSITION", pos}, {"JOINTS_0", j}, {"WEIGHTS_0", w}}}}}}}};
-  f.gltf["skins"] = {skin};
+  f.gltf["skins"] = Json::array({skin});
 }
 
 struct Case {
@@ -134,7 +135,10 @@ TEST(GltfExporterFilesTest, WhatToolsWriteLoadsAsTheFormatMeansIt) {
          EXPECT_NEAR(p.uvs[2].y, 0.5f, 1e-4f);
        }},
       {"weights quantised to bytes that do not add up to one",
-       [](File& f) { Skinned(f, {{"joints", {1, 2}}}, {0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0}, {200, 50, 0, 0, 100, 100, 0, 0, 254, 0, 0, 0}); },
+       [](File& f) {
+         Skinned(f, Json::object({{"joints", {1, 2}}}), {0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0},
+                 {200, 50, 0, 0, 100, 100, 0, 0, 254, 0, 0, 0});
+       },
        [](const ModelData& m) {
          const auto& w = m.meshes[0].primitives[0].weights;
          ASSERT_EQ(w.size(), 3u);
@@ -142,7 +146,10 @@ TEST(GltfExporterFilesTest, WhatToolsWriteLoadsAsTheFormatMeansIt) {
          EXPECT_NEAR(w[0].x, 0.8f, 1e-5f);
        }},
       {"no inverse bind matrices, joints not in node order, a skeleton root",
-       [](File& f) { Skinned(f, {{"joints", {2, 1}}, {"skeleton", 1}}, {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0}); },
+       [](File& f) {
+         Skinned(f, Json::object({{"joints", {2, 1}}, {"skeleton", 1}}), {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
+                 {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0});
+       },
        [](const ModelData& m) {
          ASSERT_EQ(m.skins.size(), 1u);
          EXPECT_EQ(m.skins[0].joints, (std::vector<int>{2, 1}));
@@ -252,7 +259,8 @@ TEST(GltfExporterFilesTest, WhatToolsWriteLoadsAsTheFormatMeansIt) {
          EXPECT_EQ(a.channels[0].interpolation, ModelChannel::Interpolation::Step);
          EXPECT_EQ(a.channels[1].values, a.channels[0].values) << "one sampler, two channels";
          EXPECT_FLOAT_EQ(a.channels[1].values[1].x, -2);
-         for (const auto& q : a.channels[2].values) EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1, 1e-5f);
+         for (const auto& q : a.channels[2].values)
+           EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1, 1e-5f);
          EXPECT_EQ(a.channels[3].interpolation, ModelChannel::Interpolation::CubicSpline);
          ASSERT_EQ(a.channels[3].values.size(), 6u);
          EXPECT_FLOAT_EQ(a.channels[3].values[4].y, 3);
@@ -281,8 +289,8 @@ TEST(GltfExporterFilesTest, WhatTheLoaderCannotReadIsNamedInOneError) {
     File f;
     int pos = f.Triangle();
     OneMesh(f, {{"attributes", {{"POSITION", pos}}}});
-    f.gltf["extensionsUsed"] = {extension};
-    f.gltf["extensionsRequired"] = {extension};
+    f.gltf["extensionsUsed"] = Json::array({extension});
+    f.gltf["extensionsRequired"] = Json::array({extension});
     std::string error;
     EXPECT_FALSE(f.Load(error));
     EXPECT_EQ(error, "tool.gltf: " + message);

@@ -170,7 +170,8 @@ class Reader {
     const auto& data = _m.buffers[static_cast<std::size_t>(v.buffer)].data;
     std::uint64_t viewEnd = static_cast<std::uint64_t>(v.byteOffset) + v.byteLength;
     if (viewEnd > data.size()) Fail(name + ": its buffer view runs past the end of its buffer");
-    if (offset + length > v.byteLength || offset + length < offset) Fail(name + ": reads past the end of its buffer view");
+    if (offset + length > v.byteLength || offset + length < offset)
+      Fail(name + ": reads past the end of its buffer view");
     return data.data() + v.byteOffset + offset;
   }
 
@@ -189,10 +190,10 @@ class Reader {
     auto indexSize = static_cast<std::uint64_t>(ComponentSize(indexType));
     int comps = ComponentCount(a.type), size = ComponentSize(a.componentType);
     auto element = static_cast<std::uint64_t>(comps) * static_cast<std::uint64_t>(size);
-    const unsigned char* indices = ViewBytes(a.sparse.indices.bufferView,
-                                             static_cast<std::uint64_t>(a.sparse.indices.byteOffset), n * indexSize, name);
-    const unsigned char* values =
-        ViewBytes(a.sparse.values.bufferView, static_cast<std::uint64_t>(a.sparse.values.byteOffset), n * element, name);
+    auto indexOffset = static_cast<std::uint64_t>(a.sparse.indices.byteOffset);
+    auto valueOffset = static_cast<std::uint64_t>(a.sparse.values.byteOffset);
+    const unsigned char* indices = ViewBytes(a.sparse.indices.bufferView, indexOffset, n * indexSize, name);
+    const unsigned char* values = ViewBytes(a.sparse.values.bufferView, valueOffset, n * element, name);
     for (std::uint64_t i = 0; i < n; ++i) {
       double at = ComponentValue(indices + i * indexSize, indexType, false);
       if (at < 0 || at >= static_cast<double>(a.count))
@@ -374,7 +375,8 @@ class Builder {
       if (tex >= 0) {
         CheckIndex(tex, _m.textures, where + " names texture");
         int set = src.pbrMetallicRoughness.baseColorTexture.texCoord;
-        if (set != 0 && set != 1) Fail(where + ": its base colour texture uses uv set " + std::to_string(set) + ", which is not supported");
+        if (set != 0 && set != 1)
+          Fail(where + ": its base colour texture uses uv set " + std::to_string(set) + ", which is not supported");
         mat.uvSet = set;
         int source = _m.textures[static_cast<std::size_t>(tex)].source;
         CheckIndex(source, _m.images, "texture " + std::to_string(tex) + " names image");
