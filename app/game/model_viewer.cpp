@@ -51,6 +51,7 @@ struct ViewerOptions {
   std::string screenshot;
   long frames = -1;
   bool headless = false;
+  bool skeleton = false;  // start with the skeleton shown
   float dt = 1.0f / 60.0f;
 };
 
@@ -71,6 +72,10 @@ int Parse(int argc, char** argv, ViewerOptions& o) {
       continue;
     }
     if (a == "--log") continue;
+    if (a == "--skeleton") {
+      o.skeleton = true;
+      continue;
+    }
     if (a != "--view-model" && a != "--clip" && a != "--screenshot" && a != "--frames" && a != "--dt") {
       std::fprintf(stderr, "deephaul: --view-model does not take '%s'\n", a.c_str());
       return 2;
@@ -219,6 +224,7 @@ class ViewerScene {
 
     BuildAnimator(o.clip);
     BuildSkeleton();
+    if (o.skeleton) Key('k');
     UpdateCamera();
   }
 
@@ -244,10 +250,12 @@ class ViewerScene {
       _skeletonShown = !_skeletonShown;
       for (auto& m : _markers)
         if (auto* go = m.marker.Get()) go->SetActive(_skeletonShown);
+      // The bones lie inside the skin, which the depth test would draw over
+      // them: the mesh steps aside while they show ('m' brings it back).
+      ShowMesh(!_skeletonShown);
+      FollowBones();
     } else if (key == 'm') {
-      _meshShown = !_meshShown;
-      for (auto* r : _root->GetComponentsInChildren<SkinnedMeshRenderer>(true)) r->SetEnabled(_meshShown);
-      for (auto* r : _root->GetComponentsInChildren<MeshRenderer>(true)) r->SetEnabled(_meshShown);
+      ShowMesh(!_meshShown);
     }
   }
   // After the frame's animation: the bone markers follow their joints.
@@ -280,6 +288,12 @@ class ViewerScene {
     for (float m : {1.0f, 2.0f, 5.0f, 10.0f})
       if (p * m >= raw) return p * m;
     return p * 10;
+  }
+
+  void ShowMesh(bool shown) {
+    _meshShown = shown;
+    for (auto* r : _root->GetComponentsInChildren<SkinnedMeshRenderer>(true)) r->SetEnabled(shown);
+    for (auto* r : _root->GetComponentsInChildren<MeshRenderer>(true)) r->SetEnabled(shown);
   }
 
   void BuildAnimator(const std::string& wanted) {

@@ -1,12 +1,13 @@
 #pragma once
 // ModelViewer: `deephaul --view-model FILE` shows one glTF model, lit, on a
 // ground grid under an orbit camera (drag orbits, the wheel zooms), its first
-// clip looping. Keys: n / p the next and previous clip, k the skeleton,
-// m the mesh. `--clip NAME|N` picks the clip, `--screenshot OUT --frames N`
+// clip looping. Keys: n / p the next and previous clip, k the skeleton (in
+// place of the skin; `--skeleton` starts with it), m the mesh. `--clip NAME|N`
+// picks the clip, `--screenshot OUT --frames N`
 // writes frame N and exits, `--headless` prints the summary line and exits.
 // It first prints one line, the counts of the file (nodes, meshes, skins,
 // clips) and then of what was built (vertices, triangles):
-//   model FILE: nodes=22 meshes=1 skins=1 clips=1 vertices=3273 triangles=4672
+//   model Character.gltf: nodes=20 meshes=1 skins=1 clips=4 vertices=2712 triangles=3024
 // A file that does not load is one error naming it, and exit status 1.
 #include <string>
 

@@ -178,4 +178,21 @@ TEST(ModelViewerTest, OffscreenFramesShowTheCharacterRunningOnTheGround) {
   const int area = (h / 2) * (w / 3);
   EXPECT_GT(model, area / 5) << "the model fills a good part of the middle";
   EXPECT_GT(differ, area / 50) << "the run moves the model between the frames";
+
+  // The skeleton in place of the skin: the bones' orange, none of the
+  // overalls' blue.
+  std::string bones = dir.File("bones.png");
+  ViewerRun c = RunViewer({"--view-model", kCharacter, "--skeleton", "--screenshot", bones, "--frames", "6"}, true);
+  ASSERT_EQ(c.status, 0) << c.errors;
+  auto skeleton = engine::Texture::Load(bones);
+  ASSERT_TRUE(skeleton);
+  int orange = 0, blue = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      engine::Color p = skeleton->GetPixel(x, y);
+      if (p.r > 0.8f && p.g > 0.35f && p.g < 0.7f && p.b < 0.35f) ++orange;
+      if (p.b > 0.5f && p.r < 0.3f) ++blue;
+    }
+  EXPECT_GT(orange, 500);
+  EXPECT_EQ(blue, 0);
 }
