@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/game/model_viewer.h"
 #include "engine/anim/anim_components.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/scene_loader.h"
@@ -66,6 +67,7 @@ void Usage(FILE* out) {
                "  --prefs FILE         the preference store (default: $DH_PREFS or the user's data folder)\n"
                "  --scene NAME         the boot scene (default Boot)\n"
                "  --log                turn the framework's log output on\n"
+               "  --view-model FILE    show a glTF model instead (--clip NAME|N, --screenshot, --frames)\n"
                "  --help               this text\n");
 }
 
@@ -252,6 +254,7 @@ int RunWindow(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (game::ModelViewer::Requested(argc, argv)) return game::ModelViewer::Main(argc, argv);
   Options o;
   int parsed = Parse(argc, argv, o);
   if (parsed == 1) return 0;

@@ -150,11 +150,69 @@ class Reader {
   // names its use for messages.
   std::vector<double> Read(int index, std::initializer_list<int> components, const std::string& what,
                            std::size_t* countOut = nullptr) const {
+    auto out = ReadDense(index, components, what, countOut);
+    const tinygltf::Accessor& a = _m.accessors[static_cast<std::size_t>(index)];
+    if (a.sparse.isSparse) Substitute(index, a, what, out);
+    return out;
+  }
+
+  int Components(int index) const { return ComponentCount(_m.accessors[static_cast<std::size_t>(index)].type); }
+
+ private:
+  // The bytes [offset, offset + length) of a buffer view, checked against
+  // its buffer.
+  const unsigned char* ViewBytes(int view, std::uint64_t offset, std::uint64_t length, const std::string& name) const {
+    if (view < 0 || view >= static_cast<int>(_m.bufferViews.size()))
+      Fail(name + ": names buffer view " + std::to_string(view) + ", which does not exist");
+    const tinygltf::BufferView& v = _m.bufferViews[static_cast<std::size_t>(view)];
+    if (v.buffer < 0 || v.buffer >= static_cast<int>(_m.buffers.size()))
+      Fail(name + ": its buffer view names buffer " + std::to_string(v.buffer) + ", which does not exist");
+    const auto& data = _m.buffers[static_cast<std::size_t>(v.buffer)].data;
+    std::uint64_t viewEnd = static_cast<std::uint64_t>(v.byteOffset) + v.byteLength;
+    if (viewEnd > data.size()) Fail(name + ": its buffer view runs past the end of its buffer");
+    if (offset + length > v.byteLength || offset + length < offset)
+      Fail(name + ": reads past the end of its buffer view");
+    return data.data() + v.byteOffset + offset;
+  }
+
+  // Sparse accessors (what exporters write for a few moved vertices): the
+  // listed elements replace those of the dense base.
+  void Substitute(int index, const tinygltf::Accessor& a, const std::string& what, std::vector<double>& out) const {
+    std::string name = "accessor " + std::to_string(index) + " (" + what + ") sparse";
+    if (a.sparse.count < 0 || static_cast<std::size_t>(a.sparse.count) > a.count)
+      Fail(name + ": replaces " + std::to_string(a.sparse.count) + " of " + std::to_string(a.count) + " elements");
+    auto n = static_cast<std::uint64_t>(a.sparse.count);
+    int indexType = a.sparse.indices.componentType;
+    if (indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+        indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
+      Fail(name + ": indices of an unknown component type");
+    if (a.sparse.indices.byteOffset < 0 || a.sparse.values.byteOffset < 0) Fail(name + ": a negative byte offset");
+    auto indexSize = static_cast<std::uint64_t>(ComponentSize(indexType));
+    int comps = ComponentCount(a.type), size = ComponentSize(a.componentType);
+    auto element = static_cast<std::uint64_t>(comps) * static_cast<std::uint64_t>(size);
+    auto indexOffset = static_cast<std::uint64_t>(a.sparse.indices.byteOffset);
+    auto valueOffset = static_cast<std::uint64_t>(a.sparse.values.byteOffset);
+    const unsigned char* indices = ViewBytes(a.sparse.indices.bufferView, indexOffset, n * indexSize, name);
+    const unsigned char* values = ViewBytes(a.sparse.values.bufferView, valueOffset, n * element, name);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      double at = ComponentValue(indices + i * indexSize, indexType, false);
+      if (at < 0 || at >= static_cast<double>(a.count))
+        Fail(name + ": replaces element " + std::to_string(static_cast<long long>(at)) + " of " +
+             std::to_string(a.count));
+      auto e = static_cast<std::size_t>(at);
+      for (int k = 0; k < comps; ++k)
+        out[e * static_cast<std::size_t>(comps) + static_cast<std::size_t>(k)] =
+            ComponentValue(values + i * element + static_cast<std::uint64_t>(k * size), a.componentType, a.normalized);
+    }
+  }
+
+ public:
+  std::vector<double> ReadDense(int index, std::initializer_list<int> components, const std::string& what,
+                                std::size_t* countOut) const {
     if (index < 0 || index >= static_cast<int>(_m.accessors.size()))
       Fail(what + " names accessor " + std::to_string(index) + ", which does not exist");
     const tinygltf::Accessor& a = _m.accessors[static_cast<std::size_t>(index)];
     std::string name = "accessor " + std::to_string(index) + " (" + what + ")";
-    if (a.sparse.isSparse) Fail(name + ": sparse accessors are not supported");
     int n = ComponentCount(a.type);
     int size = ComponentSize(a.componentType);
     if (n == 0 || size == 0) Fail(name + ": unknown element type");
@@ -195,8 +253,6 @@ class Reader {
     }
     return out;
   }
-
-  int Components(int index) const { return ComponentCount(_m.accessors[static_cast<std::size_t>(index)].type); }
 
  private:
   const tinygltf::Model& _m;
@@ -318,8 +374,10 @@ class Builder {
       int tex = src.pbrMetallicRoughness.baseColorTexture.index;
       if (tex >= 0) {
         CheckIndex(tex, _m.textures, where + " names texture");
-        if (src.pbrMetallicRoughness.baseColorTexture.texCoord != 0)
-          Fail(where + ": its base colour texture uses a second uv set, which is not supported");
+        int set = src.pbrMetallicRoughness.baseColorTexture.texCoord;
+        if (set != 0 && set != 1)
+          Fail(where + ": its base colour texture uses uv set " + std::to_string(set) + ", which is not supported");
+        mat.uvSet = set;
         int source = _m.textures[static_cast<std::size_t>(tex)].source;
         CheckIndex(source, _m.images, "texture " + std::to_string(tex) + " names image");
         mat.baseColorImage = source;
@@ -454,10 +512,15 @@ class Builder {
       sameCount("NORMAL", n);
       for (std::size_t i = 0; i < n; ++i) out.normals.push_back(MirrorPoint(v[i * 3], v[i * 3 + 1], v[i * 3 + 2]));
     }
-    if (int a = attr("TEXCOORD_0"); a >= 0) {
+    // The engine's meshes carry one uv set: the one the base colour texture
+    // samples (a second set is usually a light map's).
+    const char* uvSet = src.material >= 0 && _out.materials[static_cast<std::size_t>(src.material)].uvSet == 1
+                            ? "TEXCOORD_1"
+                            : "TEXCOORD_0";
+    if (int a = attr(uvSet); a >= 0) {
       std::size_t n = 0;
-      auto v = _read.Read(a, {2}, where + " TEXCOORD_0", &n);
-      sameCount("TEXCOORD_0", n);
+      auto v = _read.Read(a, {2}, where + " " + uvSet, &n);
+      sameCount(uvSet, n);
       for (std::size_t i = 0; i < n; ++i)
         out.uvs.push_back({static_cast<float>(v[i * 2]), static_cast<float>(v[i * 2 + 1])});
     }
@@ -486,6 +549,10 @@ class Builder {
         std::array<std::uint16_t, 4> ji{};
         Vector4 wi{static_cast<float>(w[i * 4]), static_cast<float>(w[i * 4 + 1]), static_cast<float>(w[i * 4 + 2]),
                    static_cast<float>(w[i * 4 + 3])};
+        // Exporters quantise weights to bytes or shorts, and some never
+        // normalise them: the skinning wants them to add up to one.
+        float sum = wi.x + wi.y + wi.z + wi.w;
+        if (sum > 1e-6f && std::isfinite(sum)) wi = {wi.x / sum, wi.y / sum, wi.z / sum, wi.w / sum};
         float wk[4] = {wi.x, wi.y, wi.z, wi.w};
         for (int k = 0; k < 4; ++k) {
           double v = j[i * 4 + static_cast<std::size_t>(k)];
@@ -569,6 +636,11 @@ class Builder {
           const double* e = &v[k * static_cast<std::size_t>(comps)];
           if (comps == 4) {
             Quaternion q = MirrorRotation(e[0], e[1], e[2], e[3]);
+            // Keys (not the spline's tangents) are rotations: some exporters
+            // write them a little off unit length.
+            bool tangent = per == 3 && k % 3 != 1;
+            float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+            if (!tangent && length > 1e-6f) q = Quaternion{q.x / length, q.y / length, q.z / length, q.w / length};
             out.values.push_back({q.x, q.y, q.z, q.w});
           } else if (out.path == ModelChannel::Path::Translation) {
             Vector3 p = MirrorPoint(e[0], e[1], e[2]);
@@ -608,7 +680,26 @@ class Builder {
   std::string _warnings;  // the parser's, which say why an image is missing
 };
 
+struct MountedFile {
+  std::string file, display;
+};
+// Only the tools mount files: the game's own models come from its assets.
+std::map<std::string, MountedFile>& Mounts() {
+  static std::map<std::string, MountedFile> mounts;
+  return mounts;
+}
+
 std::shared_ptr<void> LoadForResources(const std::string& path) {
+  if (auto it = Mounts().find(path); it != Mounts().end()) {
+    std::string error;
+    auto model = GltfLoader::LoadFile(it->second.file, it->second.display, error);
+    if (!model) {
+      Resources::ReportLoadError(error);
+      return nullptr;
+    }
+    model->path = path;
+    return model;
+  }
   std::string file;
   for (const char* ext : {".gltf", ".glb"}) {
     auto full = Resources::FilePath(path, ext);
@@ -696,7 +787,15 @@ std::shared_ptr<const ModelData> GltfLoader::Load(const std::string& path) {
   return std::static_pointer_cast<const ModelData>(Resources::LoadAsset(typeid(ModelData), path));
 }
 
+void GltfLoader::Mount(const std::string& path, const std::string& fullPath, const std::string& display) {
+  if (fullPath.empty())
+    Mounts().erase(path);
+  else
+    Mounts()[path] = {fullPath, display};
+}
+
 bool GltfLoader::Exists(const std::string& path) {
+  if (Mounts().count(path)) return true;
   std::error_code ec;
   for (const char* ext : {".gltf", ".glb"})
     if (auto full = Resources::FilePath(path, ext); full && fs::is_regular_file(*full, ec)) return true;

@@ -17,7 +17,7 @@
 //   "Models/Character#run"            the animation named "run"
 //
 // A file that is missing, malformed, needs an extension this loader lacks,
-// uses sparse accessors or a primitive other than triangles, or whose
+// uses a primitive other than triangles or morph targets, or whose
 // indices, accessors or animation targets point outside what it holds, loads
 // nothing, after one console error naming the file and the fault. External
 // files must sit in the model's own folder or below it.
@@ -44,6 +44,10 @@ class GltfLoader {
                                                const std::string& display, std::string& error);
   // Whether a model file exists for the resource path.
   static bool Exists(const std::string& path);
+  // Makes the resource path `path` name a model file that lies anywhere (a
+  // tool's argument), so its template and parts load as any model's do; its
+  // messages name it `display`. Empty `fullPath` takes the mount away.
+  static void Mount(const std::string& path, const std::string& fullPath, const std::string& display);
 
   // The template tree of the model's default scene.
   static Json TemplateOf(const ModelData& model);

@@ -143,12 +143,12 @@ TEST_F(GltfLoaderTest, BadInputGivesOneErrorNamingTheFileAndTheFault) {
          m.gltf["extensionsRequired"] = {"EXT_mesh_gpu_instancing"};
        },
        "requires the extension 'EXT_mesh_gpu_instancing', which is not supported"},
-      {"sparse accessor",
+      {"sparse accessor replacing more elements than it has",
        [](TestModel& m, const fs::path&) {
          m.gltf["accessors"][0]["sparse"] = {
-             {"count", 1}, {"indices", {{"bufferView", 6}, {"componentType", 5123}}}, {"values", {{"bufferView", 0}}}};
+             {"count", 5}, {"indices", {{"bufferView", 6}, {"componentType", 5123}}}, {"values", {{"bufferView", 0}}}};
        },
-       "sparse accessors are not supported"},
+       "sparse: replaces 5 of 3 elements"},
       {"accessor past its view", [](TestModel& m, const fs::path&) { m.gltf["accessors"][1]["count"] = 50; },
        "accessor 1 (mesh 'Body' primitive 0 NORMAL): reads past the end of its buffer view"},
       {"view past its buffer", [](TestModel& m, const fs::path&) { m.gltf["bufferViews"][9]["byteLength"] = 4000; },

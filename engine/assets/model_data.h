@@ -22,7 +22,7 @@ namespace engine {
 struct ModelPrimitive {
   std::vector<Vector3> positions;
   std::vector<Vector3> normals;                      // empty when the file has none
-  std::vector<Vector2> uvs;                          // TEXCOORD_0, v down the image as in the file
+  std::vector<Vector2> uvs;                          // the material's uv set, v down the image as in the file
   std::vector<Color> colors;                         // COLOR_0
   std::vector<std::array<std::uint16_t, 4>> joints;  // JOINTS_0: indices into the skin's joint list
   std::vector<Vector4> weights;                      // WEIGHTS_0
@@ -40,6 +40,7 @@ struct ModelMaterial {
   std::string name;
   Color baseColor = Color::White();
   int baseColorImage = -1;  // index into images
+  int uvSet = 0;            // the TEXCOORD_n that image is sampled by
   AlphaMode alphaMode = AlphaMode::Opaque;
   float alphaCutoff = 0.5f;
   bool doubleSided = false;

@@ -166,6 +166,11 @@ void Window::HandleEvent(const void* raw) {
       // Escape on the desktop is the phone's back button; a held key repeats
       // nothing.
       if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && _onBack) _onBack();
+      else if (!e.key.repeat && _onKey && e.key.keysym.sym >= 32 && e.key.keysym.sym < 127)
+        _onKey(static_cast<char>(e.key.keysym.sym));
+      break;
+    case SDL_MOUSEWHEEL:
+      if (_onWheel) _onWheel(static_cast<float>(e.wheel.y));
       break;
     case SDL_APP_WILLENTERBACKGROUND:
       if (_onPause) _onPause(true);

@@ -57,6 +57,11 @@ class Window {
   void SetFocusCallback(std::function<void(bool focused)> cb) { _onFocus = std::move(cb); }
   // The device's back button: Escape on the desktop.
   void SetBackCallback(std::function<void()> cb) { _onBack = std::move(cb); }
+  // Keys other than escape, by their character ('a', '1', ' ', ...), for the
+  // desktop-only tools; a held key repeats nothing.
+  void SetKeyCallback(std::function<void(char key)> cb) { _onKey = std::move(cb); }
+  // Mouse wheel steps, positive away from the user.
+  void SetWheelCallback(std::function<void(float steps)> cb) { _onWheel = std::move(cb); }
 
   // Handles every pending platform event. False once the window was asked
   // to close.
@@ -92,6 +97,8 @@ class Window {
   std::function<void(bool)> _onPause;
   std::function<void(bool)> _onFocus;
   std::function<void()> _onBack;
+  std::function<void(char)> _onKey;
+  std::function<void(float)> _onWheel;
   FramePacer _pacer;
 };
 
