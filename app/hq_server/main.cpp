@@ -203,8 +203,7 @@ int Serve(int argc, char** argv) {
   for (const char* n : {"address", "port", "base-path", "threads", "io-threads", "max-connections", "max-body",
                         "max-header", "max-header-fields", "header-timeout", "keep-alive", "min-body-rate",
                         "trusted-proxies", "rate-address", "rate-device", "quality-min-reports", "dev-settings",
-                        "progress-key-days",
-                        "dev-game-id"}) {
+                        "dev-game-id", "progress-key-days"}) {
     valued.push_back(n);
   }
   Options o = Parse(argc, argv, 2, valued, {"dev-game", "no-access-log"});
