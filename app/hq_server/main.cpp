@@ -59,6 +59,8 @@ serve:
   --rate-device R       requests per second per device or player, 0 = off (env HQ_RATE_DEVICE, default 2)
   --quality-min-reports N
                         performance reports needed before a quality is suggested (default 5)
+  --progress-key-days D days a progress batch's "progressKey" is remembered, so a resend within
+                        them is not counted again (env HQ_PROGRESS_KEY_DAYS, default 7)
   --dev-game            on start, create the development game with the secret key of the
                         game's settings file ("hq_secret_key"; DH_SETTING_HQ_SECRET_KEY wins)
   --dev-settings FILE   that file (default: DH_SETTINGS, else $DH_ASSETS/settings.json, else the
@@ -201,7 +203,7 @@ int Serve(int argc, char** argv) {
   for (const char* n : {"address", "port", "base-path", "threads", "io-threads", "max-connections", "max-body",
                         "max-header", "max-header-fields", "header-timeout", "keep-alive", "min-body-rate",
                         "trusted-proxies", "rate-address", "rate-device", "quality-min-reports", "dev-settings",
-                        "dev-game-id"}) {
+                        "dev-game-id", "progress-key-days"}) {
     valued.push_back(n);
   }
   Options o = Parse(argc, argv, 2, valued, {"dev-game", "no-access-log"});
@@ -227,8 +229,10 @@ int Serve(int argc, char** argv) {
   auto headerTimeout = Number(o, "header-timeout", "HQ_HEADER_TIMEOUT", 5);
   auto keepAlive = Number(o, "keep-alive", "HQ_KEEP_ALIVE", 5);
   auto minBodyRate = Number(o, "min-body-rate", "HQ_MIN_BODY_RATE", 1024);
+  auto progressKeyDays = Number(o, "progress-key-days", "HQ_PROGRESS_KEY_DAYS", 7);
   if (!port || !threads || !maxBody || !rateAddress || !rateDevice || !minReports || !devGameId || !ioThreads ||
       !maxConnections || !maxHeader || !maxHeaderFields || !headerTimeout || !keepAlive || !minBodyRate ||
+      !progressKeyDays || *progressKeyDays <= 0 || *progressKeyDays > 3650 ||
       *devGameId < 1 || *port > 65535 || *threads < 1 || *maxConnections < 1 || *maxHeader < 256 ||
       *headerTimeout <= 0 || *keepAlive <= 0) {
     std::cerr << "invalid option value\n";
@@ -253,6 +257,7 @@ int Serve(int argc, char** argv) {
     so.deviceRatePerSecond = *rateDevice;
     so.deviceBurst = std::max(30.0, *rateDevice * 10);
     so.qualityMinReports = static_cast<int>(*minReports);
+    so.progressKeyWindowMs = static_cast<int64_t>(*progressKeyDays * 24 * 3600 * 1000);
     Service service(*store, so);
     HttpOptions ho;
     ho.address = o.Get("address", "HQ_ADDRESS", "127.0.0.1");

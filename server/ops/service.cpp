@@ -38,6 +38,17 @@ bool IsPrice(std::string_view text) {
 
 Reply Invalid(const std::string& message) { return MakeError(ReturnCode::InvalidField, message, 400); }
 
+constexpr size_t kMaxProgressKey = 64;
+
+// The key only has to be unique per player; a plain alphabet keeps it out of trouble in logs
+// and reports.
+bool IsValidProgressKey(std::string_view key) {
+  if (key.empty() || key.size() > kMaxProgressKey) return false;
+  return std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+}
+
 uint64_t Mix(uint64_t x) {
   x += 0x9e3779b97f4a7c15ULL;
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -465,9 +476,27 @@ Reply Service::UpdatePlayerProgress(const Game& game, FieldReader& f) {
   std::string error;
   auto records = ParseProgress(progress, &error);
   if (!records) return Invalid("invalid field 'progress': " + error);
+  std::optional<std::string> key = f.OptionalText("progressKey", kMaxProgressKey);
+  if (!f.Ok()) return Invalid(f.Error());
+  if (key && !IsValidProgressKey(*key)) {
+    return Invalid("invalid field 'progressKey': 1.." + std::to_string(kMaxProgressKey) +
+                   " letters, digits, '-' or '_'");
+  }
   if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
-  store_.AddProgress(game.row.id, playerId, *records);
+  int64_t now = options_.clock();
+  PruneProgressKeys(now);
+  // A repeat gets the first attempt's answer: its sender only needs to learn the batch arrived.
+  store_.AddProgress(game.row.id, playerId, *records, key, now);
   return Ok({{"stored", records->size()}});
+}
+
+void Service::PruneProgressKeys(int64_t nowMs) {
+  // One request per interval and server pays for the delete, so the table holds about one
+  // window's keys without a job of its own.
+  int64_t last = progressKeysPrunedMs_.load();
+  if (nowMs - last < options_.progressKeyPruneIntervalMs) return;
+  if (!progressKeysPrunedMs_.compare_exchange_strong(last, nowMs)) return;
+  store_.PruneProgressKeys(nowMs - options_.progressKeyWindowMs);
 }
 
 Reply Service::UpdateSession(const Game& game, FieldReader& f) {

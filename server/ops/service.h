@@ -54,6 +54,10 @@ struct ServiceOptions {
   int64_t qualityCacheMs = 30000;
   double deviceRatePerSecond = 2;      // 0 switches the per-device limit off
   double deviceBurst = 30;
+  // How long a "progressKey" is remembered: a resend within it is not counted again. Longer
+  // than a phone is likely to stay offline with a batch whose answer was lost.
+  int64_t progressKeyWindowMs = 7 * 24 * 3600 * 1000LL;
+  int64_t progressKeyPruneIntervalMs = 60000;  // how often a server forgets expired keys
   std::shared_ptr<ReceiptValidator> validator;
 };
 
@@ -130,6 +134,7 @@ class Service {
                                         const std::string& os, bool mayBlock);
   bool QualityCached(int64_t gameId, const std::string& model, const std::string& os);
   void ForgetDevice(int64_t gameId, const std::string& deviceId);
+  void PruneProgressKeys(int64_t nowMs);
 
   Reply Initialize(const Game& game, FieldReader& f, bool mayBlock);
   Reply UpdatePlayerProgress(const Game& game, FieldReader& f);
@@ -158,6 +163,7 @@ class Service {
   int64_t outageCount_ = 0;
   std::mutex qualityMutex_;
   std::unordered_map<std::string, Quality> quality_;
+  std::atomic<int64_t> progressKeysPrunedMs_{0};
 };
 
 }  // namespace hqserver

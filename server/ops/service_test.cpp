@@ -130,6 +130,47 @@ TEST_F(ServiceTest, AnswersWithoutBlockingComeFromTheCacheAlone) {
   EXPECT_TRUE(quick("/initialize", device).needsStore);  // the game's cache has aged
 }
 
+TEST_F(ServiceTest, AProgressBatchResentUnderItsKeyCountsOnceWithinTheWindow) {
+  std::string player = "playerId=" + std::to_string(Init()["playerId"].get<int64_t>());
+  const std::string level = "&progress=[{\"stepName\":\"L001\",\"stepCount\":1,\"stepDuration\":2,\"status\":1}]";
+  auto attempts = [&] {
+    auto funnel = store_->Funnel(3);
+    return funnel.empty() ? int64_t{0} : funnel[0].attempts;
+  };
+  struct Case {
+    const char* key;  // the form's text after "progressKey="; null: no field
+    int code;
+    int64_t attemptsAfter;
+  } cases[] = {
+      {nullptr, 0, 1},
+      {nullptr, 0, 2},  // without a key every request counts, as before keys
+      {"0123456789abcdef0123456789abcdef", 0, 3},
+      {"0123456789abcdef0123456789abcdef", 0, 3},  // the resend: success, not counted
+      {"Other-key_2", 0, 4},
+      {"", 1, 4},
+      {"has%20space", 1, 4},
+      {"semi%3Bcolon", 1, 4},
+      {"%C3%A9t%C3%A9", 1, 4},
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 0, 5},    // 64
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 1, 5},   // 65
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key ? c.key : "(none)");
+    json a = Call("/updatePlayerProgress", player + level + (c.key ? std::string("&progressKey=") + c.key : ""));
+    EXPECT_EQ(a["ServerReturnCode"], c.code) << a;
+    EXPECT_EQ(attempts(), c.attemptsAfter);
+  }
+
+  // Remembered for the window; forgotten by the first prune after it, at most a minute later.
+  const std::string again = player + level + "&progressKey=0123456789abcdef0123456789abcdef";
+  clock_.Advance(7 * 24 * 3600 * 1000LL - 1);
+  EXPECT_EQ(Call("/updatePlayerProgress", again)["ServerReturnCode"], 0);
+  EXPECT_EQ(attempts(), 5);
+  clock_.Advance(60'000);
+  EXPECT_EQ(Call("/updatePlayerProgress", again)["ServerReturnCode"], 0);
+  EXPECT_EQ(attempts(), 6);
+}
+
 TEST_F(ServiceTest, UnknownOperationIsRefused) {
   json a = Call("/deletePlayer", "playerId=1");
   EXPECT_EQ(a["ServerReturnCode"], 6);

@@ -138,6 +138,15 @@ CREATE TABLE server_keys (
 );
 ALTER TABLE players ADD COLUMN token_used BIGINT NOT NULL DEFAULT 0;
 )sql",
+      R"sql(
+CREATE TABLE progress_keys (
+  player_id BIGINT NOT NULL,
+  progress_key TEXT NOT NULL,
+  received_ms BIGINT NOT NULL,
+  PRIMARY KEY (player_id, progress_key)
+);
+CREATE INDEX progress_keys_received ON progress_keys (received_ms);
+)sql",
   };
   return m;
 }

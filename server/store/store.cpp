@@ -224,15 +224,33 @@ void Store::SetAdvertiserId(int64_t playerId, const std::string& id) {
   db_->Run([&](Tx& tx) { tx.Exec("UPDATE players SET advertiser_id = $2 WHERE id = $1", {playerId, id}); });
 }
 
-void Store::AddProgress(int64_t gameId, int64_t playerId, const std::vector<ProgressRecord>& records) {
+bool Store::AddProgress(int64_t gameId, int64_t playerId, const std::vector<ProgressRecord>& records,
+                        const std::optional<std::string>& key, int64_t nowMs) {
+  bool added = false;
   db_->Run([&](Tx& tx) {
+    added = false;
+    // The key's row is the claim on the batch: a second transaction with the same key waits on
+    // the first one's row and then inserts nothing.
+    if (key && tx.Exec("INSERT INTO progress_keys (player_id, progress_key, received_ms) VALUES ($1, $2, $3) "
+                       "ON CONFLICT (player_id, progress_key) DO NOTHING",
+                       {playerId, *key, nowMs}) != 1) {
+      return;
+    }
     for (const auto& r : records) {
       tx.Exec("INSERT INTO progress (player_id, step_name, status, game_id, attempts, seconds) "
               "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (player_id, step_name, status) DO UPDATE SET "
               "attempts = progress.attempts + excluded.attempts, seconds = progress.seconds + excluded.seconds",
               {playerId, r.stepName, static_cast<int64_t>(r.status), gameId, r.stepCount, r.stepDuration});
     }
+    added = true;
   });
+  return added;
+}
+
+int64_t Store::PruneProgressKeys(int64_t beforeMs) {
+  int64_t removed = 0;
+  db_->Run([&](Tx& tx) { removed = tx.Exec("DELETE FROM progress_keys WHERE received_ms < $1", {beforeMs}); });
+  return removed;
 }
 
 void Store::AddLegacySession(int64_t gameId, int64_t playerId, int64_t day, const LegacySession& s) {

@@ -111,7 +111,14 @@ class Store {
   void SetPushToken(int64_t playerId, const std::string& token);
   void SetAdvertiserId(int64_t playerId, const std::string& id);
 
-  void AddProgress(int64_t gameId, int64_t playerId, const std::vector<ProgressRecord>& records);
+  // Adds the records to the player's totals. A batch with a delivery key is counted once per
+  // player and key: the key is stored in the same transaction as the totals, so a resend after a
+  // lost answer, even one racing the first attempt on another server, changes nothing and
+  // returns false.
+  bool AddProgress(int64_t gameId, int64_t playerId, const std::vector<ProgressRecord>& records,
+                   const std::optional<std::string>& key = std::nullopt, int64_t nowMs = 0);
+  // Forgets the delivery keys received before `beforeMs`; returns how many.
+  int64_t PruneProgressKeys(int64_t beforeMs);
   void AddLegacySession(int64_t gameId, int64_t playerId, int64_t day, const LegacySession& s);
   // Records whose key is already stored are skipped. Returns how many were new.
   int StoreSessionRecords(int64_t gameId, int64_t playerId, const std::vector<SessionRecord>& records,

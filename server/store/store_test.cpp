@@ -102,6 +102,42 @@ TEST_P(StoreTest, ProgressIsMergedPerStepAndStatus) {
   EXPECT_EQ(funnel[2].level, 2);
 }
 
+TEST_P(StoreTest, AKeyedProgressBatchCountsOncePerPlayerUntilItsKeyIsPruned) {
+  int64_t p = Register("d");
+  int64_t q = Register("e");
+  const std::vector<ProgressRecord> level = {{"L001", 1, 30, 1}};
+  EXPECT_TRUE(store_->AddProgress(5, p, level, "k1", kNow));
+  EXPECT_FALSE(store_->AddProgress(5, p, level, "k1", kNow + 1000)) << "a resend";
+  EXPECT_TRUE(store_->AddProgress(5, p, level, "k2", kNow + 2000));
+  EXPECT_TRUE(store_->AddProgress(5, q, level, "k1", kNow)) << "keys are per player";
+  EXPECT_TRUE(store_->AddProgress(5, p, level)) << "no key: counted every time";
+  EXPECT_EQ(store_->Funnel(5).at(0).attempts, 4);
+
+  EXPECT_EQ(store_->PruneProgressKeys(kNow + 1), 2) << "p's and q's k1";
+  EXPECT_TRUE(store_->AddProgress(5, p, level, "k1", kNow + 3000)) << "a forgotten key counts again";
+  EXPECT_FALSE(store_->AddProgress(5, p, level, "k2", kNow + 3000));
+  EXPECT_EQ(store_->Funnel(5).at(0).attempts, 5);
+}
+
+// A resend can reach another server, or another connection of the same one, while the first
+// attempt is still in its transaction.
+TEST_P(StoreTest, ConcurrentSendsOfOneProgressBatchCountOnce) {
+  int64_t p = Register("d");
+  constexpr int kThreads = 8, kBatches = 20;
+  std::vector<std::thread> threads;
+  std::atomic<int> added{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int b = 0; b < kBatches; ++b) {
+        if (store_->AddProgress(5, p, {{"L001", 1, 2, 1}}, "batch-" + std::to_string(b), kNow)) ++added;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(added.load(), kBatches);
+  EXPECT_EQ(store_->Funnel(5).at(0).attempts, kBatches);
+}
+
 TEST_P(StoreTest, SessionRecordsAreStoredOnceByKey) {
   int64_t p = Register("d");
   std::string k1 = std::to_string(p) + "_1700000000";

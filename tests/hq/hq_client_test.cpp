@@ -102,11 +102,36 @@ class HqClientTest : public ::testing::Test {
   }
   static bool GateOpen() { return vtx::VtxHqControllerBase::IsInitialized(); }
   std::string ProgressReport() { return server ? server->Report("funnel") : ""; }
+  // Plays the first level; the proxy drops the answer to its progress once the server has
+  // stored it, and the batch waits for a resend.
+  void PlayALevelWhoseAnswerIsLost() {
+    server = std::make_unique<hqtest::HqServer>(dir);
+    server->Start();
+    proxy = std::make_unique<hqtest::DroppingProxy>(server->Port(), [this](const std::string& request) {
+      bool level =
+          request.find("/updatePlayerProgress") != std::string::npos && request.find("L001") != std::string::npos;
+      return level && dropped++ == 0;
+    });
+    proxy->Pump = [] { engine::HttpClient::PollNow(); };
+    Launch(proxy->Url());
+    ASSERT_TRUE(RunUntil(GateOpen));
+    ASSERT_TRUE(VtxHq::IsInitialized());
+
+    VtxHq::PlayerProgress().StartProgress();  // closes the first-launch step, which is delivered
+    Advance(3);
+    VtxHq::PlayerProgress().StopProgress(1);
+    ASSERT_TRUE(RunUntil([&] { return dropped == 1; }, 2));
+    Advance(0.5f);
+    ASSERT_TRUE(VtxHq::PlayerProgress().HasBatchInDelivery()) << "no answer: the batch waits for its retry";
+    EXPECT_TRUE(engine::PlayerPrefs::HasKey("hqPlayerProgressSending"));
+    EXPECT_NE(ProgressReport().find("L001"), std::string::npos) << "the server had stored it";
+  }
 
   engine::testing::TempDir dir;
   std::unique_ptr<hqtest::HqServer> server;
   std::unique_ptr<hqtest::DroppingProxy> proxy;
   std::unique_ptr<hqtest::ScriptedHq> scripted;
+  int dropped = 0;  // answers the proxy has dropped
   std::unique_ptr<engine::World> world;
 };
 
@@ -223,27 +248,25 @@ std::vector<std::string> ProgressKeys(const std::vector<std::string>& requests) 
   return keys;
 }
 
-TEST_F(HqClientTest, ALostProgressAnswerResendsTheSameBatchAlsoAfterARestart) {
-  server = std::make_unique<hqtest::HqServer>(dir);
-  server->Start();
-  int dropped = 0;
-  proxy = std::make_unique<hqtest::DroppingProxy>(server->Port(), [&](const std::string& request) {
-    bool level = request.find("/updatePlayerProgress") != std::string::npos && request.find("L001") != std::string::npos;
-    return level && dropped++ == 0;
-  });
-  proxy->Pump = [] { engine::HttpClient::PollNow(); };
-  Launch(proxy->Url());
-  ASSERT_TRUE(RunUntil(GateOpen));
-  ASSERT_TRUE(VtxHq::IsInitialized());
+// The funnel line of a step played once and won: "<step>\t1\t1\t...".
+bool CountedOnce(const std::string& funnel, const std::string& step) {
+  return funnel.find("\n" + step + "\t1\t1\t") != std::string::npos;
+}
 
-  VtxHq::PlayerProgress().StartProgress();  // closes the first-launch step, which is delivered
-  Advance(3);
-  VtxHq::PlayerProgress().StopProgress(1);
-  ASSERT_TRUE(RunUntil([&] { return dropped == 1; }, 2));
-  Advance(0.5f);
-  EXPECT_TRUE(VtxHq::PlayerProgress().HasBatchInDelivery()) << "no answer: the batch waits for its retry";
-  EXPECT_TRUE(engine::PlayerPrefs::HasKey("hqPlayerProgressSending"));
+TEST_F(HqClientTest, ALostProgressAnswerIsResentUnderTheSameKeyAndCountedOnce) {
+  ASSERT_NO_FATAL_FAILURE(PlayALevelWhoseAnswerIsLost());
+  Advance(10.5f);  // the retry interval
+  EXPECT_FALSE(VtxHq::PlayerProgress().HasBatchInDelivery());
+  auto keys = ProgressKeys(proxy->Requests);
+  ASSERT_EQ(keys.size(), 3u) << "the first-launch step, the level, the level again";
+  EXPECT_EQ(keys[1], keys[2]);
+  std::string funnel = ProgressReport();
+  EXPECT_TRUE(CountedOnce(funnel, "GameStart")) << funnel;
+  EXPECT_TRUE(CountedOnce(funnel, "L001")) << "stored by the first attempt, not again by the resend\n" << funnel;
+}
 
+TEST_F(HqClientTest, ALostProgressAnswerResendsTheSameBatchAfterARestartAndIsCountedOnce) {
+  ASSERT_NO_FATAL_FAILURE(PlayALevelWhoseAnswerIsLost());
   // The game is closed before the retry; the next launch resends the batch.
   Quit();
   Launch(proxy->Url());
@@ -257,7 +280,9 @@ TEST_F(HqClientTest, ALostProgressAnswerResendsTheSameBatchAlsoAfterARestart) {
   EXPECT_FALSE(engine::PlayerPrefs::HasKey("hqPlayerProgressSending"));
   EXPECT_FALSE(engine::PlayerPrefs::HasKey("hqPlayerProgress"));
   EXPECT_EQ(vtx::VtxHqPlayerProgress::StoredProgressLevel(), 2);
-  EXPECT_NE(ProgressReport().find("L001"), std::string::npos) << ProgressReport();
+  std::string funnel = ProgressReport();
+  EXPECT_TRUE(CountedOnce(funnel, "GameStart")) << funnel;
+  EXPECT_TRUE(CountedOnce(funnel, "L001")) << "stored by the first attempt, not again by the resend\n" << funnel;
 }
 
 TEST_F(HqClientTest, ProgressRecordedOfflineForAnHourIsDeliveredInOrderOnce) {

@@ -258,10 +258,34 @@ TEST_F(ClusterTest, OneDeviceOnAllServersAtOnceIsOnePlayer) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM players"), 1);
 }
 
+TEST_F(ClusterTest, OneProgressBatchOnAllServersAtOnceCountsOnce) {
+  httplib::Client first("127.0.0.1", nginxPort_);
+  json init = Send(first, "/initialize", Device("eager-phone"));
+  ASSERT_TRUE(init.is_object());
+  std::vector<std::pair<std::string, std::string>> batch = {
+      {"playerId", std::to_string(init["playerId"].get<int64_t>())},
+      {"playerToken", init["playerToken"]},
+      {"progressKey", "0123456789abcdef0123456789abcdef"},
+      {"progress", R"([{"stepName":"L001","stepCount":1,"stepDuration":2,"status":1}])"}};
+  std::vector<std::thread> threads;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < 30; ++i) {
+    threads.emplace_back([&] {
+      httplib::Client c("127.0.0.1", nginxPort_);
+      c.set_read_timeout(5);
+      json p = Send(c, "/updatePlayerProgress", batch);
+      if (p.is_object() && p.value("ServerReturnCode", -1) == 0) ++answered;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(answered.load(), 30) << "every copy is answered as delivered";
+  EXPECT_EQ(Scalar("SELECT SUM(attempts) FROM progress"), 1);
+}
+
 TEST_F(ClusterTest, WritesStayExactlyOnceWhenAServerIsKilled) {
   constexpr int kClients = 8;
   constexpr int kRounds = 12;
-  std::atomic<int> acknowledged{0}, sent{0}, failed{0}, round{0};
+  std::atomic<int> acknowledged{0}, failed{0}, round{0};
   std::vector<std::thread> threads;
   for (int c = 0; c < kClients; ++c) {
     threads.emplace_back([&, c] {
@@ -275,12 +299,10 @@ TEST_F(ClusterTest, WritesStayExactlyOnceWhenAServerIsKilled) {
       std::string pid = std::to_string(init["playerId"].get<int64_t>());
       std::string token = init["playerToken"];
       for (int r = 0; r < kRounds; ++r) {
-        int attempts = 0;
+        // Resent under its key until answered, as the game does.
         json p = Send(client, "/updatePlayerProgress",
-                      {{"playerId", pid}, {"playerToken", token},
-                       {"progress", R"([{"stepName":"L001","stepCount":1,"stepDuration":2,"status":1}])"}},
-                      &attempts);
-        sent += attempts;
+                      {{"playerId", pid}, {"playerToken", token}, {"progressKey", "round-" + std::to_string(r)},
+                       {"progress", R"([{"stepName":"L001","stepCount":1,"stepDuration":2,"status":1}])"}});
         if (p.is_object() && p.value("ServerReturnCode", -1) == 0) ++acknowledged; else ++failed;
         std::string key = pid + "_" + std::to_string(1700000000 + r);
         json records = {{"impressionDataList", {{{"k", key}, {"d", 10}, {"i", "{}"}}}}};
@@ -303,11 +325,8 @@ TEST_F(ClusterTest, WritesStayExactlyOnceWhenAServerIsKilled) {
 
   EXPECT_EQ(failed.load(), 0);
   EXPECT_EQ(acknowledged.load(), kClients * kRounds);
-  // Progress has no key: a request whose answer was lost with the server may have been stored
-  // too; nothing acknowledged is missing.
-  int64_t attempts = Scalar("SELECT COALESCE(SUM(attempts), 0) FROM progress");
-  EXPECT_GE(attempts, acknowledged.load());
-  EXPECT_LE(attempts, sent.load());
+  // A batch whose answer was lost with the killed server was resent to another under its key.
+  EXPECT_EQ(Scalar("SELECT COALESCE(SUM(attempts), 0) FROM progress"), kClients * kRounds);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM session_records"), kClients * kRounds);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM payments"), kClients * kRounds);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM players"), kClients);
