@@ -47,7 +47,8 @@ def card(w, h, radius, top, bottom, edge=14, outline=None):
         d.rounded_rectangle([0, 0, w * s - 1, (h - edge) * s - 1], radius * s, fill=top + (255,))
         # a soft highlight across the top half
         hl = tuple(min(255, c + 28) for c in top) + (255,)
-        d.rounded_rectangle([6 * s, 6 * s, w * s - 6 * s, (h - edge) * s * 0.45], (radius - 4) * s, fill=hl)
+        top_h = (h - edge) * 0.45 - 6
+        d.rounded_rectangle([6 * s, 6 * s, w * s - 6 * s, (6 + top_h) * s], min(radius - 4, top_h / 2) * s, fill=hl)
         if outline:
             d.rounded_rectangle([0, 0, w * s - 1, h * s - 1], radius * s, outline=outline + (255,), width=5 * s)
     return smooth(draw, w, h)
@@ -287,9 +288,9 @@ def in_game_panel():
                     oid="upgradeContainer", active=False)
     return obj("InGamePanel", [stretch(), {"type": "InGamePanel", "_levelText": "#levelText",
                                            "_upgradeContainer": "#upgradeContainer"}], [
-        obj("LevelBar", [rt((0, -190), (460, 120), (0.5, 1), (0.5, 0.5)), image("LevelBar")], [
+        obj("LevelBar", [rt((0, -300), (460, 120), (0.5, 1), (0.5, 0.5)), image("LevelBar")], [
             obj("LevelText", [rt((0, 0), (440, 110)), text("LEVEL 1", 68)], oid="levelText")]),
-        currency("ig", (-40, -130)),
+        currency("ig", (-40, -70)),
         container,
     ], oid="panel")
 
@@ -328,7 +329,7 @@ def game_over_panel():
         board,
         no_ad,
         top,
-        currency("go", (-40, -130)),
+        currency("go", (-40, -70)),
         # Hidden holder of the amount the gauge of the ad layout would show.
         obj("Multiplied", [rt((0, 0), (10, 10)), text("", 10)], oid="multiplied", active=False),
         obj("MovingCoins", [rt((0, 0), (110, 110)),
