@@ -16,6 +16,7 @@
 #include "game/economy/upgrade_ui_controller.h"
 #include "game/leaderboard/leaderboard_components.h"
 #include "game/player/input_controller.h"
+#include "game/screens/currency_element.h"
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
 #include "game/screens/screens_components.h"
@@ -52,6 +53,7 @@ void RegisterGameComponents() {
   // The screens sit below the flow: the in-game panel hears of the run's
   // start through the flow's event, handed over here.
   InGamePanel::SetGameStartedEvent(&InGameController::GameStarted);
+  CurrencyElement::SetShakeEvent(&GameController::InsufficientFundOccured);
 }
 
 void ResetGameStatics() {

@@ -36,9 +36,13 @@ void CurrencyElement::Start() {
     stat->Changed.Add(this, &CurrencyElement::OnCoinChanged);
     _subscribed = true;
   }
+  if (engine::Event<>* shake = ShakeEvent()) _shake = shake->Subscribe(this, &CurrencyElement::ShakeElement);
 }
 
-void CurrencyElement::OnDestroy() { Unsubscribe(); }
+void CurrencyElement::OnDestroy() {
+  Unsubscribe();
+  _shake = {};
+}
 
 void CurrencyElement::Unsubscribe() {
   if (!_subscribed) return;

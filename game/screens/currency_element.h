@@ -3,6 +3,7 @@
 // shown amount up or down over a second, shakes on a refused purchase and
 // slides its coin group between two resting points.
 #include "engine/core/behaviour.h"
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "game/screens/coin_bar_pos.h"
 
@@ -19,6 +20,11 @@ class CurrencyElement : public engine::Behaviour {
  public:
   static void Reflect(engine::TypeInfo<CurrencyElement>& type);
 
+  // The event of a refused purchase, which shakes the display. The game
+  // controller that raises it sits above the screens, so the boot hands it
+  // over; a display listens from its start to its end.
+  static void SetShakeEvent(engine::Event<>* insufficientFund) { ShakeEvent() = insufficientFund; }
+
   void ShakeElement();
   void TweenLeftCoinView();
   void TweenRightCoinView();
@@ -31,6 +37,11 @@ class CurrencyElement : public engine::Behaviour {
   void OnDestroy() override;
 
  private:
+  static engine::Event<>*& ShakeEvent() {
+    static engine::Event<>* event = nullptr;
+    return event;
+  }
+
   void OnCoinChanged();
   void Unsubscribe();
 
@@ -40,6 +51,7 @@ class CurrencyElement : public engine::Behaviour {
   CoinBarPos _coinBarPos = CoinBarPos::None;
   int _currentCoin = 0;
   bool _subscribed = false;
+  engine::Subscription _shake;
 };
 
 }  // namespace game

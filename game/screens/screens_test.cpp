@@ -225,11 +225,15 @@ TEST_F(CurrencyTest, CountsUpAndDownAndRefreshesItsStartASecondLater) {
   EXPECT_EQ(currency->CurrentCoin(), 4000);
 }
 
-TEST_F(CurrencyTest, ShakesAndSlidesOncePerSide) {
+TEST_F(CurrencyTest, ShakesOnARefusedPurchaseAndSlidesOncePerSide) {
+  engine::Event<> insufficientFund;
+  CurrencyElement::SetShakeEvent(&insufficientFund);
   engine::GameObject* root = Build("Screens/InGamePanel");
   auto* currency = Find(root, "CurrencyElement")->GetComponent<CurrencyElement>();
   engine::Transform* container = currency->CoinContainer();
-  currency->ShakeElement();
+  world.Frame(0.01f);
+  insufficientFund.Raise();
+  CurrencyElement::SetShakeEvent(nullptr);
   world.Frame(0.03f);
   EXPECT_GT(std::abs(container->LocalEulerAngles().z), 0.5f);
   world.RunFrames(10, 0.05f);

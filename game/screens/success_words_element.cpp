@@ -35,7 +35,7 @@ void SuccessWordsElement::ShootRandomWord(std::function<void()> onStartAction, s
     self->_successWordTween = engine::TweenScale(target.Get(), engine::Vector3{0, 0, 0}, 0.5f)
                                   .WithEase(engine::Ease::InBack)
                                   .WithDelay(1.0f)
-                                  .WhenCompleted([self, target, onCompleteAction] {
+                                  .WhenCompleted([target, onCompleteAction] {
                                     if (onCompleteAction) onCompleteAction();
                                     if (target) target->GetGameObject()->SetActive(false);
                                   });
