@@ -48,7 +48,10 @@ def card(w, h, radius, top, bottom, edge=14, outline=None):
         # a soft highlight across the top half
         hl = tuple(min(255, c + 28) for c in top) + (255,)
         top_h = (h - edge) * 0.45 - 6
-        d.rounded_rectangle([6 * s, 6 * s, w * s - 6 * s, (6 + top_h) * s], min(radius - 4, top_h / 2) * s, fill=hl)
+        # inset by the corner's reach, so it stays inside the rounded ends
+        inset = max(6, radius * 0.45)
+        d.rounded_rectangle([inset * s, 6 * s, (w - inset) * s, (6 + top_h) * s], min(radius - 4, top_h / 2) * s,
+                            fill=hl)
         if outline:
             d.rounded_rectangle([0, 0, w * s - 1, h * s - 1], radius * s, outline=outline + (255,), width=5 * s)
     return smooth(draw, w, h)

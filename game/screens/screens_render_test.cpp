@@ -11,6 +11,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/window/window.h"
+#include "game/leaderboard/leaderboard_table_element.h"
 #include "game/screens/in_game_panel.h"
 #include "game/screens/moving_coin_animator.h"
 #include "game/screens/screens_test_support.h"
@@ -134,6 +135,31 @@ TEST_F(ScreensRenderTest, TheGameOverPanelFliesGoldCoinsTowardTheMoney) {
   }
   EXPECT_GE(flying, 5);
   EXPECT_GE(gold, flying - 2) << "coins drawn over one another still show gold";
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+TEST_F(ScreensRenderTest, TheShippedGameOverPanelCarriesTheLeagueTable) {
+  vtx::PlayerData::Instance().SetPlayerLevel(2);
+  engine::GameObject* root = Build("Screens/GameOverPanel");
+  root->SetActive(false);
+  auto* panel = root->GetComponent<GameOverPanel>();
+  panel->OpenPanel(std::make_shared<GameOverPanelParams>(true, 1250, nullptr));
+  for (int i = 0; i < 200 && !panel->ClaimButton()->Interactable(); ++i) world.Frame(0.05f);
+  ASSERT_TRUE(panel->ClaimButton()->Interactable());
+  Render("game_over_panel_league");
+  EXPECT_FALSE(Find(root, "EmojiArea")->ActiveSelf());
+  engine::GameObject* table = panel->GetLeaderboardTableElement()->GetGameObject();
+  engine::Rect r = ScreenRect(table);
+  // The table sits between the ribbon and the earned amount, clear of both.
+  EXPECT_GT(r.y, ScreenRect(Find(root, "EarnedAmount")).y + ScreenRect(Find(root, "EarnedAmount")).height);
+  EXPECT_LT(r.y + r.height, ScreenRect(Find(root, "Ribbon")).y + 4);
+  engine::Color header = Pixel(r.x + r.width * 0.1f, r.y + r.height * 0.93f);
+  EXPECT_GT(header.b, header.g + 0.2f) << "the table's purple panel " << Str(header);
 }
 
 }  // namespace
