@@ -10,10 +10,16 @@
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
+#include "game/economy/economy_components.h"
+#include "game/economy/upgrade_controller.h"
+#include "game/economy/upgrade_panel_controller.h"
+#include "game/economy/upgrade_ui_controller.h"
+#include "game/leaderboard/leaderboard_components.h"
 #include "game/player/input_controller.h"
+#include "game/screens/currency_element.h"
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
-#include "game/screens/loading_panel.h"
+#include "game/screens/screens_components.h"
 #include "game/tutorial/tutorial_controller.h"
 #include "engine/platform/http_client.h"
 #include "framework/runtime/coroutine_controller.h"
@@ -40,10 +46,14 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<CrossfadeBehaviour>();
   ComponentRegistry::Register<ConfettiBehaviour>();
   ComponentRegistry::Register<InputController>();
-  ComponentRegistry::Register<InGamePanel>();
-  ComponentRegistry::Register<LoadingPanel>();
-  ComponentRegistry::Register<GameOverPanel>();
+  RegisterLeaderboardComponents();
+  RegisterEconomyComponents();
+  RegisterScreensComponents();
   ComponentRegistry::Register<TutorialController>();
+  // The screens sit below the flow: the in-game panel hears of the run's
+  // start through the flow's event, handed over here.
+  InGamePanel::SetGameStartedEvent(&InGameController::GameStarted);
+  CurrencyElement::SetShakeEvent(&GameController::InsufficientFundOccured);
 }
 
 void ResetGameStatics() {
@@ -66,6 +76,19 @@ void ResetGameStatics() {
   ConfettiBehaviour::LaunchBegin.Clear();
   ConfettiBehaviour::LaunchEnd.Clear();
   InGamePanel::LevelRestarted.Clear();
+  InGamePanel::SetGameStartedEvent(&InGameController::GameStarted);
+  GameOverPanel::SetCartValueSource(nullptr);
+  UpgradeUIController::ShovelPowerButtonClicked.Clear();
+  UpgradeUIController::CartPowerButtonClicked.Clear();
+  UpgradeUIController::IncomeFactorButtonClicked.Clear();
+  UpgradePanelController::ShovelPowerUpgrated.Clear();
+  UpgradePanelController::CartPowerUpgrated.Clear();
+  UpgradePanelController::IncomeFactorUpgrated.Clear();
+  UpgradeController::ShovelPowerUpgrated.Clear();
+  UpgradeController::CartPowerUpgrated.Clear();
+  UpgradeController::IncomeFactorUpgrated.Clear();
+  UpgradeController::ShovelCountIncreased.Clear();
+  UpgradeController::CartCountIncreased.Clear();
   InputController::ResetStatics();
 }
 

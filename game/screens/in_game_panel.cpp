@@ -1,0 +1,40 @@
+#include "game/screens/in_game_panel.h"
+
+#include <string>
+
+#include "engine/assets/type_info.h"
+#include "engine/core/game_object.h"
+#include "engine/ui/text.h"
+#include "framework/stats/player_data.h"
+
+namespace game {
+
+void InGamePanel::Reflect(engine::TypeInfo<InGamePanel>& t) {
+  t.Base<VertexNavigation::PanelView>();
+  t.Field("_levelText", &InGamePanel::_levelText);
+  t.Field("_upgradeContainer", &InGamePanel::_upgradeContainer);
+}
+
+void InGamePanel::Open(std::shared_ptr<VertexNavigation::Models::PanelParams> params) {
+  if (_levelText) _levelText->SetText("LEVEL " + std::to_string(vtx::PlayerData::Instance().PlayerLevel()));
+  if (engine::Event<>* started = GameStartedEvent()) _gameStarted = started->Subscribe(this, &InGamePanel::OnGameStart);
+  PanelView::Open(std::move(params));
+  // Shown, not hidden: the upgrades are bought between runs, in this panel,
+  // before the run starts; the run's start puts the area away.
+  if (_upgradeContainer) _upgradeContainer->SetActive(true);
+}
+
+void InGamePanel::OnGameStart() {
+  if (_upgradeContainer) _upgradeContainer->SetActive(false);
+}
+
+// The panel manager reports the close (OnClosed) right after this; reporting
+// it here as well would run the close callbacks twice.
+void InGamePanel::Close() {
+  PanelView::Close();
+  _gameStarted = {};
+}
+
+void InGamePanel::OnDestroy() { _gameStarted = {}; }
+
+}  // namespace game

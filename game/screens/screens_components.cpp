@@ -1,0 +1,22 @@
+#include "game/screens/screens_components.h"
+
+#include "engine/assets/type_info.h"
+#include "game/screens/currency_element.h"
+#include "game/screens/game_over_panel.h"
+#include "game/screens/in_game_panel.h"
+#include "game/screens/loading_panel.h"
+#include "game/screens/moving_coin_animator.h"
+#include "game/screens/success_words_element.h"
+
+namespace game {
+
+void RegisterScreensComponents() {
+  engine::ComponentRegistry::Register<InGamePanel>();
+  engine::ComponentRegistry::Register<LoadingPanel>();
+  engine::ComponentRegistry::Register<GameOverPanel>();
+  engine::ComponentRegistry::Register<CurrencyElement>();
+  engine::ComponentRegistry::Register<MovingCoinAnimator>();
+  engine::ComponentRegistry::Register<SuccessWordsElement>();
+}
+
+}  // namespace game

@@ -1,0 +1,320 @@
+// The game's panels built from their shipped templates on the real stat
+// store, run on the manual clock: the in-game panel with its upgrade area,
+// the money display, the coins and the game-over panel's reward.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/economy/kilo_formatter.h"
+#include "game/leaderboard/leaderboard_table_element.h"
+#include "game/screens/currency_element.h"
+#include "game/screens/in_game_panel.h"
+#include "game/screens/loading_panel.h"
+#include "game/screens/moving_coin_animator.h"
+#include "game/screens/screens_test_support.h"
+
+namespace game {
+namespace {
+
+using VertexNavigation::Models::PanelParams;
+
+class GameOverPanelTest : public testing::ScreensTest {
+ protected:
+  // The no-ad layout; the emoji unless `leaderboard`.
+  void BuildPanel(bool leaderboard, int coins = -1) {
+    root = Build("Screens/GameOverPanel", [&](engine::Json& tree) {
+      SetViewField(tree, "_isLeaderboardActive", leaderboard);
+      if (coins >= 0) {
+        for (auto& child : tree["children"])
+          if (child.value("name", "") == "MovingCoins") {
+            auto& list = child["components"][1]["_coins"];
+            list.erase(list.begin() + coins, list.end());
+          }
+      }
+    });
+    ASSERT_NE(root, nullptr);
+    root->SetActive(false);
+    panel = root->GetComponent<GameOverPanel>();
+    ASSERT_NE(panel, nullptr);
+  }
+
+  void Open(bool won, int earned) {
+    params = std::make_shared<GameOverPanelParams>(won, earned, [this] { ++completed; });
+    panel->OpenPanel(params);
+  }
+
+  // Runs 0.05 s frames until `done` or `seconds` pass; the time it took.
+  float RunUntil(const std::function<bool()>& done, float seconds) {
+    float t = 0;
+    while (!done() && t < seconds) {
+      world.Frame(0.05f);
+      t += 0.05f;
+    }
+    return t;
+  }
+
+  engine::GameObject* root = nullptr;
+  GameOverPanel* panel = nullptr;
+  std::shared_ptr<GameOverPanelParams> params;
+  int completed = 0;
+};
+
+TEST_F(GameOverPanelTest, AWonLevelPaysIncomeTimesBasePlusTheCart) {
+  vtx::PlayerData::Instance().SetIncomeFactor(3);
+  vtx::PlayerData::Instance().SetPlayerLevel(4);
+  GameOverPanel::SetCartValueSource([] { return 2000; });
+  BuildPanel(false);
+  Open(true, 150);
+  EXPECT_TRUE(root->ActiveSelf());
+  EXPECT_EQ(panel->EarnedAmountText()->GetText(), "+2450");
+  EXPECT_EQ(panel->ResultEarnedAmount(), 2450);
+  EXPECT_EQ(Find(root, "Message")->GetComponent<engine::Text>()->GetText(), "LEVEL 4\nCOMPLETED!");
+  EXPECT_TRUE(Find(root, "Rays")->ActiveSelf());
+  EXPECT_EQ(Find(root, "Emoji")->GetComponent<engine::Image>()->GetSprite(),
+            engine::Resources::LoadAsset<engine::Sprite>("Screens/EmojiVictory"));
+}
+
+TEST_F(GameOverPanelTest, ALostLevelPaysWhatTheCallerPassed) {
+  vtx::PlayerData::Instance().SetIncomeFactor(3);
+  GameOverPanel::SetCartValueSource([] { return 2000; });
+  BuildPanel(false);
+  Open(false, 150);
+  EXPECT_EQ(panel->EarnedAmountText()->GetText(), "+150");
+  EXPECT_EQ(Find(root, "Message")->GetComponent<engine::Text>()->GetText(), "TRY\nAGAIN");
+  EXPECT_FALSE(Find(root, "Rays")->ActiveSelf());
+  EXPECT_EQ(Find(root, "Emoji")->GetComponent<engine::Image>()->GetSprite(),
+            engine::Resources::LoadAsset<engine::Sprite>("Screens/EmojiDefeat"));
+}
+
+TEST_F(GameOverPanelTest, AnUnsetRewardIsDrawnAsAMultipleOfTen) {
+  BuildPanel(false);
+  for (int i = 0; i < 20; ++i) {
+    Open(false, -1);
+    EXPECT_EQ(params->EarnedCoin % 10, 0);
+    EXPECT_GE(params->EarnedCoin, 1000);
+    EXPECT_LE(params->EarnedCoin, 1990);
+    panel->Close();
+    panel->OnClosed();
+  }
+}
+
+TEST_F(GameOverPanelTest, TheClaimPaysOnceWhenTheFirstCoinLandsAndCompletesASecondAfterTheLast) {
+  vtx::PlayerData::Instance().SetCurrencyAmount(500);
+  BuildPanel(false);
+  Open(false, 300);
+  engine::Button* claim = panel->ClaimButton();
+  ASSERT_NE(claim, nullptr);
+  EXPECT_FALSE(claim->Interactable()) << "before anything popped in";
+  claim->Press();
+  EXPECT_NEAR(RunUntil([&] { return claim->Interactable(); }, 2.0f), 0.35f + 0.2f, 0.11f)
+      << "the drop and the pop-in";
+  ASSERT_TRUE(claim->Interactable());
+
+  auto* animator = Find(root, "MovingCoins")->GetComponent<MovingCoinAnimator>();
+  auto* currency = Find(root, "CurrencyElement")->GetComponent<CurrencyElement>();
+  claim->Press();
+  claim->Press();  // a second click of a claimed panel does nothing
+  EXPECT_FALSE(claim->GetGameObject()->ActiveSelf());
+  const float firstLanding = RunUntil([] { return Money() != 500; }, 5.0f);
+  EXPECT_NEAR(firstLanding, 0.05f + 0.5f + 0.2f + 1.0f, 0.11f);
+  EXPECT_EQ(Money(), 800);
+  EXPECT_GT(animator->Coins().size(), 1u);
+  const float lastLanding = RunUntil(
+      [&] {
+        for (const auto& c : animator->Coins())
+          if (c->ActiveSelf()) return false;
+        return true;
+      },
+      5.0f);
+  EXPECT_NEAR(firstLanding + lastLanding, 0.05f * static_cast<float>(animator->Coins().size()) + 1.7f, 0.11f);
+  EXPECT_EQ(completed, 0);
+  EXPECT_NEAR(RunUntil([&] { return completed > 0; }, 3.0f), 1.0f, 0.11f);
+  world.RunFrames(40, 0.05f);
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(Money(), 800);
+  // The money display counted up to the credited amount.
+  EXPECT_EQ(currency->CurrentCoin(), 800);
+  EXPECT_EQ(Find(currency->GetGameObject(), "Amount")->GetComponent<engine::Text>()->GetText(), "800");
+  // The earned label counted down to nothing.
+  EXPECT_EQ(panel->EarnedAmountText()->GetText(), "0");
+}
+
+TEST_F(GameOverPanelTest, WithNoCoinsTheMoneyIsNeverCreditedNorTheFlowResumed) {
+  vtx::PlayerData::Instance().SetCurrencyAmount(500);
+  BuildPanel(false, 0);
+  Open(false, 300);
+  world.RunFrames(20, 0.05f);
+  panel->ClaimButton()->Press();
+  world.RunFrames(100, 0.05f);
+  EXPECT_EQ(Money(), 500);
+  EXPECT_EQ(completed, 0);
+}
+
+TEST_F(GameOverPanelTest, PlainPanelParamsLeaveTheViewClosed) {
+  BuildPanel(false);
+  engine::LogCapture log;
+  panel->OpenPanel(std::make_shared<PanelParams>(GameContentTypes::GameOverPanel));
+  EXPECT_FALSE(root->ActiveSelf());
+  bool said = false;
+  for (const auto& e : log.Entries()) said = said || e.message.find("Panel params required") != std::string::npos;
+  EXPECT_TRUE(said);
+}
+
+TEST_F(GameOverPanelTest, ClosingPutsTheElementsBackForTheNextDrop) {
+  BuildPanel(false);
+  Open(true, 100);
+  world.RunFrames(20, 0.05f);
+  EXPECT_FLOAT_EQ(panel->TopArea()->AnchoredPosition().y, 0);
+  EXPECT_FLOAT_EQ(panel->ClaimButton()->GetTransform()->LocalScale().x, 1);
+  panel->ClosePanel();
+  EXPECT_FALSE(root->ActiveSelf());
+  EXPECT_FLOAT_EQ(panel->TopArea()->AnchoredPosition().y, 225);
+  EXPECT_FLOAT_EQ(panel->ClaimButton()->GetTransform()->LocalScale().x, 0);
+  // The next opening drops in again and can be claimed.
+  Open(false, 100);
+  world.RunFrames(20, 0.05f);
+  EXPECT_TRUE(panel->ClaimButton()->Interactable());
+}
+
+TEST_F(GameOverPanelTest, TheLeagueTableTakesTheEmojisPlace) {
+  BuildPanel(true);
+  Open(true, 100);
+  EXPECT_FALSE(Find(root, "EmojiArea")->ActiveSelf());
+  LeaderboardTableElement* board = panel->GetLeaderboardTableElement();
+  ASSERT_NE(board, nullptr);
+  EXPECT_TRUE(board->GetGameObject()->ActiveSelf());
+  // The buttons wait for the table's move before popping in.
+  world.RunFrames(12, 0.05f);
+  EXPECT_FALSE(panel->ClaimButton()->Interactable());
+  world.RunFrames(80, 0.05f);
+  EXPECT_TRUE(panel->ClaimButton()->Interactable());
+}
+
+class CurrencyTest : public testing::ScreensTest {};
+
+TEST_F(CurrencyTest, CountsUpAndDownAndRefreshesItsStartASecondLater) {
+  vtx::PlayerData::Instance().SetCurrencyAmount(1000);
+  engine::GameObject* root = Build("Screens/InGamePanel");
+  auto* currency = Find(root, "CurrencyElement")->GetComponent<CurrencyElement>();
+  auto* label = Find(currency->GetGameObject(), "Amount")->GetComponent<engine::Text>();
+  world.Frame(0.01f);
+  EXPECT_EQ(label->GetText(), KiloFormatter::KiloFormat(1000));
+  vtx::PlayerData::Instance().SetCurrencyAmount(3000);
+  world.RunFrames(10, 0.05f);
+  const std::string middle = label->GetText();
+  EXPECT_NE(middle, KiloFormatter::KiloFormat(1000));
+  EXPECT_NE(middle, KiloFormatter::KiloFormat(3000));
+  world.RunFrames(12, 0.05f);
+  EXPECT_EQ(label->GetText(), KiloFormatter::KiloFormat(3000));
+  EXPECT_EQ(currency->CurrentCoin(), 3000);
+  vtx::PlayerData::Instance().SetCurrencyAmount(500);
+  world.RunFrames(25, 0.05f);
+  EXPECT_EQ(label->GetText(), "500");
+
+  // Two changes within a second: the second starts from the amount stored
+  // before the first, and the last tween to finish writes the label.
+  vtx::PlayerData::Instance().SetCurrencyAmount(2000);
+  world.RunFrames(4, 0.05f);
+  vtx::PlayerData::Instance().SetCurrencyAmount(4000);
+  world.RunFrames(30, 0.05f);
+  EXPECT_EQ(label->GetText(), KiloFormatter::KiloFormat(4000));
+  EXPECT_EQ(currency->CurrentCoin(), 4000);
+}
+
+TEST_F(CurrencyTest, ShakesOnARefusedPurchaseAndSlidesOncePerSide) {
+  engine::Event<> insufficientFund;
+  CurrencyElement::SetShakeEvent(&insufficientFund);
+  engine::GameObject* root = Build("Screens/InGamePanel");
+  auto* currency = Find(root, "CurrencyElement")->GetComponent<CurrencyElement>();
+  engine::Transform* container = currency->CoinContainer();
+  world.Frame(0.01f);
+  insufficientFund.Raise();
+  CurrencyElement::SetShakeEvent(nullptr);
+  world.Frame(0.03f);
+  EXPECT_GT(std::abs(container->LocalEulerAngles().z), 0.5f);
+  world.RunFrames(10, 0.05f);
+  EXPECT_TRUE(container->LocalRotation() == engine::Quaternion::Identity());
+
+  const float x = container->LocalPosition().x;
+  currency->TweenLeftCoinView();
+  world.RunFrames(5, 0.05f);
+  currency->TweenLeftCoinView();
+  world.RunFrames(30, 0.05f);
+  EXPECT_EQ(currency->BarPos(), CoinBarPos::CoinBarLeft);
+  EXPECT_NEAR(container->LocalPosition().x, x - 300, 1);
+  currency->TweenRightCoinView();
+  world.RunFrames(30, 0.05f);
+  EXPECT_NEAR(container->LocalPosition().x, x, 1);
+}
+
+class MovingCoinTest : public testing::ScreensTest {};
+
+TEST_F(MovingCoinTest, OneCoinReportsFirstThenLastFromTheSameLanding) {
+  engine::GameObject* go = world.CreateGameObject("Coins");
+  engine::GameObject* coin = world.CreateGameObject("Coin");
+  coin->GetTransform()->SetParent(go->GetTransform());
+  auto tree = engine::Json{{"name", "Animator"},
+                           {"components", engine::Json::array({{{"type", "MovingCoinAnimator"}}})},
+                           {"children", engine::Json::array({{{"name", "C"}, {"id", "c"}}})}};
+  tree["components"][0]["_coins"] = engine::Json::array({"#c"});
+  engine::GameObject* root = engine::Resources::InstantiateJson(tree, "coins.json", nullptr, &world);
+  auto* animator = root->GetComponent<MovingCoinAnimator>();
+  world.Frame(0.01f);
+  std::vector<std::string> calls;
+  animator->Move([&] { calls.push_back("first"); }, [&] { calls.push_back("last"); });
+  world.RunFrames(20, 0.05f);
+  EXPECT_TRUE(calls.empty());
+  world.RunFrames(20, 0.05f);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "last"}));
+  EXPECT_FLOAT_EQ(animator->GetDuration(), 1.0f);
+}
+
+class InGamePanelTest : public testing::ScreensTest {};
+
+TEST_F(InGamePanelTest, ShowsTheLevelAndTheUpgradesUntilTheRunStarts) {
+  vtx::PlayerData::Instance().SetPlayerLevel(7);
+  vtx::PlayerData::Instance().SetCurrencyAmount(50000);
+  engine::Event<> started;
+  InGamePanel::SetGameStartedEvent(&started);
+  engine::GameObject* root = Build("Screens/InGamePanel");
+  root->SetActive(false);
+  auto* panel = root->GetComponent<InGamePanel>();
+  panel->OpenPanel(std::make_shared<PanelParams>(GameContentTypes::InGamePanel));
+  EXPECT_EQ(Find(root, "LevelText")->GetComponent<engine::Text>()->GetText(), "LEVEL 7");
+  engine::GameObject* area = Find(root, "UpgradeContainer");
+  EXPECT_TRUE(area->ActiveSelf());
+  // The shipped powers sit at the cap: only the income factor is for sale.
+  EXPECT_EQ(Find(Find(root, "ShovelButton"), "Amount")->GetComponent<engine::Text>()->GetText(), "MAX");
+  Find(root, "IncomeButton")->GetComponent<engine::Button>()->Press();
+  EXPECT_EQ(Money(), 45000);
+  EXPECT_EQ(Find(Find(root, "IncomeButton"), "Level")->GetComponent<engine::Text>()->GetText(), "LEVEL 2");
+  started.Raise();
+  EXPECT_FALSE(area->ActiveSelf());
+  panel->ClosePanel();
+  // Closed, the panel no longer listens.
+  area->SetActive(true);
+  started.Raise();
+  EXPECT_TRUE(area->ActiveSelf());
+  InGamePanel::SetGameStartedEvent(nullptr);
+}
+
+TEST_F(InGamePanelTest, TheLoadingPanelOpensUnsuccessful) {
+  engine::GameObject* root = Build("Screens/LoadingPanel");
+  root->SetActive(false);
+  auto* panel = root->GetComponent<LoadingPanel>();
+  bool reported = true;
+  auto params = std::make_shared<PanelParams>(GameContentTypes::LoadingPanel);
+  params->CloseCallback = [&](bool success) { reported = success; };
+  panel->OpenPanel(params);
+  EXPECT_TRUE(root->ActiveSelf());
+  panel->ClosePanel();
+  EXPECT_FALSE(root->ActiveSelf());
+  EXPECT_FALSE(reported);
+}
+
+}  // namespace
+}  // namespace game
