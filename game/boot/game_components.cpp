@@ -20,6 +20,8 @@
 #include "framework/runtime/internet_connection_controller.h"
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
+#include "sdks/engine_analytics/engine_analytics.h"
+#include "sdks/outside_analytics/outside_analytics.h"
 #include "services/analytics/vtx_analytics_controller.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
@@ -32,6 +34,7 @@ void RegisterGameComponents() {
   engine::RegisterUiComponents();
   VertexNavigation::RegisterNavigationComponents();
   ComponentRegistry::Register<vtx::VtxHqControllerBase>();
+  ComponentRegistry::Register<vtx::VtxAnalyticsController>();
   ComponentRegistry::Register<vtx::VtxHqController>();
   ComponentRegistry::Register<GameController>();
   ComponentRegistry::Register<InGameController>();
@@ -56,6 +59,8 @@ void ResetGameStatics() {
   vtx::VtxHqControllerBase::Reset();
   engine::HttpClient::Reset();
   vtx::VtxAnalyticsController::Reset();
+  sdk::EngineAnalytics::Instance().Reset();
+  sdk::OutsideAnalytics::Instance().Reset();
   GameController::InsufficientFundOccured.Clear();
   GameController::Initialized.Clear();
   InGameController::GameStarted.Clear();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/core/world.h"
+
 namespace sdk {
 
 namespace {
@@ -67,6 +69,22 @@ void SdkRecorder::Record(const std::string& method, nlohmann::json args) {
   }
   _calls.push_back(call);
   _allCalls.push_back(std::move(call));
+}
+
+bool SdkRecorder::Deliver(float delaySeconds, std::function<void()> answer) {
+  engine::World* world = engine::World::Current();
+  if (!world || !answer) return false;
+  double due = world->TimeState().unscaledTime + std::max(0.0f, delaySeconds);
+  auto token = std::make_shared<engine::EventToken>(0);
+  *token = world->AddFrameHook(engine::FramePhase::Input, [world, due, token, answer = std::move(answer)] {
+    if (world->TimeState().unscaledTime + 1e-9 < due) return;
+    // Removed before it runs, so an answer that asks again is not run twice;
+    // the copy outlives the hook that held it.
+    std::function<void()> run = answer;
+    world->RemoveFrameHook(engine::FramePhase::Input, *token);
+    run();
+  });
+  return true;
 }
 
 }  // namespace sdk

@@ -4,6 +4,7 @@
 // in order, for tests to read, and writes each as one JSON line to the file
 // named by --sdk-log, so a tester sees every event the game would hand to an
 // outside service.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ class SdkRecorder {
   SdkRecorder& operator=(const SdkRecorder&) = delete;
 
   void Record(const std::string& method, nlohmann::json args = nlohmann::json::object());
+  // Runs an answer of the SDK on the main thread, in the frame of the current
+  // world once `delaySeconds` of its real time have passed (where platform
+  // events arrive); it is dropped if that world ends first. False when no
+  // world is current: the answer can never come.
+  static bool Deliver(float delaySeconds, std::function<void()> answer);
 
  private:
   std::string _name;

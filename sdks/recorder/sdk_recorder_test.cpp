@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/world.h"
 #include "engine/platform/test_temp_dir.h"
 
 namespace {
@@ -11,6 +12,7 @@ namespace {
 class TestSdk : public sdk::SdkRecorder {
  public:
   TestSdk() : SdkRecorder("test") {}
+  using SdkRecorder::Deliver;
   void Send(const std::string& name) { Record("Send", {{"name", name}}); }
 };
 
@@ -48,6 +50,25 @@ TEST(SdkRecorder, AFileThatCannotBeOpenedIsRefused) {
   engine::testing::TempDir dir;
   EXPECT_FALSE(sdk::SdkRecorder::SetLogFile(dir.File("missing/folder/sdk.jsonl")));
   EXPECT_TRUE(sdk::SdkRecorder::LogFile().empty());
+}
+
+TEST(SdkRecorder, AnAnswerComesOnTheWorldsClockAfterItsDelayOnce) {
+  engine::World world{engine::World::ClockMode::Manual};
+  engine::World::CurrentScope scope(world);
+  std::vector<int> answers;
+  ASSERT_TRUE(TestSdk::Deliver(0.5f, [&] { answers.push_back(1); }));
+  ASSERT_TRUE(TestSdk::Deliver(0, [&] { answers.push_back(2); }));
+  EXPECT_TRUE(answers.empty()) << "never inside the call that asked";
+  world.Frame(0.1f);
+  EXPECT_EQ(answers, (std::vector<int>{2}));
+  world.RunFor(0.3f, 0.1f);
+  EXPECT_EQ(answers, (std::vector<int>{2}));
+  world.RunFor(1, 0.1f);
+  EXPECT_EQ(answers, (std::vector<int>{2, 1}));
+}
+
+TEST(SdkRecorder, WithoutAWorldAnAnswerIsRefused) {
+  EXPECT_FALSE(TestSdk::Deliver(0, [] {}));
 }
 
 }  // namespace
