@@ -23,6 +23,11 @@
 #include "sdks/engine_analytics/engine_analytics.h"
 #include "sdks/outside_analytics/outside_analytics.h"
 #include "services/analytics/vtx_analytics_controller.h"
+#include "services/analytics/vtx_facebook_controller.h"
+#include "services/analytics/vtx_hq_apps_flyer_controller.h"
+#include "services/analytics/vtx_hq_idfa_controller.h"
+#include "sdks/attribution/attribution.h"
+#include "sdks/social/social.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
 
@@ -35,6 +40,7 @@ void RegisterGameComponents() {
   VertexNavigation::RegisterNavigationComponents();
   ComponentRegistry::Register<vtx::VtxHqControllerBase>();
   ComponentRegistry::Register<vtx::VtxAnalyticsController>();
+  ComponentRegistry::Register<vtx::VtxHQAppsFlyerController>();
   ComponentRegistry::Register<vtx::VtxHqController>();
   ComponentRegistry::Register<GameController>();
   ComponentRegistry::Register<InGameController>();
@@ -61,6 +67,11 @@ void ResetGameStatics() {
   vtx::VtxAnalyticsController::Reset();
   sdk::EngineAnalytics::Instance().Reset();
   sdk::OutsideAnalytics::Instance().Reset();
+  vtx::VtxHQAppsFlyerController::Reset();
+  vtx::VtxHqIDFAController::Reset();
+  vtx::VtxFacebookController::Reset();
+  sdk::Attribution::Instance().Reset();
+  sdk::Social::Instance().Reset();
   GameController::InsufficientFundOccured.Clear();
   GameController::Initialized.Clear();
   InGameController::GameStarted.Clear();

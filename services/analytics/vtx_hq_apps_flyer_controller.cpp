@@ -8,6 +8,7 @@
 #include "engine/platform/system_info.h"
 #include "framework/runtime/device_utility.h"
 #include "sdks/attribution/attribution.h"
+#include "services/analytics/vtx_facebook_controller.h"
 #include "services/analytics/vtx_hq_idfa_controller.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_config.h"
@@ -30,6 +31,11 @@ VtxHQAppsFlyerController::VtxHQAppsFlyerController() = default;
 VtxHQAppsFlyerController::~VtxHQAppsFlyerController() {
   *_alive = false;
   sdk::Attribution::Instance().RemoveListener(this);
+}
+
+void VtxHQAppsFlyerController::OnAwake() {
+  VtxHqIDFAController::Initialize();
+  VtxFacebookController::Initialize();
 }
 
 void VtxHQAppsFlyerController::Start() {

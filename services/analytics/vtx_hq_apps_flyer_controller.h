@@ -28,7 +28,10 @@ class VtxHQAppsFlyerController : public SingletonBehaviour<VtxHQAppsFlyerControl
   VtxHQAppsFlyerController();
   ~VtxHQAppsFlyerController() override;
 
-  void OnAwake() override {}
+  // The consent controller and the social SDK start with the boot scene's
+  // attribution controller, before the consent overlay or HQ's boot
+  // component can ask them anything.
+  void OnAwake() override;
   void Start() override;
   void OnDestroy() override;
 

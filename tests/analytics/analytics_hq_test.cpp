@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,16 @@
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
 #include "framework/runtime/vtx_log.h"
+#include "sdks/attribution/attribution.h"
 #include "sdks/engine_analytics/engine_analytics.h"
 #include "sdks/outside_analytics/outside_analytics.h"
 #include "sdks/recorder/sdk_recorder.h"
+#include "sdks/social/social.h"
 #include "services/analytics/vtx_analytics_controller.h"
+#include "services/analytics/vtx_facebook_controller.h"
+#include "services/analytics/vtx_hq_apps_flyer_controller.h"
+#include "services/analytics/vtx_hq_idfa_controller.h"
+#include "services/hq/vtx_hq_config.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
 #include "tests/hq/hq_test_support.h"
@@ -34,6 +41,7 @@ class AnalyticsHqTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Debug::SetConsoleOutput(getenv("DH_TEST_LOG") != nullptr);
+    vtx::VtxLog::IsDebugModeOn = getenv("DH_TEST_LOG") != nullptr;
     engine::Network::SetOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir.File("prefs.sqlite")));
     engine::Settings::Set("hq_game_id", "1");
@@ -62,6 +70,11 @@ class AnalyticsHqTest : public ::testing::Test {
     engine::HttpClient::Reset();
     sdk::OutsideAnalytics::Instance().Reset();
     sdk::EngineAnalytics::Instance().Reset();
+    vtx::VtxHQAppsFlyerController::Reset();
+    vtx::VtxHqIDFAController::Reset();
+    vtx::VtxFacebookController::Reset();
+    sdk::Attribution::Instance().Reset();
+    sdk::Social::Instance().Reset();
     sdk::SdkRecorder::ResetAll();
   }
   // A launch of the game: a new world with the boot scene's two services.
@@ -70,6 +83,7 @@ class AnalyticsHqTest : public ::testing::Test {
     scope = std::make_unique<engine::World::CurrentScope>(*world);
     world->CreateGameObject("HQ")->AddComponent<vtx::VtxHqController>();
     world->CreateGameObject("Analytics")->AddComponent<VtxAnalyticsController>();
+    world->CreateGameObject("Attribution")->AddComponent<vtx::VtxHQAppsFlyerController>();
   }
   void Quit() {
     scope.reset();
@@ -145,5 +159,45 @@ TEST_F(AnalyticsHqTest, OfflineTheOutsideSdkGetsNothingAndTheEngineServiceEveryt
   EXPECT_TRUE(sdk::OutsideAnalytics::Instance().Calls().empty());
   EXPECT_EQ(EngineEvents(), (std::vector<std::string>{"Offline"}));
 }
+
+// The attribution answer arrives on the first frame, before HQ's answer, or
+// seconds after it: either way the server's attribution table gets it.
+class AttributionHqTest : public AnalyticsHqTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(AttributionHqTest, ConversionDataReachesTheServersAttributionTable) {
+  const float delay = GetParam();
+  sdk::Attribution::Instance().SetConversionAnswer(
+      R"({"af_status":"Non-organic","media_source":"summer_promo","campaign":"july","is_first_launch":true,)"
+      R"("click_time":"2026-07-01"})",
+      delay);
+  std::optional<bool> hqInitializedAtAnswer;
+  vtx::VtxHQAppsFlyerController::DeeplinkCheckCompleted.Add([&](bool) { hqInitializedAtAnswer = VtxHq::IsInitialized(); });
+  Launch();
+  ASSERT_TRUE(RunUntil([] { return vtx::VtxHqConfig::IsAttributionUpdated(); }, delay + 5));
+  ASSERT_TRUE(hqInitializedAtAnswer.has_value());
+  EXPECT_EQ(*hqInitializedAtAnswer, delay > 1) << "the answer came " << (delay > 1 ? "after" : "before") << " HQ's";
+  EXPECT_NE(server->Report("installs").find("summer_promo\t1"), std::string::npos) << server->Report("installs");
+  EXPECT_EQ(vtx::VtxHqConfig::ConversionData().find("click_time"), std::string::npos);
+
+  ASSERT_TRUE(RunUntil([] { return vtx::VtxHqControllerBase::IsInitialized(); })) << "the start gate opens";
+  std::vector<nlohmann::json> firstSessions;
+  for (const auto& c : sdk::Attribution::Instance().Calls())
+    if (c.Method == "SendEvent" && c.Args["name"] == "FirstSession") firstSessions.push_back(c.Args["values"]);
+  // Answered first, HQ knows the campaign by the time the gate opens; else
+  // the install counts as organic until it does.
+  const std::string source = delay > 1 ? "Organic" : "summer_promo";
+  EXPECT_EQ(firstSessions, (std::vector<nlohmann::json>{{{"Source", source}}}));
+
+  // A later launch: the SDK answers again, nothing is sent twice.
+  Quit();
+  sdk::Attribution::Instance().SetConversionAnswer(R"({"af_status":"Non-organic","is_first_launch":false})", 0);
+  Launch();
+  ASSERT_TRUE(RunUntil([] { return VtxHq::IsInitialized(); }));
+  RunUntil([] { return false; }, 1);
+  for (const auto& c : sdk::Attribution::Instance().Calls()) EXPECT_NE(c.Args.value("name", ""), "FirstSession");
+  EXPECT_NE(server->Report("installs").find("summer_promo\t1"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeAndAfterHq, AttributionHqTest, ::testing::Values(0.0f, 3.0f));
 
 }  // namespace
