@@ -4,12 +4,39 @@
 
 namespace vtx {
 
+// The remote variables unsubscribe from HQ's settings provider when they go,
+// so they must go before it at exit: their holder is made after the provider
+// (the first variable makes it), and statics end in reverse order.
+struct VtxHqIDFAController::RemoteVariables {
+  RemoteVariables() { Create(); }
+  void Create() {
+    interval = std::make_unique<RemoteInt>("idfaAuthorizationInterval", 3);
+    initialThreshold = std::make_unique<RemoteInt>("idfaAuthorizationInitialThreshold", 1);
+    enabled = std::make_unique<RemoteBool>("idfaAuthorizationEnabled", true);
+    withCustomUi = std::make_unique<RemoteBool>("idfaAuthorizationWithCustomUi", false);
+  }
+  void Clear() {
+    interval.reset();
+    initialThreshold.reset();
+    enabled.reset();
+    withCustomUi.reset();
+  }
+  std::unique_ptr<RemoteInt> interval;
+  std::unique_ptr<RemoteInt> initialThreshold;
+  std::unique_ptr<RemoteBool> enabled;
+  std::unique_ptr<RemoteBool> withCustomUi;
+};
+
+VtxHqIDFAController::RemoteVariables& VtxHqIDFAController::Variables() {
+  static RemoteVariables variables;
+  return variables;
+}
+
 void VtxHqIDFAController::Initialize() {
-  if (IsInitialized()) return;
-  _idfaAuthorizationInterval = std::make_unique<RemoteInt>("idfaAuthorizationInterval", 3);
-  _idfaAuthorizationInitialThreshold = std::make_unique<RemoteInt>("idfaAuthorizationInitialThreshold", 1);
-  _idfaAuthorizationEnabled = std::make_unique<RemoteBool>("idfaAuthorizationEnabled", true);
-  _idfaAuthorizationWithCustomUi = std::make_unique<RemoteBool>("idfaAuthorizationWithCustomUi", false);
+  if (_initialized) return;
+  auto& v = Variables();
+  if (!v.enabled) v.Create();
+  _initialized = true;
 }
 
 void VtxHqIDFAController::TryToInitiateAuthorization(bool, bool, std::function<void()> callback) {
@@ -66,24 +93,16 @@ void VtxHqIDFAController::SetIDFAAuthorizationInGameInitialShown(bool value) {
 
 // Asked before Initialize (a boot order the scene got wrong), the defaults
 // answer rather than a null variable.
-int VtxHqIDFAController::AuthorizationInterval() {
-  return _idfaAuthorizationInterval ? _idfaAuthorizationInterval->Value : 3;
-}
+int VtxHqIDFAController::AuthorizationInterval() { return _initialized ? Variables().interval->Value : 3; }
 int VtxHqIDFAController::AuthorizationInitialThreshold() {
-  return _idfaAuthorizationInitialThreshold ? _idfaAuthorizationInitialThreshold->Value : 1;
+  return _initialized ? Variables().initialThreshold->Value : 1;
 }
-bool VtxHqIDFAController::AuthorizationEnabled() {
-  return _idfaAuthorizationEnabled ? _idfaAuthorizationEnabled->Value : true;
-}
-bool VtxHqIDFAController::AuthorizationWithCustomUi() {
-  return _idfaAuthorizationWithCustomUi ? _idfaAuthorizationWithCustomUi->Value : false;
-}
+bool VtxHqIDFAController::AuthorizationEnabled() { return _initialized ? Variables().enabled->Value : true; }
+bool VtxHqIDFAController::AuthorizationWithCustomUi() { return _initialized ? Variables().withCustomUi->Value : false; }
 
 void VtxHqIDFAController::Reset() {
-  _idfaAuthorizationInterval.reset();
-  _idfaAuthorizationInitialThreshold.reset();
-  _idfaAuthorizationEnabled.reset();
-  _idfaAuthorizationWithCustomUi.reset();
+  if (_initialized) Variables().Clear();
+  _initialized = false;
   _callback = nullptr;
   _status = IDFAAuthorizationStatus::NotNecessary;
   AuthorizationStatusChanged.Clear();

@@ -25,7 +25,7 @@ class VtxHqIDFAController {
 
   // Creates the remote variables; once at start, before anything asks.
   static void Initialize();
-  static bool IsInitialized() { return _idfaAuthorizationEnabled != nullptr; }
+  static bool IsInitialized() { return _initialized; }
 
   static void TryToInitiateAuthorization(bool overrideInterval, bool atStart, std::function<void()> callback);
   static void RequestAuthorization(bool atStart, bool isInitial);
@@ -50,10 +50,10 @@ class VtxHqIDFAController {
   static void Reset();
 
  private:
-  static inline std::unique_ptr<RemoteInt> _idfaAuthorizationInterval;
-  static inline std::unique_ptr<RemoteInt> _idfaAuthorizationInitialThreshold;
-  static inline std::unique_ptr<RemoteBool> _idfaAuthorizationEnabled;
-  static inline std::unique_ptr<RemoteBool> _idfaAuthorizationWithCustomUi;
+  struct RemoteVariables;
+  static RemoteVariables& Variables();
+  static inline bool _initialized = false;
+
   static inline std::function<void()> _callback;
   static inline IDFAAuthorizationStatus _status = IDFAAuthorizationStatus::NotNecessary;
   static inline VtxLog _log{"VtxHqIDFAController", DebugLevels::Info};
