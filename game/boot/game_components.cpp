@@ -14,6 +14,9 @@
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
 #include "game/screens/loading_panel.h"
+#include "game/screens/no_internet_overlay.h"
+#include "game/screens/update_required_popup.h"
+#include "game/screens/common_ui_controller.h"
 #include "game/screens/tutorial_controller.h"
 #include "engine/platform/http_client.h"
 #include "framework/runtime/coroutine_controller.h"
@@ -51,6 +54,8 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<InputController>();
   ComponentRegistry::Register<InGamePanel>();
   ComponentRegistry::Register<LoadingPanel>();
+  ComponentRegistry::Register<NoInternetOverlay>();
+  ComponentRegistry::Register<UpdateRequiredPopup>();
   ComponentRegistry::Register<GameOverPanel>();
   ComponentRegistry::Register<TutorialController>();
 }
@@ -65,6 +70,7 @@ void ResetGameStatics() {
   vtx::VtxHqControllerBase::Reset();
   engine::HttpClient::Reset();
   vtx::VtxAnalyticsController::Reset();
+  CommonUiController::Reset();
   sdk::EngineAnalytics::Instance().Reset();
   sdk::OutsideAnalytics::Instance().Reset();
   vtx::VtxHQAppsFlyerController::Reset();
