@@ -15,6 +15,7 @@
 #include "game/screens/in_game_panel.h"
 #include "game/screens/loading_panel.h"
 #include "game/screens/no_internet_overlay.h"
+#include "game/screens/ui_scale_utility.h"
 #include "game/screens/update_required_popup.h"
 #include "game/screens/common_ui_controller.h"
 #include "game/screens/tutorial_controller.h"
@@ -56,6 +57,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<LoadingPanel>();
   ComponentRegistry::Register<NoInternetOverlay>();
   ComponentRegistry::Register<UpdateRequiredPopup>();
+  ComponentRegistry::Register<UIScaleUtility>();
   ComponentRegistry::Register<GameOverPanel>();
   ComponentRegistry::Register<TutorialController>();
 }
