@@ -33,6 +33,7 @@
 #include "game/debug/auto_play.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
+#include "sdks/recorder/sdk_recorder.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ struct Options {
   int levels = -1;  // stop after this many ended levels (-1: no limit)
   long frames = -1; // stop after this many frames (-1: no limit)
   std::string prefs;
+  std::string sdkLog;  // JSON lines of every outside-SDK call
   std::string scene = "Boot";
   game::AutoPlay::Result result = game::AutoPlay::Result::Alternate;
   bool autoPlay = true;  // until the gameplay lands, levels end by themselves
@@ -66,6 +68,7 @@ void Usage(FILE* out) {
                "  --seed N             seed of the random numbers\n"
                "  --prefs FILE         the preference store (default: $DH_PREFS or the user's data folder)\n"
                "  --scene NAME         the boot scene (default Boot)\n"
+               "  --sdk-log FILE       append every call to an outside SDK to FILE as JSON lines\n"
                "  --log                turn the framework's log output on\n"
                "  --view-model FILE    show a glTF model instead (--clip NAME|N, --screenshot, --frames)\n"
                "  --help               this text\n");
@@ -124,6 +127,10 @@ int Parse(int argc, char** argv, Options& o) {
       const char* v = value("--screenshot");
       if (!v) return 2;
       o.screenshot = v;
+    } else if (a == "--sdk-log") {
+      const char* v = value("--sdk-log");
+      if (!v) return 2;
+      o.sdkLog = v;
     } else if (a == "--scene") {
       const char* v = value("--scene");
       if (!v) return 2;
@@ -264,6 +271,10 @@ int main(int argc, char** argv) {
   // Without --log only the engine's warnings and errors reach the terminal.
   if (!o.log) engine::Debug::SetConsoleLevel(engine::LogType::Warning);
   if (o.seed >= 0) engine::Random::InitState(static_cast<std::uint32_t>(o.seed));
+  if (!o.sdkLog.empty() && !sdk::SdkRecorder::SetLogFile(o.sdkLog)) {
+    std::fprintf(stderr, "deephaul: cannot write the SDK log '%s'\n", o.sdkLog.c_str());
+    return 2;
+  }
   if (!engine::PlayerPrefs::Open(o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs)) {
     std::fprintf(stderr, "deephaul: the preference store could not be opened; progress will not be kept\n");
   }

@@ -19,6 +19,7 @@
 #include "game/screens/currency_element.h"
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
+#include "game/screens/common_ui_controller.h"
 #include "game/screens/screens_components.h"
 #include "game/tutorial/tutorial_controller.h"
 #include "engine/platform/http_client.h"
@@ -26,7 +27,14 @@
 #include "framework/runtime/internet_connection_controller.h"
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
+#include "sdks/engine_analytics/engine_analytics.h"
+#include "sdks/outside_analytics/outside_analytics.h"
 #include "services/analytics/vtx_analytics_controller.h"
+#include "services/analytics/vtx_facebook_controller.h"
+#include "services/analytics/vtx_hq_apps_flyer_controller.h"
+#include "services/analytics/vtx_hq_idfa_controller.h"
+#include "sdks/attribution/attribution.h"
+#include "sdks/social/social.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
 
@@ -38,6 +46,8 @@ void RegisterGameComponents() {
   engine::RegisterUiComponents();
   VertexNavigation::RegisterNavigationComponents();
   ComponentRegistry::Register<vtx::VtxHqControllerBase>();
+  ComponentRegistry::Register<vtx::VtxAnalyticsController>();
+  ComponentRegistry::Register<vtx::VtxHQAppsFlyerController>();
   ComponentRegistry::Register<vtx::VtxHqController>();
   ComponentRegistry::Register<GameController>();
   ComponentRegistry::Register<InGameController>();
@@ -66,6 +76,14 @@ void ResetGameStatics() {
   vtx::VtxHqControllerBase::Reset();
   engine::HttpClient::Reset();
   vtx::VtxAnalyticsController::Reset();
+  CommonUiController::Reset();
+  sdk::EngineAnalytics::Instance().Reset();
+  sdk::OutsideAnalytics::Instance().Reset();
+  vtx::VtxHQAppsFlyerController::Reset();
+  vtx::VtxHqIDFAController::Reset();
+  vtx::VtxFacebookController::Reset();
+  sdk::Attribution::Instance().Reset();
+  sdk::Social::Instance().Reset();
   GameController::InsufficientFundOccured.Clear();
   GameController::Initialized.Clear();
   InGameController::GameStarted.Clear();

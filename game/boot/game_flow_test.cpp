@@ -29,6 +29,7 @@
 #include "game/tutorial/tap_tutorial.h"
 #include "game/tutorial/tutorial_controller.h"
 #include "services/analytics/vtx_analytics_controller.h"
+#include "sdks/engine_analytics/engine_analytics.h"
 #include "services/hq/vtx_hq.h"
 
 using namespace game;
@@ -86,6 +87,13 @@ class GameFlowTest : public ::testing::Test {
   std::vector<std::string> levels;
   std::vector<bool> results;
   std::vector<int> coins;
+
+  // What the boot scene's analytics dispatcher handed to the engine's service.
+  static int EngineEventsNamed(const std::string& name) {
+    int n = 0;
+    for (const auto& call : sdk::EngineAnalytics::Instance().Calls()) n += call.Args["name"] == name;
+    return n;
+  }
 };
 
 }  // namespace
@@ -106,7 +114,7 @@ TEST_F(GameFlowTest, LevelsCycleAndOnlyAWinRaisesThePlayerLevel) {
   EXPECT_EQ(finished, (std::vector<std::string>{"GameStart1", "L0011", "L0020", "L0021", "L0030", "L0031"}))
       << "one stop per attempt, after its start";
   EXPECT_EQ(running, (std::vector<std::string>{"L004"})) << "the sixth attempt is running";
-  EXPECT_EQ(vtx::VtxAnalyticsController::FirstLevelCompletedReports(), 1);
+  EXPECT_EQ(EngineEventsNamed("FirstLevelCompleted"), 1);
   ASSERT_EQ(coins.size(), 5u);
   for (int c : coins) {
     EXPECT_GE(c, 100);
@@ -121,7 +129,7 @@ TEST_F(GameFlowTest, FirstCompletedLevelIsReportedOnceEvenWhenLost) {
   Settle();
   EXPECT_EQ(PlayerLevel(), 1);
   EXPECT_EQ(levels, (std::vector<std::string>{"@Level_A", "@Level_A", "@Level_A", "@Level_A"}));
-  EXPECT_EQ(vtx::VtxAnalyticsController::FirstLevelCompletedReports(), 1);
+  EXPECT_EQ(EngineEventsNamed("FirstLevelCompleted"), 1);
   EXPECT_TRUE(vtx::PlayerData::Instance().FirstLevelCompleted());
 }
 

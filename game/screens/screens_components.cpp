@@ -6,7 +6,10 @@
 #include "game/screens/in_game_panel.h"
 #include "game/screens/loading_panel.h"
 #include "game/screens/moving_coin_animator.h"
+#include "game/screens/no_internet_overlay.h"
 #include "game/screens/success_words_element.h"
+#include "game/screens/ui_scale_utility.h"
+#include "game/screens/update_required_popup.h"
 
 namespace game {
 
@@ -17,6 +20,9 @@ void RegisterScreensComponents() {
   engine::ComponentRegistry::Register<CurrencyElement>();
   engine::ComponentRegistry::Register<MovingCoinAnimator>();
   engine::ComponentRegistry::Register<SuccessWordsElement>();
+  engine::ComponentRegistry::Register<NoInternetOverlay>();
+  engine::ComponentRegistry::Register<UpdateRequiredPopup>();
+  engine::ComponentRegistry::Register<UIScaleUtility>();
 }
 
 }  // namespace game

@@ -1,20 +1,49 @@
 #pragma once
-// VtxAnalyticsController: the analytics dispatcher. The connectors to the
-// outside analytics services come with the analytics layer; the game's calls
-// are counted here so the flow can be checked.
+// VtxAnalyticsController: the single entry point for analytics events. A
+// report goes to every connector, each of which forwards it to one analytics
+// service. The controller itself reports "FirstOpen" (first session, once HQ
+// has initialized) and "FirstLevelCompleted" (once per install).
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/event.h"
 #include "framework/runtime/vtx_log.h"
+#include "services/analytics/analytics_parameters.h"
+#include "services/analytics/supported_analytics_tools.h"
 
 namespace vtx {
 
-class VtxAnalyticsController {
+class VtxAnalyticsConnectorBase;
+
+class VtxAnalyticsController : public engine::Behaviour {
  public:
+  static inline engine::Event<const std::string&, std::optional<float>, const AnalyticsParameters&> ReportSent;
+  static inline engine::Event<> AnalyticsControllerInitialized;
+
+  static constexpr const char* FirstLevelCompletedKey = "hqFirstLevelCompleted";
+  static constexpr const char* OldFirstLevelCompletedKey = "facebookFirstLevelCompleted";
+
+  VtxAnalyticsController();
+  ~VtxAnalyticsController() override;
+
+  static void Report(const std::string& eventName, std::optional<float> valueToSum = std::nullopt,
+                     const AnalyticsParameters& parameters = std::nullopt);
   static void ReportFirstLevelCompleted();
-  static int FirstLevelCompletedReports() { return _firstLevelCompletedReports; }
-  static void Reset() { _firstLevelCompletedReports = 0; }
+
+  void Awake() override;
+  VtxAnalyticsConnectorBase* Connector(SupportedAnalyticsTools tool) const;
+
+  // Forgets every listener of the two events (tests).
+  static void Reset();
 
  private:
-  static inline int _firstLevelCompletedReports = 0;
   static inline VtxLog _log{"VtxAnalyticsController", DebugLevels::Info};
+
+  std::map<SupportedAnalyticsTools, std::unique_ptr<VtxAnalyticsConnectorBase>> _connectors;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace vtx

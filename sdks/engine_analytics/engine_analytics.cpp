@@ -1,0 +1,20 @@
+#include "sdks/engine_analytics/engine_analytics.h"
+
+namespace sdk {
+
+EngineAnalytics& EngineAnalytics::Instance() {
+  static EngineAnalytics instance;
+  return instance;
+}
+
+void EngineAnalytics::CustomEvent(const std::string& name, const nlohmann::ordered_json& parameters) {
+  Record("CustomEvent", {{"name", name}, {"parameters", nlohmann::json::parse(parameters.dump(-1, ' ', false,
+                                                                   nlohmann::json::error_handler_t::replace))}});
+}
+
+void EngineAnalytics::Reset() {
+  _enabled = true;
+  ClearCalls();
+}
+
+}  // namespace sdk

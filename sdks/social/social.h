@@ -1,0 +1,35 @@
+#pragma once
+// Social: the stand-in for the social network's SDK. Its initialization
+// answers through the init callback after a delay on the world's clock; it
+// hides and shows the game through the hide callback.
+#include <functional>
+
+#include "sdks/recorder/sdk_recorder.h"
+
+namespace sdk {
+
+class Social : public SdkRecorder {
+ public:
+  static Social& Instance();
+
+  bool IsInitialized() const { return _initialized; }
+  void Init(std::function<void()> onInitComplete, std::function<void(bool isGameShown)> onHideUnity);
+  void SetAdvertiserTrackingEnabled(bool enabled);
+  void ActivateApp();
+
+  // Whether the next initialization succeeds, and after how long.
+  void SetInitAnswer(bool succeeds, float delaySeconds = 0.2f);
+  // The SDK covering (false) or uncovering (true) the game.
+  void ShowGame(bool isGameShown);
+  void Reset();
+
+ private:
+  Social() : SdkRecorder("social") {}
+
+  bool _initialized = false;
+  bool _initSucceeds = true;
+  float _initDelay = 0.2f;
+  std::function<void(bool)> _onHide;
+};
+
+}  // namespace sdk
