@@ -2,12 +2,12 @@
 
 #include <typeinfo>
 
-#include "framework/runtime/singleton_behaviour.h"
+#include "engine/routine/type_name.h"
 
 namespace VertexNavigation::Models {
 
 std::string ContentParams::ToString() const {
-  std::string name = vtx::detail::FullTypeName(typeid(*this));
+  std::string name = engine::DemangledName(typeid(*this));
   std::string out;
   out.reserve(name.size());
   for (std::size_t i = 0; i < name.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/render_test_support.h"
+#include "engine/window/window.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/navigation/navigation_test_support.h"
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/render/render_test_support.h"
+#include "engine/window/window.h"
 #include "engine/render/ui_draw_list.h"
 #include "engine/ui/image.h"
 #include "game/leaderboard/leaderboard_test_support.h"
