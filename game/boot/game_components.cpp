@@ -67,6 +67,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<PlayerRigController>();
   ComponentRegistry::Register<ShovelDeformController>();
   ComponentRegistry::Register<FollowCamera>();
+  engine::RegisterEnum<ItemType>({{"Gold", ItemType::Gold}, {"Diamond", ItemType::Diamond}, {"Tech", ItemType::Tech}});
   ComponentRegistry::Register<ObstacleBehaviour>();
   ComponentRegistry::Register<ShovelController>();
   ComponentRegistry::Register<SoilBallBehaviour>();

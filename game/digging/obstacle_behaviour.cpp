@@ -39,6 +39,7 @@ void ObstacleBehaviour::Awake() {
   if (!Item.ItemModel) return;
   engine::Transform* model = Item.ItemModel->GetTransform();
   ItemDefaultRotation = model->LocalEulerAngles();
+  _home = model->Parent();
   Rigidbody = Item.ItemModel->GetComponent<engine::Rigidbody>();
   Collider = Item.ItemModel->GetComponent<engine::BoxCollider>();
   Item.ItemModel->SetActive(true);
@@ -63,6 +64,10 @@ void ObstacleBehaviour::OnSoilBallTriggered(SoilBallBehaviour*, engine::Transfor
     if (_levelBehaviour) _levelBehaviour->LevelComplete(false, 0);
     return;
   }
+  // An item riding the ball passes in and out of its trigger as the ball
+  // rolls: it is on the ball once, and counted once in the cart.
+  // Nor is one picked up again once thrown: it flies past the next ball.
+  if (isOnBall || !_home || ItemTransform()->Parent() != _home.Get()) return;
   OnBallCollision();
 }
 

@@ -77,6 +77,7 @@ class ObstacleBehaviour : public engine::Behaviour {
   std::vector<ItemClass> _itemList;
   std::vector<ItemClass> _rockList;
   engine::Ptr<engine::Transform> _spherePointTransform;
+  engine::Ptr<engine::Transform> _home;  // the item model's parent as authored
   engine::Subscription _soilBallTriggered;
 };
 

@@ -82,7 +82,10 @@ void SoilBallBehaviour::Update() {
     float s = scale.x;
     MainParent->SetLocalPosition({0, 0.35f * s, 0.35f * s});
     if (AttachPoints) AttachPoints->SetLocalScale(engine::Vector3::One() * s);
-    if (_trigger) _trigger->SetRadius(0.5f * s);
+    if (_trigger) {
+      _trigger->SetRadius(0.5f * s);
+      _trigger->SetCenter({0, 0.5f * s, 0});
+    }
   }
   engine::Vector3 axis = _character ? MainParent->InverseTransformDirection(_character->Right()) : engine::Vector3::Right();
   MainParent->Rotate(axis * (dt * _rotateSpeed));

@@ -10,6 +10,7 @@ namespace game {
 void ShovelDeformController::Reflect(engine::TypeInfo<ShovelDeformController>& type) {
   type.Field("_layerMask", &ShovelDeformController::_layerMask);
   type.Field("_isActive", &ShovelDeformController::_isActive);
+  type.Field("_brushSettings", &ShovelDeformController::_brushSettings);
 }
 
 void ShovelDeformController::Update() {
@@ -23,6 +24,10 @@ void ShovelDeformController::Update() {
   if (!sculpt) return;
   // The sculptor's own ray finds the triangle the brush needs, on the mesh as
   // it is now (the collider may lag a frame behind the last stroke).
+  if (_brushSettings && _brushSettings.Get() != sculpt) {
+    sculpt->SetBrushSize(_brushSettings->BrushSize());
+    sculpt->SetBrushStrength(_brushSettings->BrushStrength());
+  }
   engine::SculptHit sculptHit;
   if (!sculpt->Raycast(origin, down, 10.0f, sculptHit)) return;
   sculpt->ApplyBrush(sculptHit, true);

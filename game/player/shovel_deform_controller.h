@@ -6,6 +6,10 @@
 #include "engine/assets/type_info.h"
 #include "engine/core/behaviour.h"
 
+namespace engine {
+class SculptableMesh;
+}
+
 namespace game {
 
 class ShovelDeformController : public engine::Behaviour {
@@ -19,6 +23,9 @@ class ShovelDeformController : public engine::Behaviour {
 
  private:
   std::uint32_t _layerMask = 0xFFFFFFFFu;
+  // The ground is laid in pieces; the brush the rig sets up on one of them
+  // is the brush used on whichever piece lies under the shovel.
+  engine::Ptr<engine::SculptableMesh> _brushSettings;
   bool _isActive = false;
 };
 
