@@ -367,10 +367,7 @@ def write(model):
         (ROOT / "Meshes" / f"{name}.json").write_text(json.dumps(mesh, separators=(",", ":")) + "\n")
         children.append({"name": name, "transform": {"position": rounded(centre, 6)},
                          "components": [{"type": "MeshFilter", "mesh": "Meshes/" + name},
-                                        {"type": "MeshRenderer", "material": model["materials"][material][1]},
-                                        # Each fragment flies on its own when the whole bursts.
-                                        {"type": "Rigidbody", "mass": 1.5, "drag": 0.3},
-                                        {"type": "SphereCollider", "radius": fragment_radius(positions)}]})
+                                        {"type": "MeshRenderer", "material": model["materials"][material][1]}]})
     template = {"name": model["name"] + "Fractured", "children": children}
     (ROOT / "Fractured" / f"{model['name']}.json").write_text(json.dumps(template, indent=1) + "\n")
     for _, resource, c in model["materials"]:
@@ -440,12 +437,6 @@ def check(model):
     print(f"{model['name']}: {len(root['children'])} fragments fill {total_gltf:.6f} of {whole:.6f}"
           + ("" if not problems else " — " + "; ".join(problems)))
     return not problems
-
-
-def fragment_radius(positions):
-    """The radius of a ball about the fragment's centre that roughly fills it."""
-    far = max((x * x + y * y + z * z) ** 0.5 for x, y, z in positions)
-    return round(max(0.02, far * 0.6), 4)
 
 
 def main():

@@ -188,7 +188,9 @@ def soil_ball():
 def item(kind, template, collider, model_scale, rng, tag="Obstacle"):
     return obj(kind, tag=tag,
                components=[{"type": "Rigidbody", "isKinematic": True, "mass": 0.6, "drag": 0.1, "angularDrag": 0.5},
-                           {"type": "BoxCollider", "isTrigger": True, "size": collider,
+                           # Solid from the start (the ball and the shovel are the triggers), so
+                           # the body is in the world, where its model is, when it drops in the cart.
+                           {"type": "BoxCollider", "size": collider,
                             "center": [0, collider[1] / 2, 0]}],
                children=[model("Model", template, (0, 0, 0), model_scale, (0, rng.randrange(0, 360), 0))])
 
@@ -321,11 +323,15 @@ def level(name, seed, length, count, rock_count):
             {"type": "PathFollower", "path": "#track", "speed": 0, "orientToPath": True,
              "onEndReached": [{"target": "#move", "method": "OnEndReached"}]},
             {"type": "SplineMovementController", "id": "move", "_movementSpeed": 8},
-            {"type": "PlayerBehaviour", "_finishCam": "#finishCam"},
-            {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
-            {"type": "BoxCollider", "isTrigger": True, "size": [0.6, 1.6, 0.6], "center": [0, 0.8, 0]},
         ],
         children=[
+            # The character's own body holds only its trigger: the cart, a sibling,
+            # keeps plain colliders that move without pushing the pile.
+            obj("Character", id="player",
+                components=[{"type": "PlayerBehaviour", "_finishCam": "#finishCam"},
+                            {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
+                            {"type": "BoxCollider", "isTrigger": True, "size": [0.6, 1.6, 0.6],
+                             "center": [0, 0.8, 0]}]),
             obj("Body", id="rig",
                 components=[{"type": "PlayerRigController", "_shovelDeformController": "#deform",
                              "_soilParticle": "#soilSpray", "_rockParticle": "Particles/RockBurst",
@@ -352,8 +358,9 @@ def level(name, seed, length, count, rock_count):
             obj("BallSpawn", (0, -0.05, 1.75), id="ballSpawn"),
             obj("Cart", (0, 0, -3.4), id="cart",
                 components=[{"type": "CartBehaviour", "_cartObjects": ["#cart1", "#cart2", "#cart3"],
-                             "_valueText": "#cartValue", "_valueTextTransform": "#labelAnchor"},
-                            {"type": "Rigidbody", "isKinematic": True, "useGravity": False}],
+                             "_valueText": "#cartValue", "_valueTextTransform": "#labelAnchor"}],
+                # No body of its own: its walls move with it as static colliders, and the
+                # items in it ride along with their container rather than on its friction.
                 children=[cart(1), cart(2), cart(3),
                           obj("Items", id="cartItems", children=[obj("Landing", (0, 1.6, 0), id="cartLanding")]),
                           obj("LabelAnchor", (0, 2.4, 0), id="labelAnchor")]),

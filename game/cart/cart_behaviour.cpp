@@ -82,7 +82,7 @@ void CartBehaviour::OnSendItemsToCart(const std::vector<ObstacleBehaviour*>& ite
     engine::TweenScale(model, model->LocalScale() * 0.5f, 0.2f);
     engine::Ptr<ObstacleBehaviour> landed = obstacle;
     engine::TweenLocalJump(model, landing->LocalPosition(), 3.0f, 1, 1.0f + 0.2f * static_cast<float>(i))
-        .WithEase(engine::Ease::Flash)
+        .WithEase(engine::Ease::Flash, 1)  // one flash: the jump ends in the cart
         .WhenCompleted([landed] {
           if (!landed) return;
           engine::Rigidbody* rb = landed->Rigidbody.Get();

@@ -8,7 +8,7 @@
 #include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/tween/tween.h"
-#include "framework/runtime/singleton_behaviour.h"
+#include "game/flow/level_singleton.h"
 
 namespace engine {
 class GameObject;
@@ -21,7 +21,7 @@ namespace game {
 class ObstacleBehaviour;
 class ShovelController;
 
-class CartBehaviour : public vtx::SingletonBehaviour<CartBehaviour> {
+class CartBehaviour : public LevelSingleton<CartBehaviour> {
  public:
   int ValueOfCart = 0;
   std::vector<engine::Ptr<engine::Transform>> StackPoints;

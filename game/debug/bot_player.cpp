@@ -58,7 +58,7 @@ void BotPlayer::Update() {
     if (_pressed) Release();
     return;
   }
-  auto* move = player->GetGameObject()->GetComponent<SplineMovementController>();
+  auto* move = player->GetComponentInParent<SplineMovementController>();
   if (move && !move->Started()) {
     // The first touch starts the run; the bot lets go at once.
     if (!_pressed) Press();
@@ -66,7 +66,7 @@ void BotPlayer::Update() {
     return;
   }
 
-  engine::Transform* runner = player->GetTransform();
+  engine::Transform* runner = player->GetTransform();  // moves with the runner
   engine::Vector3 at = runner->Position(), forward = runner->Forward();
   float nearestItem = std::numeric_limits<float>::infinity();
   float nearestRock = std::numeric_limits<float>::infinity();

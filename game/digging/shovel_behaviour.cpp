@@ -11,6 +11,7 @@
 #include "engine/tween/transform_tweens.h"
 #include "engine/tween/tween.h"
 #include "framework/stats/player_data.h"
+#include "game/digging/fragments.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_controller.h"
 #include "game/flow/level_behaviour.h"
@@ -67,6 +68,7 @@ void ShovelBehaviour::OnLevelComplete(bool isSuccess) {
   engine::GameObject* fractured = _fracturedShovel.Get();
   if (!fractured) return;
   if (_levelBehaviour) fractured->GetTransform()->SetParent(_levelBehaviour->GetTransform());
+  GiveFragmentsBodies(fractured);
   fractured->SetActive(true);
   engine::Vector3 forward = _character ? _character->Forward() : engine::Vector3::Forward();
   std::vector<engine::Rigidbody*> bodies;

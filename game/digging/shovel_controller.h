@@ -7,7 +7,7 @@
 #include "engine/assets/type_info.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
-#include "framework/runtime/singleton_behaviour.h"
+#include "game/flow/level_singleton.h"
 
 namespace engine {
 class Transform;
@@ -18,7 +18,7 @@ namespace game {
 class ObstacleBehaviour;
 class SoilBallBehaviour;
 
-class ShovelController : public vtx::SingletonBehaviour<ShovelController> {
+class ShovelController : public LevelSingleton<ShovelController> {
  public:
   // Listeners read the list during the call; it is emptied right after.
   static inline engine::Event<const std::vector<ObstacleBehaviour*>&> SendItemsToCart;

@@ -10,6 +10,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "game/digging/fragments.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_controller.h"
 #include "game/flow/level_behaviour.h"
@@ -107,6 +108,7 @@ void SoilBallBehaviour::Burst() {
   if (!fractured) return;
   if (BallModel) fractured->GetTransform()->SetLocalScale(BallModel->LocalScale());
   if (_levelBehaviour) fractured->GetTransform()->SetParent(_levelBehaviour->GetTransform());
+  GiveFragmentsBodies(fractured);
   fractured->SetActive(true);
   engine::Vector3 forward = _character ? _character->Forward() : engine::Vector3::Forward();
   engine::Vector3 push = (engine::Vector3::Up() + forward * 4.0f) * (engine::Time::DeltaTime() * 100.0f);

@@ -4,7 +4,7 @@
 #include "engine/assets/type_info.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
-#include "framework/runtime/singleton_behaviour.h"
+#include "game/flow/level_singleton.h"
 
 namespace engine {
 class GameObject;
@@ -12,7 +12,7 @@ class GameObject;
 
 namespace game {
 
-class PlayerBehaviour : public vtx::SingletonBehaviour<PlayerBehaviour> {
+class PlayerBehaviour : public LevelSingleton<PlayerBehaviour> {
  public:
   static inline engine::Event<> OnTouchRelease;
   static inline engine::Event<> FinishReached;

@@ -10,7 +10,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/routine/routine.h"
 #include "engine/tween/tween.h"
-#include "framework/runtime/singleton_behaviour.h"
+#include "game/flow/level_singleton.h"
 
 namespace engine {
 class GameObject;
@@ -24,7 +24,7 @@ class ShovelDeformController;
 
 enum class RigState { Idle = 0, Mine = 1, Throw = 2 };
 
-class PlayerRigController : public vtx::SingletonBehaviour<PlayerRigController> {
+class PlayerRigController : public LevelSingleton<PlayerRigController> {
  public:
   void ChangeRigState(RigState rigState, bool playFast);
   RigState CurrentState() const { return _currentState; }
