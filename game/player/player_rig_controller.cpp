@@ -19,6 +19,20 @@ void PlayerRigController::Reflect(engine::TypeInfo<PlayerRigController>& type) {
   type.Field("_sculptingLite", &PlayerRigController::_sculptingLite);
 }
 
+void PlayerRigController::OnAwake() {
+  // A character made from a nested template keeps its layers' ids to itself:
+  // then the layers are its rig layers in hierarchy order (idle, mine, throw).
+  if (!_rigLayers.empty()) return;
+  std::vector<engine::RigLayer*> layers;
+  GetGameObject()->CollectInChildren(layers, true);
+  for (auto* layer : layers) _rigLayers.emplace_back(layer);
+}
+
+float PlayerRigController::LayerWeight(RigState state) const {
+  auto index = static_cast<std::size_t>(state);
+  return index < _rigLayers.size() && _rigLayers[index] ? _rigLayers[index]->Weight() : 0.0f;
+}
+
 void PlayerRigController::OnDisable() {
   _tweener.Kill();
   _sculptingTween.Kill();

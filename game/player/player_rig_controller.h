@@ -28,6 +28,7 @@ class PlayerRigController : public LevelSingleton<PlayerRigController> {
  public:
   void ChangeRigState(RigState rigState, bool playFast);
   RigState CurrentState() const { return _currentState; }
+  float LayerWeight(RigState state) const;
   engine::SculptableMesh* Sculpting() const { return _sculptingLite.Get(); }
 
   void OnDisable() override;
@@ -35,7 +36,7 @@ class PlayerRigController : public LevelSingleton<PlayerRigController> {
   static void Reflect(engine::TypeInfo<PlayerRigController>& type);
 
  protected:
-  void OnAwake() override {}
+  void OnAwake() override;
 
  private:
   engine::Routine RockSpawnRoutine();

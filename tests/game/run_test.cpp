@@ -118,10 +118,16 @@ TEST_F(RunTest, PressDigReleaseThrowPileAndFinish) {
   ASSERT_NE(cart, nullptr);
   EXPECT_EQ(cart->ValueText()->GetText(), "") << "an empty cart shows no value";
 
+  auto* rig = PlayerRigController::Instance();
+  ASSERT_NE(rig, nullptr);
+  EXPECT_EQ(rig->LayerWeight(RigState::Idle), 1.0f);
   Press();
   Frame();
   EXPECT_EQ(gameStarted, 1) << "the first press starts the run";
   Frames(60);
+  EXPECT_EQ(rig->CurrentState(), RigState::Mine);
+  EXPECT_NEAR(rig->LayerWeight(RigState::Mine), 1.0f, 1e-4f) << "the mine pose blends in over half a second";
+  EXPECT_NEAR(rig->LayerWeight(RigState::Idle), 0.0f, 1e-4f);
   EXPECT_NEAR(follower->Speed(), 8.0f, 0.01f) << "running speed after the half-second tween";
 
   // Hold while the first collectibles pass through the ball.
@@ -161,6 +167,12 @@ TEST_F(RunTest, PressDigReleaseThrowPileAndFinish) {
     Frame();
     for (std::size_t n = 0; n < picked.size(); ++n)
       if (landed[n] < 0 && picked[n]->TData.RB) landed[n] = engine::Time::GetTime() - releasedAt;
+    if (i == 28) {
+      EXPECT_GT(rig->LayerWeight(RigState::Throw), 0.5f) << "a release with items throws";
+    }
+    if (i == 74) {
+      EXPECT_EQ(rig->CurrentState(), RigState::Idle) << "and the throw falls back to idle";
+    }
   }
   for (std::size_t n = 0; n < picked.size(); ++n)
     EXPECT_NEAR(landed[n], 1.0f + 0.2f * static_cast<float>(n), 2 * kDt) << "item " << n;
