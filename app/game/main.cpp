@@ -30,7 +30,9 @@
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
 #include "game/boot/game_components.h"
+#include "game/cart/cart_behaviour.h"
 #include "game/debug/auto_play.h"
+#include "game/debug/bot_player.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
 #include "sdks/recorder/sdk_recorder.h"
@@ -46,7 +48,8 @@ struct Options {
   std::string sdkLog;  // JSON lines of every outside-SDK call
   std::string scene = "Boot";
   game::AutoPlay::Result result = game::AutoPlay::Result::Alternate;
-  bool autoPlay = true;  // until the gameplay lands, levels end by themselves
+  bool autoPlay = true;
+  bool bot = true;  // the bot plays; the timed debug player only when asked for
   float levelSeconds = 3.0f;
   float dt = 1.0f / 60.0f;
   long seed = -1;
@@ -57,12 +60,14 @@ void Usage(FILE* out) {
   std::fprintf(out,
                "usage: deephaul [options]\n"
                "  --headless           no window: manual clock, the game plays by itself\n"
+               "  --autoplay           the bot plays (the default): it presses while collectibles\n"
+               "                       are ahead and lets go before rocks\n"
                "  --screenshot FILE    write frame N (--frames N, default 1) as a PNG and exit;\n"
                "                       with SDL_VIDEODRIVER=offscreen no display is needed\n"
                "  --levels N           exit after N ended levels\n"
                "  --frames N           exit after N frames\n"
                "  --auto won|lost|alternate|off\n"
-               "                       how the debug player ends each level (default alternate)\n"
+               "                       a debug player in place of the bot, ending each level by time\n"
                "  --level-seconds S    game seconds before the debug player ends a level (default 3)\n"
                "  --dt S               seconds per headless frame (default 1/60)\n"
                "  --seed N             seed of the random numbers\n"
@@ -97,6 +102,9 @@ int Parse(int argc, char** argv, Options& o) {
       return 1;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--autoplay") {
+      o.autoPlay = true;
+      o.bot = true;
     } else if (a == "--log") {
       o.log = true;
     } else if (a == "--levels" || a == "--frames" || a == "--level-seconds" || a == "--dt" || a == "--seed") {
@@ -115,6 +123,7 @@ int Parse(int argc, char** argv, Options& o) {
       const char* v = value("--auto");
       if (!v) return 2;
       o.autoPlay = std::string(v) != "off";
+      o.bot = false;
       if (o.autoPlay && !game::AutoPlay::ParseResult(v, o.result)) {
         std::fprintf(stderr, "deephaul: --auto takes won, lost, alternate or off, not '%s'\n", v);
         return 2;
@@ -158,8 +167,14 @@ class Session {
         name = controller->CurrentLevel()->GetGameObject()->Name();
         if (!name.empty() && name[0] == '@') name.erase(0, 1);
       }
-      std::printf("level %d %s %s\n", vtx::PlayerData::Instance().PlayerLevel(), name.c_str(),
-                  success ? "won" : "lost");
+      std::size_t items = 0;
+      long long cart = 0;
+      if (auto* behaviour = engine::World::Current()->FindObjectOfType<game::CartBehaviour>()) {
+        items = behaviour->ItemsOnCart.size();
+        cart = behaviour->ValueOfCart;
+      }
+      std::printf("level %d %s %s items=%zu cart=%lld\n", vtx::PlayerData::Instance().PlayerLevel(), name.c_str(),
+                  success ? "won" : "lost", items, cart);
       std::fflush(stdout);
     });
     _endToken = game::InGameController::GameEnded.Add([this](bool) {
@@ -177,7 +192,8 @@ class Session {
       std::fprintf(stderr, "deephaul: the scene '%s' could not be loaded\n", _o.scene.c_str());
       return false;
     }
-    if (_o.autoPlay) world.CreateGameObject("_AutoPlay")->AddComponent<game::AutoPlay>(_o.result, _o.levelSeconds);
+    if (_o.autoPlay && _o.bot) world.CreateGameObject("_Bot")->AddComponent<game::BotPlayer>();
+    else if (_o.autoPlay) world.CreateGameObject("_AutoPlay")->AddComponent<game::AutoPlay>(_o.result, _o.levelSeconds);
     return true;
   }
   bool Done(long frame) const {

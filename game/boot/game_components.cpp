@@ -1,10 +1,19 @@
 #include "game/boot/game_components.h"
 
+#include "engine/anim/anim_components.h"
 #include "engine/assets/type_info.h"
+#include "engine/path/path_components.h"
+#include "engine/physics/physics_components.h"
+#include "engine/sculpt/sculpt_components.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/ui_components.h"
 #include "framework/navigation/nav.h"
 #include "framework/navigation/navigation_components.h"
+#include "game/cart/cart_behaviour.h"
+#include "game/digging/obstacle_behaviour.h"
+#include "game/digging/shovel_behaviour.h"
+#include "game/digging/shovel_controller.h"
+#include "game/digging/soil_ball_behaviour.h"
 #include "game/flow/confetti_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_controller.h"
@@ -15,8 +24,14 @@
 #include "game/economy/upgrade_panel_controller.h"
 #include "game/economy/upgrade_ui_controller.h"
 #include "game/leaderboard/leaderboard_components.h"
-#include "game/player/input_controller.h"
 #include "game/screens/currency_element.h"
+#include "game/input/input_controller.h"
+#include "game/player/follow_camera.h"
+#include "game/player/player_animation_controller.h"
+#include "game/player/player_behaviour.h"
+#include "game/player/player_rig_controller.h"
+#include "game/player/shovel_deform_controller.h"
+#include "game/player/spline_movement_controller.h"
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
 #include "game/screens/common_ui_controller.h"
@@ -44,6 +59,10 @@ void RegisterGameComponents() {
   using engine::ComponentRegistry;
   engine::RegisterRenderComponents();
   engine::RegisterUiComponents();
+  engine::RegisterPhysicsComponents();
+  engine::RegisterAnimComponents();
+  engine::RegisterPathComponents();
+  engine::RegisterSculptComponents();
   VertexNavigation::RegisterNavigationComponents();
   ComponentRegistry::Register<vtx::VtxHqControllerBase>();
   ComponentRegistry::Register<vtx::VtxAnalyticsController>();
@@ -60,6 +79,18 @@ void RegisterGameComponents() {
   RegisterEconomyComponents();
   RegisterScreensComponents();
   ComponentRegistry::Register<TutorialController>();
+  ComponentRegistry::Register<SplineMovementController>();
+  ComponentRegistry::Register<PlayerBehaviour>();
+  ComponentRegistry::Register<PlayerAnimationController>();
+  ComponentRegistry::Register<PlayerRigController>();
+  ComponentRegistry::Register<ShovelDeformController>();
+  ComponentRegistry::Register<FollowCamera>();
+  engine::RegisterEnum<ItemType>({{"Gold", ItemType::Gold}, {"Diamond", ItemType::Diamond}, {"Tech", ItemType::Tech}});
+  ComponentRegistry::Register<ObstacleBehaviour>();
+  ComponentRegistry::Register<ShovelController>();
+  ComponentRegistry::Register<SoilBallBehaviour>();
+  ComponentRegistry::Register<ShovelBehaviour>();
+  ComponentRegistry::Register<CartBehaviour>();
   // The screens sit below the flow: the in-game panel hears of the run's
   // start through the flow's event, handed over here.
   InGamePanel::SetGameStartedEvent(&InGameController::GameStarted);
@@ -108,6 +139,14 @@ void ResetGameStatics() {
   UpgradeController::ShovelCountIncreased.Clear();
   UpgradeController::CartCountIncreased.Clear();
   InputController::ResetStatics();
+  SplineMovementController::MoveStarted.Clear();
+  SplineMovementController::MoveStopped.Clear();
+  SplineMovementController::GameStarted.Clear();
+  PlayerBehaviour::OnTouchRelease.Clear();
+  PlayerBehaviour::FinishReached.Clear();
+  ShovelController::SendItemsToCart.Clear();
+  SoilBallBehaviour::SoilBallTriggered.Clear();
+  ObstacleBehaviour::HighestObstacleChanged.Clear();
 }
 
 }  // namespace game

@@ -102,8 +102,8 @@ TEST_F(GameFlowTest, LevelsCycleAndOnlyAWinRaisesThePlayerLevel) {
   Boot(AutoPlay::Result::Alternate);  // won, lost, won, lost, won
   PlayLevels(5);
   Settle();
-  // Player levels 1, 2, 2, 3, 3 over the list [A, B].
-  EXPECT_EQ(levels, (std::vector<std::string>{"@Level_A", "@Level_B", "@Level_B", "@Level_A", "@Level_A", "@Level_B"}));
+  // Player levels 1, 2, 2, 3, 3, 4 over the list [A, B, C].
+  EXPECT_EQ(levels, (std::vector<std::string>{"@Level_A", "@Level_B", "@Level_B", "@Level_C", "@Level_C", "@Level_A"}));
   EXPECT_EQ(results, (std::vector<bool>{true, false, true, false, true}));
   EXPECT_EQ(PlayerLevel(), 4);
   // No HQ answers here: every attempt waits in the progress records, one
@@ -195,7 +195,7 @@ TEST_F(GameFlowTest, StatsSurviveARestartAndPauseSavesButResumeDoesNot) {
   Settle();
   EXPECT_EQ(PlayerLevel(), 3);
   EXPECT_EQ(vtx::PlayerData::Instance().CurrencyAmount(), 0);
-  EXPECT_EQ(levels, (std::vector<std::string>{"@Level_A"}));
+  EXPECT_EQ(levels, (std::vector<std::string>{"@Level_C"}));
   vtx::PlayerData::Instance().SetCurrencyAmount(55);
   world->Quit();  // quitting saves
   world.reset();

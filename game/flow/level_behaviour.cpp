@@ -4,7 +4,7 @@
 #include "engine/render/render_settings.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "game/flow/confetti_behaviour.h"
-#include "game/player/input_controller.h"
+#include "game/input/input_controller.h"
 
 namespace game {
 

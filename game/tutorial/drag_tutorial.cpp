@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/tween/ease.h"
-#include "game/player/input_controller.h"
+#include "game/input/input_controller.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 
 #include "engine/tween/ease.h"
 #include "engine/tween/transform_tweens.h"
-#include "game/player/input_controller.h"
+#include "game/input/input_controller.h"
 
 namespace game {
 

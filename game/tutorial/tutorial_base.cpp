@@ -6,7 +6,7 @@
 #include "engine/tween/tween.h"
 #include "engine/core/world.h"
 #include "framework/runtime/coroutine_controller.h"
-#include "game/player/input_controller.h"
+#include "game/input/input_controller.h"
 
 namespace game {
 

@@ -10,7 +10,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_test_support.h"
 #include "framework/runtime/coroutine_controller.h"
-#include "game/player/input_controller.h"
+#include "game/input/input_controller.h"
 #include "game/tutorial/drag_tutorial.h"
 #include "game/tutorial/hold_tutorial.h"
 #include "game/tutorial/tap_tutorial.h"

@@ -7,8 +7,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
+
+// A reader of the screenshots, private to this file.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
 
 #include "engine/platform/test_temp_dir.h"
 
@@ -90,16 +98,16 @@ int LevelOf(const std::string& line) {
 TEST(HeadlessGameTest, PlaysTheCycleAndKeepsProgressAcrossRuns) {
   engine::testing::TempDir dir;
   std::string prefs = dir.File("prefs.sqlite");
-  GameRun first = RunGame({"--headless", "--levels", "4", "--prefs", prefs, "--level-seconds", "0.5"});
+  GameRun first = RunGame({"--headless", "--levels", "4", "--prefs", prefs, "--auto", "alternate", "--level-seconds", "0.5"});
   ASSERT_EQ(first.status, 0) << first.errors;
   ASSERT_EQ(first.lines.size(), 4u) << first.errors;
-  EXPECT_EQ(first.lines[0], "level 1 Level_A won\n");
-  EXPECT_EQ(first.lines[1], "level 2 Level_B lost\n");
-  EXPECT_EQ(first.lines[2], "level 2 Level_B won\n");
-  EXPECT_EQ(first.lines[3], "level 3 Level_A lost\n");
+  EXPECT_EQ(first.lines[0], "level 1 Level_A won items=0 cart=0\n");
+  EXPECT_EQ(first.lines[1], "level 2 Level_B lost items=0 cart=0\n");
+  EXPECT_EQ(first.lines[2], "level 2 Level_B won items=0 cart=0\n");
+  EXPECT_EQ(first.lines[3], "level 3 Level_C lost items=0 cart=0\n");
   GameRun second = RunGame({"--headless", "--levels", "1", "--prefs", prefs, "--auto", "won"});
   ASSERT_EQ(second.lines.size(), 1u) << second.errors;
-  EXPECT_EQ(second.lines[0], "level 3 Level_A won\n") << "the stored level is played again";
+  EXPECT_EQ(second.lines[0], "level 3 Level_C won items=0 cart=0\n") << "the stored level is played again";
   EXPECT_EQ(RunGame({"--headless", "--levels", "x"}).status >> 8, 2) << "bad arguments exit with 2";
 }
 
@@ -131,7 +139,7 @@ TEST(HeadlessGameTest, StartedFromAnotherFolderItFindsItsAssets) {
                         nullptr, dir.Path().c_str());
   ASSERT_EQ(run.status, 0) << run.errors;
   ASSERT_EQ(run.lines.size(), 1u) << run.errors;
-  EXPECT_EQ(run.lines[0], "level 1 Level_A won\n");
+  EXPECT_EQ(run.lines[0], "level 1 Level_A won items=0 cart=0\n");
   EXPECT_EQ(run.errors.find("Settings"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("obscure_key"), std::string::npos) << run.errors;
 }
@@ -150,4 +158,67 @@ TEST(HeadlessGameTest, OffscreenScreenshotOfAGivenFrame) {
   EXPECT_EQ(signature[1], 'P');
   EXPECT_EQ(signature[2], 'N');
   EXPECT_EQ(signature[3], 'G');
+}
+
+TEST(HeadlessGameTest, TheBotPlaysAndReportsItemsAndCartValue) {
+  engine::testing::TempDir dir;
+  GameRun run = RunGame({"--headless", "--autoplay", "--levels", "2", "--seed", "1", "--prefs", dir.File("p.sqlite")});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  ASSERT_EQ(run.lines.size(), 2u) << run.errors;
+  const std::regex line(R"(level (\d+) (Level_[A-Z]) (won|lost) items=(\d+) cart=(\d+)\n)");
+  int collected = 0;
+  for (const auto& l : run.lines) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+    if (m[3] == "won" && std::stoi(m[4]) > 0 && std::stoll(m[5]) > 0) ++collected;
+  }
+  EXPECT_EQ(run.lines[0].rfind("level 1 Level_A ", 0), 0u) << run.lines[0];
+  EXPECT_GE(collected, 1) << "the bot wins a level with items in the cart";
+  EXPECT_EQ(run.errors, "") << "a level plays without a console error";
+}
+
+// Two moments of a run in progress, drawn offscreen by the real renderer while
+// the bot plays: the scene is full of colour (soil, meadow, sky, cart) and it
+// moves between the two frames.
+TEST(HeadlessGameTest, ScreenshotsOfARunInProgressShowAMovingColourfulScene) {
+  engine::testing::TempDir dir;
+  struct Shot {
+    std::vector<unsigned char> rgb;
+    int w = 0, h = 0;
+  };
+  auto take = [&](int frames) {
+    Shot shot;
+    std::string png = dir.File("run_" + std::to_string(frames) + ".png");
+    GameRun run = RunGame({"--prefs", dir.File("p" + std::to_string(frames) + ".sqlite"), "--seed", "1", "--screenshot",
+                           png, "--frames", std::to_string(frames)},
+                          0, "offscreen");
+    if (run.errors.find("no window") != std::string::npos) return shot;
+    EXPECT_EQ(run.status, 0) << run.errors;
+    int n = 0;
+    unsigned char* data = stbi_load(png.c_str(), &shot.w, &shot.h, &n, 3);
+    if (data) {
+      shot.rgb.assign(data, data + static_cast<std::size_t>(shot.w) * shot.h * 3);
+      stbi_image_free(data);
+    }
+    return shot;
+  };
+  Shot a = take(380), b = take(420);
+  if (a.rgb.empty() && b.rgb.empty()) GTEST_SKIP() << "no offscreen context";
+  ASSERT_FALSE(a.rgb.empty());
+  ASSERT_EQ(a.rgb.size(), b.rgb.size());
+  std::set<int> buckets;
+  int soil = 0, grass = 0, changed = 0;
+  const std::size_t pixels = a.rgb.size() / 3;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    int r = a.rgb[3 * i], g = a.rgb[3 * i + 1], bl = a.rgb[3 * i + 2];
+    buckets.insert((r / 32) * 64 + (g / 32) * 8 + bl / 32);
+    if (r > 200 && g > 150 && g < 215 && bl > 90 && bl < 160) ++soil;
+    if (g > 170 && r < 170 && bl < 120) ++grass;
+    int d = std::abs(r - b.rgb[3 * i]) + std::abs(g - b.rgb[3 * i + 1]) + std::abs(bl - b.rgb[3 * i + 2]);
+    if (d > 30) ++changed;
+  }
+  EXPECT_GT(buckets.size(), 40u) << "a scene of many colours, not an empty frame";
+  EXPECT_GT(soil, static_cast<int>(pixels / 60)) << "the sandy track";
+  EXPECT_GT(grass, static_cast<int>(pixels / 20)) << "the meadows";
+  EXPECT_GT(changed, static_cast<int>(pixels / 50)) << "the run moves on between the two frames";
 }

@@ -1,4 +1,4 @@
-#include "game/player/input_controller.h"
+#include "game/input/input_controller.h"
 
 #include <gtest/gtest.h>
 

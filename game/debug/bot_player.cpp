@@ -1,0 +1,113 @@
+#include "game/debug/bot_player.h"
+
+#include <limits>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/screen.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
+#include "engine/ui/pointer_input.h"
+#include "framework/navigation/panel_manager.h"
+#include "game/digging/obstacle_behaviour.h"
+#include "game/digging/shovel_controller.h"
+#include "game/flow/in_game_controller.h"
+#include "game/flow/level_behaviour.h"
+#include "game/player/player_behaviour.h"
+#include "game/player/spline_movement_controller.h"
+#include "game/screens/game_over_panel_params.h"
+
+namespace game {
+
+namespace {
+
+constexpr int kFinger = 0;
+// How far ahead of the runner the bot looks, in track units.
+constexpr float kCollectAhead = 6.0f;
+constexpr float kRockAhead = 4.5f;
+// A ball held this long is thrown even with more to pick up: the cart
+// counts only what reaches it.
+constexpr float kLongestHold = 4.0f;
+
+engine::Vector2 ScreenCentre() {
+  return {static_cast<float>(engine::Screen::Width()) * 0.5f, static_cast<float>(engine::Screen::Height()) * 0.5f};
+}
+
+}  // namespace
+
+void BotPlayer::Press() {
+  engine::PointerInput::Down(kFinger, ScreenCentre());
+  _pressed = true;
+  _pressedAt = engine::Time::GetTime();
+}
+
+void BotPlayer::Release() {
+  engine::PointerInput::Up(kFinger, ScreenCentre());
+  _pressed = false;
+}
+
+void BotPlayer::Update() {
+  float now = engine::Time::GetTime();
+  ClaimReward(now);
+  auto* controller = InGameController::Instance();
+  auto* level = controller ? dynamic_cast<DhLevelBehaviour*>(controller->CurrentLevel()) : nullptr;
+  engine::World* world = GetGameObject()->GetWorld();
+  auto* player = world->FindObjectOfType<PlayerBehaviour>();
+  if (!level || level->IsCompleted() || !player || player->Finished()) {
+    if (_pressed) Release();
+    return;
+  }
+  auto* move = player->GetComponentInParent<SplineMovementController>();
+  if (move && !move->Started()) {
+    // The first touch starts the run; the bot lets go at once.
+    if (!_pressed) Press();
+    else Release();
+    return;
+  }
+
+  engine::Transform* runner = player->GetTransform();  // moves with the runner
+  engine::Vector3 at = runner->Position(), forward = runner->Forward();
+  float nearestItem = std::numeric_limits<float>::infinity();
+  float nearestRock = std::numeric_limits<float>::infinity();
+  std::vector<ObstacleBehaviour*> obstacles;
+  level->GetGameObject()->CollectInChildren(obstacles, false);
+  for (ObstacleBehaviour* obstacle : obstacles) {
+    engine::Transform* item = obstacle->ItemTransform();
+    if (!item || obstacle->isOnBall || obstacle->isTrackActivated) continue;
+    if (obstacle->TData.RB) continue;  // already thrown
+    float ahead = engine::Vector3::Dot(item->Position() - at, forward);
+    if (ahead < 0.5f) continue;
+    if (obstacle->isFailObject)
+      nearestRock = std::min(nearestRock, ahead);
+    else
+      nearestItem = std::min(nearestItem, ahead);
+  }
+  auto* shovel = ShovelController::Instance();
+  bool carrying = shovel && !shovel->ItemsOnBall.empty();
+  if (_pressed) {
+    bool rockComing = nearestRock < kRockAhead;
+    bool nothingMore = nearestItem > kCollectAhead && carrying;
+    if (rockComing || nothingMore || now - _pressedAt > kLongestHold) Release();
+  } else if (nearestItem < kCollectAhead && nearestRock > nearestItem + kRockAhead) {
+    Press();
+  }
+}
+
+void BotPlayer::ClaimReward(float now) {
+  auto* panel = GetGameObject()->GetWorld()->FindObjectOfType<VertexNavigation::PanelManager>();
+  auto params = panel ? std::dynamic_pointer_cast<GameOverPanelParams>(panel->ActiveParams()) : nullptr;
+  if (!params) {
+    _panelSeenAt = -1;
+    return;
+  }
+  if (_panelSeenAt < 0) _panelSeenAt = now;
+  if (now - _panelSeenAt >= _claimSeconds) {
+    _panelSeenAt = -1;
+    auto done = std::move(params->OnCompleted);
+    params->OnCompleted = nullptr;  // the panel calls it once
+    if (done) done();
+  }
+}
+
+}  // namespace game
