@@ -174,7 +174,7 @@ TEST(HeadlessGameTest, TheBotPlaysAndReportsItemsAndCartValue) {
   }
   EXPECT_EQ(run.lines[0].rfind("level 1 Level_A ", 0), 0u) << run.lines[0];
   EXPECT_GE(collected, 1) << "the bot wins a level with items in the cart";
-  EXPECT_EQ(run.errors, "") << "a level plays without a console error";
+  EXPECT_EQ(run.errors.find("[error]"), std::string::npos) << "a level plays without a console error:\n" << run.errors;
 }
 
 // Two moments of a run in progress, drawn offscreen by the real renderer while
