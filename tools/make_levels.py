@@ -117,7 +117,7 @@ def write_blob_mesh():
           {"positions": positions, "normals": normals, "colors": colors, "indices": indices}, compact=True)
 
 
-CHUNK_LENGTH = 10
+CHUNK_LENGTH = 5
 
 
 def write_strip_mesh():

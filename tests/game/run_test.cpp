@@ -191,9 +191,9 @@ TEST_F(RunTest, PressDigReleaseThrowPileAndFinish) {
     EXPECT_TRUE(o->Rigidbody->IsKinematic()) << "frozen once at rest";
   }
   ASSERT_NE(cart->HighObject(), nullptr);
-  bool highIsPicked = false;
-  for (auto* o : picked) highIsPicked |= o->ItemTransform() == cart->HighObject();
-  EXPECT_TRUE(highIsPicked);
+  bool highIsInCart = false;
+  for (auto* o : cart->ItemsOnCart) highIsInCart |= o->ItemTransform() == cart->HighObject();
+  EXPECT_TRUE(highIsInCart) << "the label follows an item of the pile";
   EXPECT_GT(shovel->HighestObstaclePosition.y, 0.3f) << "inside the cart, above its floor";
 
   // Run on to the finish without digging: the run stops in the frame it is reached.
