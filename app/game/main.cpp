@@ -48,7 +48,10 @@ struct Options {
   std::string sdkLog;  // JSON lines of every outside-SDK call
   std::string scene = "Boot";
   game::AutoPlay::Result result = game::AutoPlay::Result::Alternate;
+  // Headless and screenshot runs are played by the bot unless told otherwise;
+  // in a window the player plays, unless --autoplay or --auto asks for a player.
   bool autoPlay = true;
+  bool autoChosen = false;
   bool bot = true;  // the bot plays; the timed debug player only when asked for
   float levelSeconds = 3.0f;
   float dt = 1.0f / 60.0f;
@@ -60,7 +63,8 @@ void Usage(FILE* out) {
   std::fprintf(out,
                "usage: deephaul [options]\n"
                "  --headless           no window: manual clock, the game plays by itself\n"
-               "  --autoplay           the bot plays (the default): it presses while collectibles\n"
+               "  --autoplay           the bot plays (the default headless and for screenshots; in a\n"
+               "                       window the player plays): it presses while collectibles\n"
                "                       are ahead and lets go before rocks\n"
                "  --screenshot FILE    write frame N (--frames N, default 1) as a PNG and exit;\n"
                "                       with SDL_VIDEODRIVER=offscreen no display is needed\n"
@@ -104,6 +108,7 @@ int Parse(int argc, char** argv, Options& o) {
       o.headless = true;
     } else if (a == "--autoplay") {
       o.autoPlay = true;
+      o.autoChosen = true;
       o.bot = true;
     } else if (a == "--log") {
       o.log = true;
@@ -123,6 +128,7 @@ int Parse(int argc, char** argv, Options& o) {
       const char* v = value("--auto");
       if (!v) return 2;
       o.autoPlay = std::string(v) != "off";
+      o.autoChosen = true;
       o.bot = false;
       if (o.autoPlay && !game::AutoPlay::ParseResult(v, o.result)) {
         std::fprintf(stderr, "deephaul: --auto takes won, lost, alternate or off, not '%s'\n", v);
@@ -150,6 +156,7 @@ int Parse(int argc, char** argv, Options& o) {
       return 2;
     }
   }
+  if (!o.autoChosen && !o.headless && o.screenshot.empty()) o.autoPlay = false;
   return 0;
 }
 
