@@ -2,9 +2,7 @@
 
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "framework/navigation/panel_manager.h"
 #include "game/flow/in_game_controller.h"
-#include "game/screens/game_over_panel_params.h"
 
 namespace game {
 
@@ -42,19 +40,7 @@ void AutoPlay::Update() {
     level->LevelComplete(won, won ? 1.0f : 0.0f);
     ++_levelsEnded;
   }
-  auto* panel = world->FindObjectOfType<VertexNavigation::PanelManager>();
-  auto params = panel ? std::dynamic_pointer_cast<GameOverPanelParams>(panel->ActiveParams()) : nullptr;
-  if (!params) {
-    _panelSeenAt = -1;
-    return;
-  }
-  if (_panelSeenAt < 0) _panelSeenAt = now;
-  if (now - _panelSeenAt >= _claimSeconds) {
-    _panelSeenAt = -1;
-    auto done = std::move(params->OnCompleted);
-    params->OnCompleted = nullptr;  // the panel calls it once
-    if (done) done();
-  }
+  _claim.Update(*world, now);
 }
 
 }  // namespace game

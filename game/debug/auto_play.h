@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/behaviour.h"
+#include "game/debug/reward_claim.h"
 
 namespace game {
 
@@ -14,7 +15,7 @@ class AutoPlay : public engine::Behaviour {
   enum class Result { Won, Lost, Alternate };
 
   AutoPlay(Result result, float levelSeconds, float claimSeconds = 1.0f)
-      : _result(result), _levelSeconds(levelSeconds), _claimSeconds(claimSeconds) {}
+      : _result(result), _levelSeconds(levelSeconds), _claim(claimSeconds) {}
 
   static bool ParseResult(const std::string& text, Result& out);
 
@@ -27,10 +28,9 @@ class AutoPlay : public engine::Behaviour {
 
   Result _result;
   float _levelSeconds;
-  float _claimSeconds;
   engine::Ptr<engine::Behaviour> _timedLevel;  // the level object being timed
   float _levelStartedAt = 0;
-  float _panelSeenAt = -1;
+  RewardClaim _claim;
   int _levelsEnded = 0;
   bool _alternateWon = false;
 };

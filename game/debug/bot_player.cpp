@@ -9,14 +9,12 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/ui/pointer_input.h"
-#include "framework/navigation/panel_manager.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_controller.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/spline_movement_controller.h"
-#include "game/screens/game_over_panel_params.h"
 
 namespace game {
 
@@ -49,7 +47,7 @@ void BotPlayer::Release() {
 
 void BotPlayer::Update() {
   float now = engine::Time::GetTime();
-  ClaimReward(now);
+  _claim.Update(*GetGameObject()->GetWorld(), now);
   auto* controller = InGameController::Instance();
   auto* level = controller ? dynamic_cast<DhLevelBehaviour*>(controller->CurrentLevel()) : nullptr;
   engine::World* world = GetGameObject()->GetWorld();
@@ -91,22 +89,6 @@ void BotPlayer::Update() {
     if (rockComing || nothingMore || now - _pressedAt > kLongestHold) Release();
   } else if (nearestItem < kCollectAhead && nearestRock > nearestItem + kRockAhead) {
     Press();
-  }
-}
-
-void BotPlayer::ClaimReward(float now) {
-  auto* panel = GetGameObject()->GetWorld()->FindObjectOfType<VertexNavigation::PanelManager>();
-  auto params = panel ? std::dynamic_pointer_cast<GameOverPanelParams>(panel->ActiveParams()) : nullptr;
-  if (!params) {
-    _panelSeenAt = -1;
-    return;
-  }
-  if (_panelSeenAt < 0) _panelSeenAt = now;
-  if (now - _panelSeenAt >= _claimSeconds) {
-    _panelSeenAt = -1;
-    auto done = std::move(params->OnCompleted);
-    params->OnCompleted = nullptr;  // the panel calls it once
-    if (done) done();
   }
 }
 

@@ -4,12 +4,13 @@
 // soil ball and lets go before a rock reaches it, and leaves the game-over
 // panel after a short pause.
 #include "engine/core/behaviour.h"
+#include "game/debug/reward_claim.h"
 
 namespace game {
 
 class BotPlayer : public engine::Behaviour {
  public:
-  explicit BotPlayer(float claimSeconds = 1.0f) : _claimSeconds(claimSeconds) {}
+  explicit BotPlayer(float claimSeconds = 1.0f) : _claim(claimSeconds) {}
 
   void Update() override;
 
@@ -18,12 +19,10 @@ class BotPlayer : public engine::Behaviour {
  private:
   void Press();
   void Release();
-  void ClaimReward(float now);
 
-  float _claimSeconds;
   bool _pressed = false;
   float _pressedAt = 0;
-  float _panelSeenAt = -1;
+  RewardClaim _claim;
 };
 
 }  // namespace game
