@@ -295,56 +295,16 @@ struct GlesBackend::Impl {
   }
 
   GpuMesh& MeshFor(const std::shared_ptr<Mesh>& mesh) {
-    GpuMesh& g = meshes[mesh.get()];
-    bool stale = g.owner.lock() != mesh;
-    if (g.vao == 0) {
-      glGenVertexArrays(1, &g.vao);
-      glGenBuffers(1, &g.vbo);
-      glGenBuffers(1, &g.ebo);
-      glBindVertexArray(g.vao);
-      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-      SetSurfaceLayout();
-    }
-    if (stale || g.version != mesh->Version()) {
-      g.owner = mesh;
-      g.version = mesh->Version();
-      Mesh& m = *mesh;
-      if (m.normals.size() != m.positions.size()) m.RecalculateNormals();
-      g.version = m.Version();
-      scratch.resize(m.positions.size());
-      for (std::size_t i = 0; i < m.positions.size(); ++i) {
-        Vertex& v = scratch[i];
-        Vector3 p = m.positions[i], n = m.normals[i];
-        Color c = i < m.colors.size() ? m.colors[i] : Color::White();
-        Vector2 uv = i < m.uvs.size() ? m.uvs[i] : Vector2{};
-        v = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.r, c.g, c.b, c.a}, {uv.x, uv.y}};
-      }
-      std::vector<std::uint32_t> idx;
-      idx.reserve(m.indices.size());
-      // An out-of-range index would read past the buffer on some drivers.
-      for (std::uint32_t i : m.indices) idx.push_back(i < m.positions.size() ? i : 0);
-      glBindVertexArray(g.vao);
-      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(Vertex)), scratch.data(),
-                   GL_STATIC_DRAW);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
-                   GL_STATIC_DRAW);
-      g.count = static_cast<GLsizei>(idx.size());
-    }
-    return g;
+    return Upload(meshes, mesh, scratch, SetSurfaceLayout, [](const Mesh& m, std::size_t i, Vertex& v) {
+      Vector3 p = m.positions[i], n = m.normals[i];
+      Color c = i < m.colors.size() ? m.colors[i] : Color::White();
+      Vector2 uv = i < m.uvs.size() ? m.uvs[i] : Vector2{};
+      v = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.r, c.g, c.b, c.a}, {uv.x, uv.y}};
+    });
   }
 
   GpuMesh& SkinnedMeshFor(const std::shared_ptr<Mesh>& mesh) {
-    GpuMesh& g = skinnedMeshes[mesh.get()];
-    bool stale = g.owner.lock() != mesh;
-    if (g.vao == 0) {
-      glGenVertexArrays(1, &g.vao);
-      glGenBuffers(1, &g.vbo);
-      glGenBuffers(1, &g.ebo);
-      glBindVertexArray(g.vao);
-      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    auto layout = [] {
       auto stride = static_cast<GLsizei>(sizeof(SkinnedVertex));
       auto attrib = [&](GLuint at, GLint n, std::size_t offset) {
         glEnableVertexAttribArray(at);
@@ -356,38 +316,58 @@ struct GlesBackend::Impl {
       attrib(3, 2, offsetof(SkinnedVertex, uv));
       attrib(4, 4, offsetof(SkinnedVertex, joints));
       attrib(5, 4, offsetof(SkinnedVertex, weights));
+    };
+    return Upload(skinnedMeshes, mesh, skinnedScratch, layout, [](const Mesh& m, std::size_t i, SkinnedVertex& v) {
+      Vector3 p = m.positions[i], n = m.normals[i];
+      Color c = i < m.colors.size() ? m.colors[i] : Color::White();
+      Vector2 uv = i < m.uvs.size() ? m.uvs[i] : Vector2{};
+      std::array<std::uint16_t, 4> j = i < m.boneIndices.size() ? m.boneIndices[i] : std::array<std::uint16_t, 4>{};
+      Vector4 w = m.boneWeights[i];
+      // A bone beyond the bind poses would read a uniform that holds nothing.
+      float jw[4] = {w.x, w.y, w.z, w.w};
+      for (int k = 0; k < 4; ++k)
+        if (j[static_cast<std::size_t>(k)] >= m.bindPoses.size()) j[static_cast<std::size_t>(k)] = 0, jw[k] = 0;
+      v = {{p.x, p.y, p.z},
+           {n.x, n.y, n.z},
+           {c.r, c.g, c.b, c.a},
+           {uv.x, uv.y},
+           {static_cast<float>(j[0]), static_cast<float>(j[1]), static_cast<float>(j[2]), static_cast<float>(j[3])},
+           {jw[0], jw[1], jw[2], jw[3]}};
+    });
+  }
+
+  // The mesh's buffers, made on first use with `layout` setting the vertex
+  // attributes, and filled again whenever the mesh changed (`fill` writes
+  // vertex i).
+  template <class V, class Layout, class Fill>
+  static GpuMesh& Upload(std::unordered_map<const Mesh*, GpuMesh>& table, const std::shared_ptr<Mesh>& mesh,
+                         std::vector<V>& vertices, Layout layout, Fill fill) {
+    GpuMesh& g = table[mesh.get()];
+    bool stale = g.owner.lock() != mesh;
+    if (g.vao == 0) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ebo);
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+      layout();
     }
     if (stale || g.version != mesh->Version()) {
       g.owner = mesh;
       Mesh& m = *mesh;
       if (m.normals.size() != m.positions.size()) m.RecalculateNormals();
       g.version = m.Version();
-      skinnedScratch.resize(m.positions.size());
-      for (std::size_t i = 0; i < m.positions.size(); ++i) {
-        SkinnedVertex& v = skinnedScratch[i];
-        Vector3 p = m.positions[i], n = m.normals[i];
-        Color c = i < m.colors.size() ? m.colors[i] : Color::White();
-        Vector2 uv = i < m.uvs.size() ? m.uvs[i] : Vector2{};
-        std::array<std::uint16_t, 4> j = i < m.boneIndices.size() ? m.boneIndices[i] : std::array<std::uint16_t, 4>{};
-        Vector4 w = m.boneWeights[i];
-        // A bone beyond the bind poses would read a uniform that holds nothing.
-        float jw[4] = {w.x, w.y, w.z, w.w};
-        for (int k = 0; k < 4; ++k)
-          if (j[static_cast<std::size_t>(k)] >= m.bindPoses.size()) j[static_cast<std::size_t>(k)] = 0, jw[k] = 0;
-        v = {{p.x, p.y, p.z},
-             {n.x, n.y, n.z},
-             {c.r, c.g, c.b, c.a},
-             {uv.x, uv.y},
-             {static_cast<float>(j[0]), static_cast<float>(j[1]), static_cast<float>(j[2]), static_cast<float>(j[3])},
-             {jw[0], jw[1], jw[2], jw[3]}};
-      }
+      vertices.resize(m.positions.size());
+      for (std::size_t i = 0; i < m.positions.size(); ++i) fill(m, i, vertices[i]);
       std::vector<std::uint32_t> idx;
       idx.reserve(m.indices.size());
+      // An out-of-range index would read past the buffer on some drivers.
       for (std::uint32_t i : m.indices) idx.push_back(i < m.positions.size() ? i : 0);
       glBindVertexArray(g.vao);
       glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(skinnedScratch.size() * sizeof(SkinnedVertex)),
-                   skinnedScratch.data(), GL_STATIC_DRAW);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(),
+                   GL_STATIC_DRAW);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
                    GL_STATIC_DRAW);
       g.count = static_cast<GLsizei>(idx.size());
