@@ -23,18 +23,6 @@ namespace {
 
 using namespace hqserver;
 
-const char* kOps[] = {"/initialize",
-                      "/updatePlayerProgress",
-                      "/updateSession",
-                      "/updateSessionData",
-                      "/updateSessionDataSuccess",
-                      "/payment",
-                      "/updatePlayerAppsFlyerAttributes",
-                      "/updatePlayerPushAttributes",
-                      "/updatePlayerAbTestAttributes",
-                      "/updatePlayerAdvertiserId",
-                      "/performance"};
-
 std::string Request(std::string_view op, std::string_view fields) {
   std::string body = "clientApiVersion=1.2&secretKey=fuzz-secret&gameId=77&";
   body += fields;
@@ -103,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mode < 4) {
     (void)w.router->ServeBytes(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), "127.0.0.1");
   } else if (mode < 14) {
-    const char* op = kOps[data[1] % (sizeof kOps / sizeof kOps[0])];
+    const auto& ops = Service::Operations();
+    std::string_view op = ops[data[1] % ops.size()];
     (void)w.router->ServeBytes(Request(op, rest), "127.0.0.1");
   } else {
     switch (data[1] % 7) {

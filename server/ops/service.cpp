@@ -101,20 +101,25 @@ std::optional<int64_t> Service::TokenPlayer(std::string_view token) const {
   return id;
 }
 
+const std::vector<std::string_view>& Service::Operations() {
+  static const std::vector<std::string_view> ops = {"/initialize",
+                                                    "/updatePlayerProgress",
+                                                    "/updateSession",
+                                                    "/updateSessionData",
+                                                    "/updateSessionDataSuccess",
+                                                    "/payment",
+                                                    "/updatePlayerAppsFlyerAttributes",
+                                                    "/updatePlayerPushAttributes",
+                                                    "/updatePlayerAbTestAttributes",
+                                                    "/updatePlayerAdvertiserId",
+                                                    "/performance"};
+  return ops;
+}
+
 std::string_view Service::FindOperation(std::string_view op) {
-  static const char* ops[] = {"/initialize",
-                              "/updatePlayerProgress",
-                              "/updateSession",
-                              "/updateSessionData",
-                              "/updateSessionDataSuccess",
-                              "/payment",
-                              "/updatePlayerAppsFlyerAttributes",
-                              "/updatePlayerPushAttributes",
-                              "/updatePlayerAbTestAttributes",
-                              "/updatePlayerAdvertiserId",
-                              "/performance"};
-  auto it = std::find(std::begin(ops), std::end(ops), op);
-  return it == std::end(ops) ? std::string_view() : std::string_view(*it);
+  const auto& ops = Operations();
+  auto it = std::find(ops.begin(), ops.end(), op);
+  return it == ops.end() ? std::string_view() : *it;
 }
 
 namespace {

@@ -70,6 +70,8 @@ class Service {
   static bool IsOperation(std::string_view op) { return !FindOperation(op).empty(); }
   // The operation's name in static storage (a view that outlives any request), or "".
   static std::string_view FindOperation(std::string_view op);
+  // Every operation's name, in the order of the wire documentation.
+  static const std::vector<std::string_view>& Operations();
   // With `mayBlock` false the answer comes only from what is cached (a start-up of a known
   // device, the common case); anything else answers `needsStore`, having changed nothing.
   Reply Handle(std::string_view op, const Form& form, bool mayBlock = true);
