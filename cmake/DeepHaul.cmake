@@ -22,6 +22,10 @@ function(dh_test)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Test code is compiled without optimisation: it only drives the libraries,
+  # which keep the build's own level, and it is half of what a build compiles
+  # (at -O0 a test file takes a third less time with Clang, a fifth with GCC).
+  target_compile_options(${A_NAME} PRIVATE -O0)
   add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set(_env "DH_ASSETS=${PROJECT_SOURCE_DIR}/assets")
