@@ -91,6 +91,9 @@ struct DatabaseOptions {
   int poolSize = 8;           // PostgreSQL connections
   int busyTimeoutMs = 2000;   // SQLite lock wait
   int acquireTimeoutMs = 2000;  // wait for a free connection before answering "overloaded"
+  // Reads only: SQLite opens the file read-only and takes no write lock (plain read
+  // transactions, no group commit); PostgreSQL marks every transaction read-only.
+  bool readOnly = false;
 };
 
 std::unique_ptr<Database> OpenSqlite(const DatabaseOptions& options);

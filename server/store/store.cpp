@@ -384,6 +384,7 @@ std::vector<FunnelRow> Store::Funnel(int64_t gameId) {
     std::string name;
     int64_t attempts = 0, wins = 0;
     std::map<int64_t, std::pair<int64_t, int64_t>> perPlayer;  // attempts, seconds
+    int64_t finishers = 0;
   };
   std::map<int64_t, Acc> levels;
   db_->Run([&](Tx& tx) {
@@ -403,7 +404,10 @@ std::vector<FunnelRow> Store::Funnel(int64_t gameId) {
       Acc& a = levels[level];
       a.name = name;
       a.attempts += r[3].Int();
-      if (r[1].Int() == 1) a.wins += r[3].Int();
+      if (r[1].Int() == 1) {
+        a.wins += r[3].Int();
+        ++a.finishers;  // one finished record per player and level (the key)
+      }
       auto& pp = a.perPlayer[r[2].Int()];
       pp.first += r[3].Int();
       pp.second += r[4].Int();
@@ -415,7 +419,8 @@ std::vector<FunnelRow> Store::Funnel(int64_t gameId) {
     for (auto& [player, pp] : a.perPlayer) {
       if (pp.first > 0) perAttempt.push_back(static_cast<double>(pp.second) / pp.first);
     }
-    out.push_back(FunnelRow{level, a.name, a.attempts, a.wins, Median(perAttempt)});
+    out.push_back(FunnelRow{level, a.name, a.attempts, a.wins, Median(perAttempt),
+                            static_cast<int64_t>(a.perPlayer.size()), a.finishers});
   }
   return out;
 }
