@@ -31,7 +31,7 @@ PlainResponse Make(int status, std::string type, std::string body) {
                {"Content-Security-Policy", kSecurityPolicy},
                {"X-Content-Type-Options", "nosniff"},
                {"X-Frame-Options", "DENY"},
-               {"Referrer-Policy", "no-referrer"}};
+               {"Referrer-Policy", "same-origin"}};
   r.body = std::move(body);
   return r;
 }
