@@ -282,6 +282,7 @@ int Serve(int argc, char** argv) {
       dopt.token = *dashboardToken;
       dopt.webRoot = o.Get("dashboard-web", nullptr, DefaultDashboardWebRoot());
       dopt.secureCookie = o.Has("dashboard-secure-cookie");
+      dopt.warmUp = true;
       if (dopt.webRoot.empty()) throw std::runtime_error("no dashboard folder found: give --dashboard-web DIR");
       dashboard = std::make_unique<Dashboard>(*dashboardStore, dopt);
     }

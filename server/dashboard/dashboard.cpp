@@ -221,6 +221,7 @@ Dashboard::Dashboard(Store& store, DashboardOptions options)
   if (ec || !fs::is_directory(root_)) {
     throw std::runtime_error("the dashboard's web folder '" + options_.webRoot + "' does not exist");
   }
+  if (options_.warmUp) readouts_->WarmUp();
 }
 
 Dashboard::~Dashboard() = default;

@@ -18,7 +18,8 @@ struct DashboardOptions {
   std::string token;          // what `Authorization: Bearer` must carry
   std::string webRoot;        // the folder of the pages and static files
   bool secureCookie = false;  // the server is reached over TLS (through a proxy)
-  int64_t maxAgeMs = 15000;   // how old a figure may be when answered
+  int64_t maxAgeMs = 60000;   // how old a figure may be when answered
+  bool warmUp = false;        // compute every read-out at start, behind the scenes
   Clock clock = SystemNowMs;
 };
 

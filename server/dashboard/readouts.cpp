@@ -145,11 +145,29 @@ void Readouts::Refresher() {
     }
     lock.lock();
     Entry& e = entries_[key];
-    if (text) e.text = std::move(*text);
+    if (text) {
+      e.text = std::move(*text);
+      e.ready = true;
+    }
     e.computedMs = clock_();
     e.computing = false;
     changed_.notify_all();
   }
+}
+
+void Readouts::WarmUp() {
+  std::vector<int64_t> games;
+  for (const auto& g : json::parse(Cached("games", 0))) games.push_back(g["id"].get<int64_t>());
+  std::lock_guard lock(mutex_);
+  for (int64_t id : games) {
+    for (const char* kind : {"funnel", "sessions", "revenue", "installs", "ab", "devices"}) {
+      Entry& e = entries_[{kind, id}];
+      if (e.ready || e.computing) continue;
+      e.computing = true;
+      stale_.push_back({kind, id});
+    }
+  }
+  changed_.notify_all();
 }
 
 void Readouts::WaitIdle() {

@@ -47,6 +47,8 @@ class Readouts {
   std::optional<std::string> Devices(int64_t gameId);
   bool GameExists(int64_t gameId);
 
+  // Computes every read-out of every game behind the scenes, so the first visitor does not wait.
+  void WarmUp();
   // Returns once no read-out is being computed anew (tests).
   void WaitIdle();
 
