@@ -84,7 +84,7 @@ check(lib.status === 200 && lib.headers['content-type'].startsWith('text/javascr
 // The browser.
 let chromium;
 try {
-  const require = createRequire(path.join(process.env.DH_NODE_MODULES || '.', 'x.js'));
+  const require = createRequire(path.resolve(process.env.DH_NODE_MODULES || '.', 'x.js'));
   chromium = require('playwright-core').chromium;
 } catch (e) {
   console.log('SKIP: playwright-core is not installed (the build runs npm ci): ' + e.message);
