@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "server/dashboard/readouts.h"
+#include "server/http/request_router.h"
+#include "server/ops/service.h"
 #include "server/store/testing.h"
 
 namespace hqserver {
@@ -282,6 +284,41 @@ TEST_P(DashboardTest, StaticFilesStayInsideTheirFolder) {
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(HeaderOf(page, "Content-Type"), "text/html; charset=utf-8");
   EXPECT_EQ(HeaderOf(page, "Cache-Control"), "no-store");
+}
+
+// The route through the HTTP layer's own request path: answers, HEAD, the body limit, the
+// operations beside it, and an access log without the token.
+TEST_P(DashboardTest, ServedBesideTheOperations) {
+  Service service(*writer_, ServiceOptions{});
+  HttpOptions ho;
+  FILE* log = std::tmpfile();
+  ho.accessLog = log;
+  Dashboard* d = dashboard_.get();
+  ho.extraRoutes.push_back(ExtraRoute{Dashboard::kPrefix, 64, [d](const PlainRequest& r) { return d->Handle(r); }});
+  RequestRouter router(service, ho);
+  std::string auth = "Authorization: Bearer " + kToken + "\r\n";
+  std::string out = router.ServeBytes("GET /dashboard/api/games HTTP/1.1\r\nHost: x\r\n" + auth + "\r\n" +
+                                          "HEAD /dashboard/api/games HTTP/1.1\r\nHost: x\r\n" + auth + "\r\n" +
+                                          "GET /dashboardx HTTP/1.1\r\nHost: x\r\n\r\n" +
+                                          "POST /hq/nothing HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n",
+                                      "127.0.0.1");
+  size_t first = out.find("HTTP/1.1 200");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_NE(out.find("Fixture Game"), std::string::npos);
+  size_t second = out.find("HTTP/1.1 200", first + 1);
+  ASSERT_NE(second, std::string::npos) << out;
+  EXPECT_EQ(out.find("Fixture Game", second), std::string::npos);  // HEAD: the length, no body
+  EXPECT_NE(out.find("HTTP/1.1 404", second), std::string::npos);  // "/dashboardx" is not the dashboard
+  std::string big = router.ServeBytes("POST /dashboard/login HTTP/1.1\r\nHost: x\r\nContent-Length: 65\r\n\r\n" +
+                                          std::string(65, 'a'),
+                                      "127.0.0.1");
+  EXPECT_EQ(big.substr(0, 12), "HTTP/1.1 413");
+  std::rewind(log);
+  std::string logged(4096, '\0');
+  logged.resize(std::fread(logged.data(), 1, logged.size(), log));
+  std::fclose(log);
+  EXPECT_NE(logged.find("GET /dashboard/api/games 200"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find(kToken), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DashboardTest, ::testing::ValuesIn(testing::kBackends));
