@@ -3,12 +3,16 @@
 // about a million progress records, then measures:
 //   BM_Compute/<read-out>: the read-out computed from the store, past the cache;
 //   BM_Http/<path>: the page or API answer through hq-server's HTTP front on loopback, with the
-//   dashboard's cache as it runs (p50/p95/max over the requests, in ms).
+//   dashboard's cache as it runs (p50/p95/max over the requests, in ms);
+//   BM_GameWrite/<idle|dashboard_busy>: a player's progress written through the store (a durable
+//   commit), alone and while the dashboard computes its read-outs over and over.
 // HQ_BENCH_PG=<conninfo> runs the same on PostgreSQL (seeded into schema hq_dashboard_bench).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +127,34 @@ void BM_Http(benchmark::State& state, const char* path) {
   state.counters["max_ms"] = ms.back();
   state.SetLabel(path);
 }
+
+void BM_GameWrite(benchmark::State& state, bool busy) {
+  World& w = TheWorld();
+  std::atomic<bool> stop{false};
+  std::thread reader;
+  if (busy) {
+    reader = std::thread([&] {
+      while (!stop) {
+        for (const char* kind : {"funnel", "ab", "sessions"}) w.dashboard->Figures().Compute(kind, 12);
+      }
+    });
+  }
+  std::vector<double> ms;
+  int64_t player = 12 * 1'000'000'000LL + 1;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    w.writer->AddProgress(12, player++, {{"L3", 1, 60, 0}});
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  stop = true;
+  if (reader.joinable()) reader.join();
+  std::sort(ms.begin(), ms.end());
+  state.counters["p50_ms"] = ms[ms.size() / 2];
+  state.counters["p95_ms"] = ms[ms.size() * 95 / 100];
+  state.counters["max_ms"] = ms.back();
+}
+BENCHMARK_CAPTURE(BM_GameWrite, idle, false)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
+BENCHMARK_CAPTURE(BM_GameWrite, dashboard_busy, true)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
 
 #define COMPUTE(kind) BENCHMARK_CAPTURE(BM_Compute, kind, #kind)->Unit(benchmark::kMillisecond)->Iterations(3)
 COMPUTE(games);

@@ -348,7 +348,9 @@ TEST(DashboardRules, TokenFileMustBeOwnersOnlyAndLongEnough) {
     std::string error;
     auto token = ReadTokenFile(file.string(), &error);
     EXPECT_EQ(token.has_value(), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(*token, kToken);
+    if (c.ok) {
+      EXPECT_EQ(*token, kToken);
+    }
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(error.find(kToken), std::string::npos);  // never echoed
   }
