@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -91,9 +92,18 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// The value of cookie `name` in any of the request's Cookie headers.
 std::string CookieOf(const PlainRequest& req, std::string_view name) {
   for (const auto& [k, v] : req.headers) {
-    if (k.size() != 6 || (k[0] != 'C' && k[0] != 'c') || k.substr(1) != "ookie") continue;
+    if (!EqualsNoCase(k, "Cookie")) continue;
     std::string_view rest(v);
     while (!rest.empty()) {
       size_t semi = rest.find(';');
@@ -228,7 +238,7 @@ Dashboard::~Dashboard() = default;
 
 bool Dashboard::Authorized(const PlainRequest& req) const {
   const std::string& auth = req.Header("Authorization");
-  if (auth.size() > 7 && (auth.compare(0, 7, "Bearer ") == 0 || auth.compare(0, 7, "bearer ") == 0)) {
+  if (auth.size() > 7 && EqualsNoCase(std::string_view(auth).substr(0, 7), "Bearer ")) {
     std::string_view given = TrimBlanks(std::string_view(auth).substr(7));
     return EqualInConstantTime(Sha256Hex(given), tokenDigest_);
   }

@@ -224,6 +224,7 @@ TEST_P(DashboardTest, SignInSetsAStrictHttpOnlyCookieThatIsNotTheToken) {
   EXPECT_EQ(cookie.find(kToken), std::string::npos);
   std::string pair = cookie.substr(0, cookie.find(';'));
   EXPECT_EQ(dashboard_->Handle(Get("/dashboard/api/games", {{"Cookie", "other=1; " + pair}})).status, 200);
+  EXPECT_EQ(dashboard_->Handle(Get("/dashboard/api/games", {{"cookie", pair}})).status, 200);
 
   post.headers = {{"Host", "127.0.0.1:9"}, {"Origin", "https://elsewhere.example"}};
   EXPECT_EQ(dashboard_->Handle(post).status, 403);
