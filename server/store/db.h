@@ -69,6 +69,12 @@ class Tx {
  public:
   virtual ~Tx() = default;
   virtual Rows Query(std::string_view sql, std::initializer_list<Param> params = {}) = 0;
+  // Hands each row to `fn` as it is read, keeping none (read-outs over many rows). The row is
+  // only valid during the call.
+  virtual void ForEachRow(std::string_view sql, std::initializer_list<Param> params,
+                          const std::function<void(const Row&)>& fn) {
+    for (const Row& r : Query(sql, params)) fn(r);
+  }
   // Returns the number of rows changed.
   virtual int64_t Exec(std::string_view sql, std::initializer_list<Param> params = {}) = 0;
   // Several statements without parameters (schema scripts only).

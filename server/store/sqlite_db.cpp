@@ -52,7 +52,8 @@ class SqliteDb final : public Database, private Tx {
     }
     sqlite3_busy_timeout(db_, o.busyTimeoutMs);
     if (readOnly_) {
-      Script("PRAGMA query_only=1;");
+      // Read-outs walk much of the file: map it rather than read it page by page into a small cache.
+      Script("PRAGMA query_only=1; PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536;");
       return;
     }
     // FULL: an answered write survives a power cut, not only a crash of the process. The group
@@ -236,6 +237,34 @@ class SqliteDb final : public Database, private Tx {
     }
     sqlite3_reset(stmt);
     return rows;
+  }
+
+  void ForEachRow(std::string_view sql, std::initializer_list<Param> params,
+                  const std::function<void(const Row&)>& fn) override {
+    sqlite3_stmt* stmt = Bind(sql, params);
+    Row row;
+    try {
+      for (;;) {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) Fail(db_, rc, "query");
+        int n = sqlite3_column_count(stmt);
+        row.resize(n);
+        for (int c = 0; c < n; ++c) {
+          if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+            row[c] = Field();
+          } else {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            row[c] = Field(std::string(t, sqlite3_column_bytes(stmt, c)));
+          }
+        }
+        fn(row);
+      }
+    } catch (...) {
+      sqlite3_reset(stmt);
+      throw;
+    }
+    sqlite3_reset(stmt);
   }
 
   int64_t Exec(std::string_view sql, std::initializer_list<Param> params = {}) override {

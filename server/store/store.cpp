@@ -390,9 +390,8 @@ std::vector<FunnelRow> Store::Funnel(int64_t gameId) {
   };
   std::map<int64_t, Acc> levels;
   db_->Run([&](Tx& tx) {
-    for (const Row& r : tx.Query("SELECT step_name, status, player_id, attempts, seconds FROM progress "
-                                 "WHERE game_id = $1",
-                                 {gameId})) {
+    tx.ForEachRow("SELECT step_name, status, player_id, attempts, seconds FROM progress WHERE game_id = $1", {gameId},
+                  [&](const Row& r) {
       const std::string& name = r[0].Text();
       int64_t level;
       if (name == "GameStart") {
@@ -401,17 +400,17 @@ std::vector<FunnelRow> Store::Funnel(int64_t gameId) {
                  name.find_first_not_of("0123456789", 1) == std::string::npos && name.size() < 12) {
         level = std::stoll(name.substr(1));
       } else {
-        continue;
+        return;
       }
       Acc& a = levels[level];
-      a.name = name;
+      if (a.name != name) a.name = name;
       a.attempts += r[3].Int();
       if (r[1].Int() == 1) {
         a.wins += r[3].Int();
         ++a.finishers;  // one finished record per player and level (the key)
       }
       a.records.push_back(PlayerRecord{r[2].Int(), r[3].Int(), r[4].Int()});
-    }
+    });
   });
   std::vector<FunnelRow> out;
   for (auto& [level, a] : levels) {
