@@ -296,7 +296,7 @@ PlainResponse Dashboard::Handle(const PlainRequest& req) {
     r.headers.emplace_back("Allow", "GET, HEAD");
     return r;
   }
-  if (rest.rfind("/static/", 0) == 0) return StaticFile(req, rest.substr(8), false);
+  if (rest.rfind("/static/", 0) == 0) return StaticFile(req, rest.substr(8));
   if (!Authorized(req)) {
     PlainResponse r = api ? JsonError(401, "a valid dashboard token is needed") : SignInForm(401, false);
     r.headers.emplace_back("WWW-Authenticate", "Bearer realm=\"hq-dashboard\"");
@@ -361,7 +361,7 @@ PlainResponse Dashboard::Page(const PlainRequest& req, std::string_view path) {
   } else {
     return HtmlError(404, "No such page.");
   }
-  PlainResponse r = StaticFile(req, file, false);
+  PlainResponse r = StaticFile(req, file);
   // Pages are shells that fetch their figures; a shared cache has no business keeping them.
   for (auto& [k, v] : r.headers) {
     if (k == "Cache-Control") v = "no-store";
@@ -369,7 +369,7 @@ PlainResponse Dashboard::Page(const PlainRequest& req, std::string_view path) {
   return r;
 }
 
-PlainResponse Dashboard::StaticFile(const PlainRequest& req, std::string_view relative, bool) {
+PlainResponse Dashboard::StaticFile(const PlainRequest& req, std::string_view relative) {
   auto rel = SafeRelativePath(relative);
   if (!rel) return JsonError(404, "unknown path");
   auto file = ResolveInside(root_, *rel);

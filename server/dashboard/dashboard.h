@@ -50,7 +50,7 @@ class Dashboard {
   PlainResponse SignIn(const PlainRequest& request);
   PlainResponse Api(const PlainRequest& request, std::string_view path, std::string_view query);
   PlainResponse Page(const PlainRequest& request, std::string_view path);
-  PlainResponse StaticFile(const PlainRequest& request, std::string_view relative, bool vendor);
+  PlainResponse StaticFile(const PlainRequest& request, std::string_view relative);
 
   DashboardOptions options_;
   std::string tokenDigest_;   // of the token, so every comparison has one length
