@@ -9,6 +9,7 @@ DH_PACKAGES=(
   libboost-dev libboost-program-options-dev libcpp-httplib-dev libpqxx-dev
   postgresql libssl-dev libsodium-dev python3 nginx openssl
   famfamfam-flag-png python3-pil
+  chromium nodejs
 )
 
 dh_install_deps() {
@@ -16,6 +17,8 @@ dh_install_deps() {
   for p in "${DH_PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
+  # The dashboard's build runs `npm ci`: some Node.js packages bring npm along, Debian's does not.
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     local sudo=""

@@ -17,6 +17,7 @@
 
 #include "server/admin/admin.h"
 #include "server/core/form.h"
+#include "server/dashboard/dashboard.h"
 #include "server/http/http_server.h"
 #include "server/ops/service.h"
 #include "server/store/store.h"
@@ -67,6 +68,12 @@ serve:
                         assets beside the executable or of the build, else assets/settings.json)
   --dev-game-id N       its id when "hq_game_id" is not a number (env HQ_DEV_GAME_ID, default 1)
   --no-access-log       do not write access lines to standard error
+  --dashboard-token-file FILE
+                        serve the read-only dashboard under /dashboard, signed in with the token
+                        on the first line of FILE (owner-only; env HQ_DASHBOARD_TOKEN_FILE)
+  --dashboard-web DIR   the dashboard's static folder (default: beside the executable or the build's)
+  --dashboard-secure-cookie
+                        mark the dashboard's sign-in cookie Secure (the server is reached over TLS)
   The store's folder and file are created readable by their owner only.
   --help
 )";
@@ -175,7 +182,7 @@ void RaiseOpenFileLimit(size_t connections) {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-std::unique_ptr<Store> OpenStore(const Options& o) {
+std::unique_ptr<Store> OpenStore(const Options& o, DatabaseOptions* used = nullptr) {
   DatabaseOptions db;
   db.pgConnection = o.Get("pg", "HQ_PG", "");
   db.pgSchema = o.Get("pg-schema", "HQ_PG_SCHEMA", "");
@@ -193,6 +200,7 @@ std::unique_ptr<Store> OpenStore(const Options& o) {
     }
     CreatePrivateFile(db.sqlitePath);
   }
+  if (used) *used = db;
   return std::make_unique<Store>(OpenDatabase(db));
 }
 
@@ -203,10 +211,10 @@ int Serve(int argc, char** argv) {
   for (const char* n : {"address", "port", "base-path", "threads", "io-threads", "max-connections", "max-body",
                         "max-header", "max-header-fields", "header-timeout", "keep-alive", "min-body-rate",
                         "trusted-proxies", "rate-address", "rate-device", "quality-min-reports", "dev-settings",
-                        "dev-game-id", "progress-key-days"}) {
+                        "dev-game-id", "progress-key-days", "dashboard-token-file", "dashboard-web"}) {
     valued.push_back(n);
   }
-  Options o = Parse(argc, argv, 2, valued, {"dev-game", "no-access-log"});
+  Options o = Parse(argc, argv, 2, valued, {"dev-game", "no-access-log", "dashboard-secure-cookie"});
   if (o.help) {
     std::cout << kHelp;
     return 0;
@@ -247,8 +255,37 @@ int Serve(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  std::string tokenFile = o.Get("dashboard-token-file", "HQ_DASHBOARD_TOKEN_FILE", "");
+  std::optional<std::string> dashboardToken;
+  if (!tokenFile.empty()) {
+    std::string error;
+    dashboardToken = ReadTokenFile(tokenFile, &error);
+    if (!dashboardToken) {
+      std::cerr << "hq-server: " << error << "\n";
+      return 2;
+    }
+  }
+
   try {
-    auto store = OpenStore(o);
+    DatabaseOptions dbOptions;
+    auto store = OpenStore(o, &dbOptions);
+    // The dashboard reads through connections of its own that cannot write: its queries never
+    // wait for (nor hold) the game's writer, nor take a connection from its pool.
+    std::unique_ptr<Store> dashboardStore;
+    std::unique_ptr<Dashboard> dashboard;
+    if (dashboardToken) {
+      DatabaseOptions ro = dbOptions;
+      ro.readOnly = true;
+      ro.poolSize = 2;
+      dashboardStore = std::make_unique<Store>(ro.pgConnection.empty() ? OpenSqlite(ro) : OpenPostgres(ro));
+      DashboardOptions dopt;
+      dopt.token = *dashboardToken;
+      dopt.webRoot = o.Get("dashboard-web", nullptr, DefaultDashboardWebRoot());
+      dopt.secureCookie = o.Has("dashboard-secure-cookie");
+      dopt.warmUp = true;
+      if (dopt.webRoot.empty()) throw std::runtime_error("no dashboard folder found: give --dashboard-web DIR");
+      dashboard = std::make_unique<Dashboard>(*dashboardStore, dopt);
+    }
     if (o.Has("dev-game")) {
       EnsureDevGame(*store, o.Get("dev-settings", nullptr, DefaultSettingsPath()), static_cast<int64_t>(*devGameId),
                     std::cerr, SystemNowMs());
@@ -276,10 +313,15 @@ int Serve(int argc, char** argv) {
     ho.addressRatePerSecond = *rateAddress;
     ho.addressBurst = std::max(1.0, *rateAddress * 2);
     if (o.Has("no-access-log")) ho.accessLog = nullptr;
+    if (dashboard) {
+      ho.extraRoutes.push_back(
+          ExtraRoute{Dashboard::kPrefix, 8 * 1024, [&dashboard](const PlainRequest& r) { return dashboard->Handle(r); }});
+    }
     HttpServer server(service, ho);
     int bound = server.Start();
     std::fprintf(stderr, "hq-server listening on %s:%d%s (%s store)\n", ho.address.c_str(), bound,
                  ho.basePath.c_str(), store->Db().IsPostgres() ? "PostgreSQL" : "SQLite");
+    if (dashboard) std::fprintf(stderr, "dashboard on http://%s:%d/dashboard/\n", ho.address.c_str(), bound);
     int sig = 0;
     sigwait(&signals, &sig);
     std::fprintf(stderr, "hq-server stopping\n");

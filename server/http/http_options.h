@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/core/clock.h"
+#include "server/core/plain_http.h"
 
 namespace hqserver {
 
@@ -28,6 +29,8 @@ struct HttpOptions {
   // Peers whose X-Forwarded-For names the client (a load balancer). Exact addresses.
   std::vector<std::string> trustedProxies;
   FILE* accessLog = stderr;  // null for none
+  // Paths served beside the operations (the dashboard), checked before them.
+  std::vector<ExtraRoute> extraRoutes;
   Clock clock = SystemNowMs;
 };
 

@@ -75,6 +75,33 @@ std::string_view RequestRouter::Operation(std::string_view path) const {
   return Service::FindOperation(path.substr(base.size()));
 }
 
+const ExtraRoute* RequestRouter::FindExtraRoute(std::string_view path) const {
+  for (const ExtraRoute& r : options_.extraRoutes) {
+    if (path.size() >= r.prefix.size() && path.compare(0, r.prefix.size(), r.prefix) == 0 &&
+        (path.size() == r.prefix.size() || path[r.prefix.size()] == '/')) {
+      return &r;
+    }
+  }
+  return nullptr;
+}
+
+HttpResponse RequestRouter::AnswerExtra(const ExtraRoute& route, const HttpRequest& req) {
+  PlainRequest plain;
+  plain.method = std::string(req.method_string());
+  plain.target = std::string(req.target());
+  for (const auto& f : req) plain.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+  plain.body = req.body();
+  PlainResponse answer = route.handler(plain);
+  HttpResponse res{static_cast<http::status>(answer.status), req.version()};
+  for (const auto& [name, value] : answer.headers) res.insert(name, value);
+  res.keep_alive(req.keep_alive());
+  size_t size = answer.body.size();
+  if (req.method() != http::verb::head) res.body() = std::move(answer.body);
+  res.prepare_payload();
+  if (req.method() == http::verb::head) res.content_length(size);
+  return res;
+}
+
 std::string_view RequestRouter::LoggedMethod(std::string_view head) {
   size_t end = head.find(' ');
   std::string_view token = head.substr(0, end == std::string_view::npos ? head.size() : end);
@@ -123,6 +150,20 @@ RequestRouter::Decision RequestRouter::OnHeader(const HttpParser& parser, std::s
   std::string_view path = target.substr(0, target.find('?'));
   std::string_view op = Operation(path);
   bool health = path == "/healthz";
+  if (const ExtraRoute* route = FindExtraRoute(path)) {
+    if (parser.content_length() && *parser.content_length() > route->maxBody) {
+      return answer(MakeError(ReturnCode::BodyTooLarge, "request body too large", 413), false);
+    }
+    if (int wait = addressLimiter_.Acquire(ClientAddress(req.base(), peer))) {
+      Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
+      r.retryAfterSeconds = wait;
+      return answer(r, false);
+    }
+    // The route's prefix stands for the operation: Answer knows it by its address.
+    d.readBody = true;
+    d.operation = route->prefix;
+    return d;
+  }
   if (req.method() != http::verb::post) {
     if (health && (req.method() == http::verb::get || req.method() == http::verb::head)) {
       Reply ok;
@@ -179,6 +220,9 @@ std::optional<HttpResponse> RequestRouter::AnswerWithoutBlocking(const HttpReque
 }
 
 HttpResponse RequestRouter::Answer(const HttpRequest& req, std::string_view op) {
+  for (const ExtraRoute& r : options_.extraRoutes) {
+    if (op.data() == r.prefix.data()) return AnswerExtra(r, req);
+  }
   std::string error;
   auto form = Form::Parse(req.body(), &error);
   Reply reply = form ? service_.Handle(op, *form) : MakeError(ReturnCode::InvalidField, error, 400);

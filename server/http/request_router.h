@@ -62,6 +62,8 @@ class RequestRouter {
 
  private:
   std::string_view Operation(std::string_view path) const;
+  const ExtraRoute* FindExtraRoute(std::string_view path) const;
+  HttpResponse AnswerExtra(const ExtraRoute& route, const HttpRequest& request);
   HttpResponse Make(const Reply& reply, unsigned version, bool keepAlive) const;
 
   Service& service_;

@@ -69,6 +69,12 @@ class Tx {
  public:
   virtual ~Tx() = default;
   virtual Rows Query(std::string_view sql, std::initializer_list<Param> params = {}) = 0;
+  // Hands each row to `fn` as it is read, keeping none (read-outs over many rows). The row is
+  // only valid during the call.
+  virtual void ForEachRow(std::string_view sql, std::initializer_list<Param> params,
+                          const std::function<void(const Row&)>& fn) {
+    for (const Row& r : Query(sql, params)) fn(r);
+  }
   // Returns the number of rows changed.
   virtual int64_t Exec(std::string_view sql, std::initializer_list<Param> params = {}) = 0;
   // Several statements without parameters (schema scripts only).
@@ -91,6 +97,9 @@ struct DatabaseOptions {
   int poolSize = 8;           // PostgreSQL connections
   int busyTimeoutMs = 2000;   // SQLite lock wait
   int acquireTimeoutMs = 2000;  // wait for a free connection before answering "overloaded"
+  // Reads only: SQLite opens the file read-only and takes no write lock (plain read
+  // transactions, no group commit); PostgreSQL marks every transaction read-only.
+  bool readOnly = false;
 };
 
 std::unique_ptr<Database> OpenSqlite(const DatabaseOptions& options);

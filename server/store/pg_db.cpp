@@ -147,6 +147,10 @@ class PgDb final : public Database {
         n.exec("CREATE SCHEMA IF NOT EXISTS " + options_.pgSchema);
         n.exec("SET search_path TO " + options_.pgSchema);
       }
+      if (options_.readOnly) {
+        pqxx::nontransaction n(*c->conn);
+        n.exec("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+      }
     } catch (const pqxx::broken_connection&) {
       // The message may echo parts of the connection string; keep it out of answers and logs.
       throw StoreUnavailable("cannot connect to PostgreSQL");

@@ -147,6 +147,10 @@ CREATE TABLE progress_keys (
 );
 CREATE INDEX progress_keys_received ON progress_keys (received_ms);
 )sql",
+      // The installs read-out counts a game's attributions by source.
+      R"sql(
+CREATE INDEX attributions_game_source ON attributions (game_id, ref_source);
+)sql",
   };
   return m;
 }

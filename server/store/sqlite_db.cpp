@@ -41,9 +41,9 @@ struct Statement {
 
 class SqliteDb final : public Database, private Tx {
  public:
-  explicit SqliteDb(const DatabaseOptions& o) : acquireTimeout_(o.acquireTimeoutMs) {
-    int rc = sqlite3_open_v2(o.sqlitePath.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  explicit SqliteDb(const DatabaseOptions& o) : acquireTimeout_(o.acquireTimeoutMs), readOnly_(o.readOnly) {
+    int flags = o.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(o.sqlitePath.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       std::string msg = "cannot open the SQLite store: " + std::string(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
       sqlite3_close(db_);
@@ -51,6 +51,11 @@ class SqliteDb final : public Database, private Tx {
       throw StoreUnavailable(msg);
     }
     sqlite3_busy_timeout(db_, o.busyTimeoutMs);
+    if (readOnly_) {
+      // Read-outs walk much of the file: map it rather than read it page by page into a small cache.
+      Script("PRAGMA query_only=1; PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536;");
+      return;
+    }
     // FULL: an answered write survives a power cut, not only a crash of the process. The group
     // commit shares each sync among every request of its batch.
     Script("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;");
@@ -64,6 +69,7 @@ class SqliteDb final : public Database, private Tx {
   bool IsPostgres() const override { return false; }
 
   void Run(const std::function<void(Tx&)>& fn) override {
+    if (readOnly_) return RunRead(fn);
     // Group commit: SQLite has one writer, and a commit costs far more than the statements of a
     // typical request. Whoever finds no batch running becomes the leader and runs every queued
     // request in one transaction, each inside a savepoint so one failure does not undo the others.
@@ -112,6 +118,20 @@ class SqliteDb final : public Database, private Tx {
     bool done = false;
     std::condition_variable cv;  // its own, so a finished batch wakes only its members
   };
+  // One read transaction at a time on this connection: a snapshot that never waits for the writer.
+  void RunRead(const std::function<void(Tx&)>& fn) {
+    std::unique_lock lock(readMutex_, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(acquireTimeout_))) throw StoreUnavailable("storage overloaded");
+    Exec("BEGIN");
+    try {
+      fn(*this);
+      Exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
   static constexpr size_t kMaxQueue = 20000;
   static constexpr size_t kMaxBatch = 512;
 
@@ -219,6 +239,34 @@ class SqliteDb final : public Database, private Tx {
     return rows;
   }
 
+  void ForEachRow(std::string_view sql, std::initializer_list<Param> params,
+                  const std::function<void(const Row&)>& fn) override {
+    sqlite3_stmt* stmt = Bind(sql, params);
+    Row row;
+    try {
+      for (;;) {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) Fail(db_, rc, "query");
+        int n = sqlite3_column_count(stmt);
+        row.resize(n);
+        for (int c = 0; c < n; ++c) {
+          if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+            row[c] = Field();
+          } else {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            row[c] = Field(std::string(t, sqlite3_column_bytes(stmt, c)));
+          }
+        }
+        fn(row);
+      }
+    } catch (...) {
+      sqlite3_reset(stmt);
+      throw;
+    }
+    sqlite3_reset(stmt);
+  }
+
   int64_t Exec(std::string_view sql, std::initializer_list<Param> params = {}) override {
     sqlite3_stmt* stmt = Bind(sql, params);
     int rc;
@@ -246,6 +294,8 @@ class SqliteDb final : public Database, private Tx {
   };
   sqlite3* db_ = nullptr;
   int acquireTimeout_;
+  bool readOnly_ = false;
+  std::timed_mutex readMutex_;
   std::mutex queueMutex_;
   std::vector<Job*> queue_;
   bool leaderActive_ = false;

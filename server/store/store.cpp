@@ -380,16 +380,18 @@ std::vector<std::pair<int64_t, int64_t>> Store::RecentQualities(int64_t gameId, 
 }
 
 std::vector<FunnelRow> Store::Funnel(int64_t gameId) {
+  struct PlayerRecord {
+    int64_t player, attempts, seconds;
+  };
   struct Acc {
     std::string name;
-    int64_t attempts = 0, wins = 0;
-    std::map<int64_t, std::pair<int64_t, int64_t>> perPlayer;  // attempts, seconds
+    int64_t attempts = 0, wins = 0, finishers = 0;
+    std::vector<PlayerRecord> records;  // sorted and merged per player below: far cheaper than a map
   };
   std::map<int64_t, Acc> levels;
   db_->Run([&](Tx& tx) {
-    for (const Row& r : tx.Query("SELECT step_name, status, player_id, attempts, seconds FROM progress "
-                                 "WHERE game_id = $1",
-                                 {gameId})) {
+    tx.ForEachRow("SELECT step_name, status, player_id, attempts, seconds FROM progress WHERE game_id = $1", {gameId},
+                  [&](const Row& r) {
       const std::string& name = r[0].Text();
       int64_t level;
       if (name == "GameStart") {
@@ -398,24 +400,36 @@ std::vector<FunnelRow> Store::Funnel(int64_t gameId) {
                  name.find_first_not_of("0123456789", 1) == std::string::npos && name.size() < 12) {
         level = std::stoll(name.substr(1));
       } else {
-        continue;
+        return;
       }
       Acc& a = levels[level];
-      a.name = name;
+      if (a.name != name) a.name = name;
       a.attempts += r[3].Int();
-      if (r[1].Int() == 1) a.wins += r[3].Int();
-      auto& pp = a.perPlayer[r[2].Int()];
-      pp.first += r[3].Int();
-      pp.second += r[4].Int();
-    }
+      if (r[1].Int() == 1) {
+        a.wins += r[3].Int();
+        ++a.finishers;  // one finished record per player and level (the key)
+      }
+      a.records.push_back(PlayerRecord{r[2].Int(), r[3].Int(), r[4].Int()});
+    });
   });
   std::vector<FunnelRow> out;
   for (auto& [level, a] : levels) {
+    std::sort(a.records.begin(), a.records.end(),
+              [](const PlayerRecord& x, const PlayerRecord& y) { return x.player < y.player; });
     std::vector<double> perAttempt;
-    for (auto& [player, pp] : a.perPlayer) {
-      if (pp.first > 0) perAttempt.push_back(static_cast<double>(pp.second) / pp.first);
+    int64_t players = 0;
+    for (size_t i = 0; i < a.records.size();) {
+      int64_t attempts = 0, seconds = 0;
+      size_t j = i;
+      for (; j < a.records.size() && a.records[j].player == a.records[i].player; ++j) {
+        attempts += a.records[j].attempts;
+        seconds += a.records[j].seconds;
+      }
+      ++players;
+      if (attempts > 0) perAttempt.push_back(static_cast<double>(seconds) / attempts);
+      i = j;
     }
-    out.push_back(FunnelRow{level, a.name, a.attempts, a.wins, Median(perAttempt)});
+    out.push_back(FunnelRow{level, a.name, a.attempts, a.wins, Median(perAttempt), players, a.finishers});
   }
   return out;
 }
@@ -458,12 +472,21 @@ std::vector<SessionDay> Store::Sessions(int64_t gameId) {
 std::vector<InstallSource> Store::Installs(int64_t gameId) {
   std::vector<InstallSource> out;
   db_->Run([&](Tx& tx) {
-    for (const Row& r : tx.Query("SELECT COALESCE(a.ref_source, 'Organic') AS source, COUNT(*) AS n FROM players p "
-                                 "LEFT JOIN attributions a ON a.player_id = p.id WHERE p.game_id = $1 "
-                                 "GROUP BY COALESCE(a.ref_source, 'Organic')",
+    // A player's attribution is stored under the player's own game, so the players without a
+    // source are the game's players less those with one: two index-friendly counts, no join.
+    int64_t players = tx.Query("SELECT COUNT(*) FROM players WHERE game_id = $1", {gameId}).at(0)[0].Int();
+    int64_t attributed = 0;
+    for (const Row& r : tx.Query("SELECT ref_source, COUNT(*) FROM attributions WHERE game_id = $1 "
+                                 "AND ref_source IS NOT NULL GROUP BY ref_source",
                                  {gameId})) {
+      attributed += r[1].Int();
+      if (r[0].Text() == "Organic") {
+        players += r[1].Int();  // counted with the players without a source below
+        continue;
+      }
       out.push_back(InstallSource{r[0].Text(), r[1].Int()});
     }
+    if (players > attributed) out.push_back(InstallSource{"Organic", players - attributed});
   });
   // Sorted here rather than in SQL so the order does not depend on the database's collation.
   std::sort(out.begin(), out.end(), [](const InstallSource& a, const InstallSource& b) {

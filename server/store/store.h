@@ -65,6 +65,8 @@ struct FunnelRow {
   int64_t attempts = 0;
   int64_t wins = 0;
   double medianSeconds = 0;
+  int64_t players = 0;    // players with any record of the level (reached it)
+  int64_t finishers = 0;  // players with a finished record of it
 };
 
 struct SessionDay {

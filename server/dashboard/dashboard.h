@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "server/core/clock.h"
+#include "server/core/plain_http.h"
+#include "server/store/store.h"
+
+namespace hqserver {
+
+class Readouts;
+
+struct DashboardOptions {
+  std::string token;          // what `Authorization: Bearer` must carry
+  std::string webRoot;        // the folder of the pages and static files
+  bool secureCookie = false;  // the server is reached over TLS (through a proxy)
+  int64_t maxAgeMs = 60000;   // how old a figure may be when answered
+  bool warmUp = false;        // compute every read-out at start, behind the scenes
+  Clock clock = SystemNowMs;
+};
+
+// The token in `path`: the first line, 16 to 512 printable characters without blanks. The file
+// must be the owner's alone (no access for group or others), else it is refused.
+std::optional<std::string> ReadTokenFile(const std::string& path, std::string* error);
+
+// The dashboard folder beside the executable, or the build's, or nothing.
+std::string DefaultDashboardWebRoot();
+
+// The read-only live-ops dashboard under "/dashboard": pages, static files and the JSON
+// endpoints under "/dashboard/api/". Every answer but the sign-in form and the static files
+// needs the token, as a bearer token or as the cookie the sign-in sets. The store it is given
+// should be opened read-only; nothing here writes.
+class Dashboard {
+ public:
+  static constexpr const char* kPrefix = "/dashboard";
+
+  Dashboard(Store& store, DashboardOptions options);
+  ~Dashboard();
+
+  PlainResponse Handle(const PlainRequest& request);
+
+  Readouts& Figures() { return *readouts_; }
+
+ private:
+  bool Authorized(const PlainRequest& request) const;
+  PlainResponse SignIn(const PlainRequest& request);
+  PlainResponse Api(const PlainRequest& request, std::string_view path, std::string_view query);
+  PlainResponse Page(const PlainRequest& request, std::string_view path);
+  PlainResponse StaticFile(const PlainRequest& request, std::string_view relative);
+
+  DashboardOptions options_;
+  std::string tokenDigest_;   // of the token, so every comparison has one length
+  std::string cookieValue_;   // derived from the token: the token itself never sits in a browser
+  std::filesystem::path root_;
+  std::unique_ptr<Readouts> readouts_;
+};
+
+// The path below the web root that a static request names, or nothing: only letters, digits,
+// '-', '_', '.' and '/', no empty, "." or ".." segment and no segment starting with a dot.
+std::optional<std::string> SafeRelativePath(std::string_view path);
+// The file under `root` (canonical) that `relative` names, when it is a regular file whose real
+// path, symbolic links resolved, stays inside `root`.
+std::optional<std::filesystem::path> ResolveInside(const std::filesystem::path& root, const std::string& relative);
+
+}  // namespace hqserver

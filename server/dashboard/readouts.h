@@ -1,0 +1,81 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "server/core/clock.h"
+#include "server/store/store.h"
+
+namespace hqserver {
+
+// A span of whole UTC days, both ends included, as "YYYY-MM-DD".
+struct DayRange {
+  std::string from, to;  // empty: open on that side
+  bool Contains(const std::string& day) const {
+    return (from.empty() || day >= from) && (to.empty() || day <= to);
+  }
+};
+
+// Days since 1970-01-01 of a "YYYY-MM-DD" date between 2000 and 2100, else nothing.
+std::optional<int64_t> ParseDay(std::string_view text);
+// The range of the query fields `from` and `to`; an error text when one is not a date, the range
+// is reversed or longer than ten years.
+std::optional<DayRange> ParseDayRange(std::string_view from, std::string_view to, std::string* error);
+
+// The dashboard's figures as JSON texts, computed from a store that it only reads. Each read-out
+// is kept for `maxAgeMs`; an older one is answered at once while a thread of the read-outs
+// computes it anew, so only the very first request of a read-out waits for the store.
+class Readouts {
+ public:
+  Readouts(Store& store, Clock clock, int64_t maxAgeMs);
+  ~Readouts();
+
+  std::string Games();
+  // Nothing when the game does not exist.
+  std::optional<std::string> Funnel(int64_t gameId);
+  std::optional<std::string> Sessions(int64_t gameId, const DayRange& range);
+  std::optional<std::string> Revenue(int64_t gameId, const DayRange& range);
+  std::optional<std::string> Installs(int64_t gameId);
+  std::optional<std::string> AbTests(int64_t gameId);
+  std::optional<std::string> Devices(int64_t gameId);
+  bool GameExists(int64_t gameId);
+
+  // Computes every read-out of every game behind the scenes, so the first visitor does not wait.
+  void WarmUp();
+  // Returns once no read-out is being computed anew (tests).
+  void WaitIdle();
+
+  // The read-outs as computed now, past the cache (for measurements).
+  std::string Compute(const std::string& kind, int64_t gameId);
+
+ private:
+  struct Entry {
+    std::string text;
+    int64_t computedMs = 0;
+    bool ready = false;
+    bool computing = false;
+  };
+  using Key = std::pair<std::string, int64_t>;
+
+  std::string Cached(const std::string& kind, int64_t gameId);
+  void Refresher();
+
+  Store& store_;
+  Clock clock_;
+  int64_t maxAgeMs_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<Key, Entry> entries_;
+  std::deque<Key> stale_;
+  bool stopping_ = false;
+  std::thread refresher_;
+};
+
+}  // namespace hqserver
