@@ -12,6 +12,8 @@
 #include "app/game/model_viewer.h"
 #include "engine/anim/anim_components.h"
 #include "engine/assets/resources.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/sdl_audio_device.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/core/debug.h"
 #include "engine/core/random.h"
@@ -42,6 +44,7 @@ namespace {
 struct Options {
   bool headless = false;
   bool log = false;
+  bool mute = false;
   int levels = -1;  // stop after this many ended levels (-1: no limit)
   long frames = -1; // stop after this many frames (-1: no limit)
   std::string prefs;
@@ -79,6 +82,7 @@ void Usage(FILE* out) {
                "  --scene NAME         the boot scene (default Boot)\n"
                "  --sdk-log FILE       append every call to an outside SDK to FILE as JSON lines\n"
                "  --log                turn the framework's log output on\n"
+               "  --mute               no sound (headless, offscreen and screenshot runs are silent anyway)\n"
                "  --view-model FILE    show a glTF model instead (--clip NAME|N, --screenshot, --frames)\n"
                "  --help               this text\n");
 }
@@ -112,6 +116,8 @@ int Parse(int argc, char** argv, Options& o) {
       o.bot = true;
     } else if (a == "--log") {
       o.log = true;
+    } else if (a == "--mute") {
+      o.mute = true;
     } else if (a == "--levels" || a == "--frames" || a == "--level-seconds" || a == "--dt" || a == "--seed") {
       const char* v = value(a.c_str());
       if (!v) return 2;
@@ -240,6 +246,15 @@ int RunWindow(const Options& o) {
     std::fprintf(stderr, "deephaul: the renderer cannot draw: %s\n", error.c_str());
     return 1;
   }
+  // Sound only for a player at a window: headless, offscreen and screenshot
+  // runs keep the silent recorder. No audio output is no reason to stop.
+  if (!o.mute && !window.IsOffscreen() && o.screenshot.empty()) {
+    auto speakers = std::make_unique<engine::SdlAudioDevice>();
+    if (speakers->Open(error))
+      engine::Audio::SetDevice(std::move(speakers));
+    else
+      std::fprintf(stderr, "deephaul: no sound: %s\n", error.c_str());
+  }
   Session session(o);
   engine::World& world = session.world;
   window.SetPointerSink([](engine::PointerPhase phase, int id, engine::Vector2 position) {
@@ -307,7 +322,10 @@ int main(int argc, char** argv) {
   game::RegisterGameComponents();
 
   int rc = 0;
+  if (o.mute) engine::Audio::SetMuted(true);
   rc = o.headless ? RunHeadless(o) : RunWindow(o);
+  // The speakers close before SDL does.
+  engine::Audio::Reset();
   // The quit's save does not wait for a store another process is writing;
   // with no later save to come, what it could not keep is written now.
   vtx::PlayerStats::SaveDirtyStats(engine::PlayerPrefs::Lock::Wait);

@@ -2,6 +2,7 @@
 
 #include "engine/anim/anim_components.h"
 #include "engine/assets/type_info.h"
+#include "engine/audio/audio.h"
 #include "engine/path/path_components.h"
 #include "engine/physics/physics_components.h"
 #include "engine/sculpt/sculpt_components.h"
@@ -98,6 +99,7 @@ void RegisterGameComponents() {
 }
 
 void ResetGameStatics() {
+  engine::Audio::Reset();
   vtx::PlayerStats::ResetForTests();
   vtx::PlayerData::ResetStatsForTests();
   vtx::CoroutineController::Reset();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/assets/scene_loader.h"
+#include "engine/audio/audio.h"
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
 #include "engine/platform/player_prefs.h"
@@ -121,6 +122,9 @@ TEST_F(GameFlowTest, LevelsCycleAndOnlyAWinRaisesThePlayerLevel) {
     EXPECT_LE(c, 199);
   }
   EXPECT_EQ(world->FindObjectsOfType<DhLevelBehaviour>().size(), 1u) << "each attempt's level object is destroyed";
+  // Each ended level sounds its result.
+  EXPECT_EQ(engine::Audio::Recorder()->Count("win"), 3);
+  EXPECT_EQ(engine::Audio::Recorder()->Count("lose"), 2);
 }
 
 TEST_F(GameFlowTest, FirstCompletedLevelIsReportedOnceEvenWhenLost) {
