@@ -37,6 +37,7 @@
 #include "game/debug/bot_player.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
+#include "game/tutorial/fake_cursor.h"
 #include "sdks/recorder/sdk_recorder.h"
 
 namespace {
@@ -45,6 +46,7 @@ struct Options {
   bool headless = false;
   bool log = false;
   bool mute = false;
+  bool fakeCursor = false;
   int levels = -1;  // stop after this many ended levels (-1: no limit)
   long frames = -1; // stop after this many frames (-1: no limit)
   std::string prefs;
@@ -83,6 +85,8 @@ void Usage(FILE* out) {
                "  --sdk-log FILE       append every call to an outside SDK to FILE as JSON lines\n"
                "  --log                turn the framework's log output on\n"
                "  --mute               no sound (headless, offscreen and screenshot runs are silent anyway)\n"
+               "  --fake-cursor        a hand picture in place of the mouse pointer, for recordings\n"
+               "                       (K and L change the picture, space switches to the pointer)\n"
                "  --view-model FILE    show a glTF model instead (--clip NAME|N, --screenshot, --frames)\n"
                "  --help               this text\n");
 }
@@ -118,6 +122,8 @@ int Parse(int argc, char** argv, Options& o) {
       o.log = true;
     } else if (a == "--mute") {
       o.mute = true;
+    } else if (a == "--fake-cursor") {
+      o.fakeCursor = true;
     } else if (a == "--levels" || a == "--frames" || a == "--level-seconds" || a == "--dt" || a == "--seed") {
       const char* v = value(a.c_str());
       if (!v) return 2;
@@ -204,6 +210,9 @@ class Session {
     if (!world.LoadScene(_o.scene)) {
       std::fprintf(stderr, "deephaul: the scene '%s' could not be loaded\n", _o.scene.c_str());
       return false;
+    }
+    if (_o.fakeCursor) {
+      if (auto* cursor = world.FindObjectOfType<game::FakeCursor>(true)) cursor->GetGameObject()->SetActive(true);
     }
     if (_o.autoPlay && _o.bot) world.CreateGameObject("_Bot")->AddComponent<game::BotPlayer>();
     else if (_o.autoPlay) world.CreateGameObject("_AutoPlay")->AddComponent<game::AutoPlay>(_o.result, _o.levelSeconds);

@@ -35,6 +35,7 @@
 #include "game/player/player_behaviour.h"
 #include "game/player/player_rig_controller.h"
 #include "game/player/spline_movement_controller.h"
+#include "game/tutorial/tutorial_controller.h"
 
 using namespace game;
 
@@ -223,6 +224,29 @@ TEST_F(RunTest, PressDigReleaseThrowPileAndFinish) {
   EXPECT_EQ(results, (std::vector<bool>{true}));
   EXPECT_EQ(sounds->Count("win"), 1);
   EXPECT_EQ(sounds->Count("lose"), 0);
+}
+
+TEST_F(RunTest, TheTapHintShowsAtTheLevelStartAndGoesAtTheFirstPress) {
+  auto* tutorials = TutorialController::Instance();
+  ASSERT_NE(tutorials, nullptr);
+  engine::GameObject* view = world->Find("TapTutorial");
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(tutorials->ActiveTutorial(), nullptr) << "the level's start played a hint";
+  EXPECT_EQ(tutorials->ActiveTutorial()->GetGameObject(), view) << "the tap hint";
+  EXPECT_TRUE(view->ActiveInHierarchy());
+  EXPECT_EQ(tutorials->ActiveTutorial()->Text->GetText(), "Tap To Start");
+  EXPECT_EQ(follower->Speed(), 0.0f) << "the character waits for the tap";
+  engine::LogCapture log;
+  Press();
+  Frame();
+  Frame();
+  EXPECT_FALSE(view->ActiveSelf()) << "gone by the next frame";
+  EXPECT_EQ(tutorials->ActiveTutorial(), nullptr);
+  Release();
+  Press();  // later presses find no hint to end
+  Frames(2);
+  Release();
+  EXPECT_TRUE(log.OfType(engine::LogType::Error).empty());
 }
 
 TEST_F(RunTest, ARockInTheBallLosesAtOnce) {
