@@ -17,8 +17,10 @@ void SplineMovementController::Reflect(engine::TypeInfo<SplineMovementController
 void SplineMovementController::Start() {
   _splineController = GetGameObject()->GetComponent<engine::PathFollower>();
   // Looked up quietly: a level played without the boot scene has no hints.
-  if (auto* tutorials = GetGameObject()->GetWorld()->FindObjectOfType<TutorialController>())
-    tutorials->Play(TutorialType::Tap, nullptr, "Tap To Start", 1);
+  // A level restarted before its first tap finds the same hint still
+  // waiting for that tap, and leaves it showing.
+  auto* tutorials = GetGameObject()->GetWorld()->FindObjectOfType<TutorialController>();
+  if (tutorials && !tutorials->ActiveTutorial()) tutorials->Play(TutorialType::Tap, nullptr, "Tap To Start", 1);
   _pointerDown = InputController::PointerDown.Subscribe(this, &SplineMovementController::StartToMove);
   _levelCompleted = DhLevelBehaviour::LevelCompleted.Subscribe(this, &SplineMovementController::OnLevelComplete);
   _finishReached = PlayerBehaviour::FinishReached.Subscribe(this, &SplineMovementController::OnFinishReached);
