@@ -4,6 +4,9 @@ a cartoon hand, index finger up, white with a dark outline and a soft shadow,
 so it reads on the level's bright and dark parts alike. The fingertip (the
 point the hint shows) is at the top centre of the picture's upper half.
 
+Also the hold hint's marker, HoldRing.png: a soft white ring with a faint
+fill, which swells under the pressing finger.
+
 Drawn at four times its size and downsampled, so the edges are smooth.
 """
 from pathlib import Path
@@ -53,6 +56,19 @@ def main():
     d.ellipse([50 * s, 10 * s, 62 * s, 22 * s], fill=(236, 240, 252, 255))  # fingernail
     OUT.mkdir(parents=True, exist_ok=True)
     img.resize((SIZE, SIZE), Image.LANCZOS).save(OUT / "HandPointer.png", optimize=True)
+    ring()
+
+
+def ring():
+    s = SS
+    big = SIZE * s
+    img = Image.new("RGBA", (big, big), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.ellipse([6 * s, 6 * s, 122 * s, 122 * s], fill=(255, 255, 255, 70), outline=(255, 255, 255, 235),
+              width=9 * s)
+    glow = img.filter(ImageFilter.GaussianBlur(2 * s))
+    glow.alpha_composite(img)
+    glow.resize((SIZE, SIZE), Image.LANCZOS).save(OUT / "HoldRing.png", optimize=True)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,8 @@
 #include "app/game/model_viewer.h"
 #include "engine/anim/anim_components.h"
 #include "engine/assets/resources.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/sdl_audio_device.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/core/debug.h"
 #include "engine/core/random.h"
@@ -35,6 +37,7 @@
 #include "game/debug/bot_player.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
+#include "game/tutorial/fake_cursor.h"
 #include "sdks/recorder/sdk_recorder.h"
 
 namespace {
@@ -42,6 +45,8 @@ namespace {
 struct Options {
   bool headless = false;
   bool log = false;
+  bool mute = false;
+  bool fakeCursor = false;
   int levels = -1;  // stop after this many ended levels (-1: no limit)
   long frames = -1; // stop after this many frames (-1: no limit)
   std::string prefs;
@@ -79,6 +84,9 @@ void Usage(FILE* out) {
                "  --scene NAME         the boot scene (default Boot)\n"
                "  --sdk-log FILE       append every call to an outside SDK to FILE as JSON lines\n"
                "  --log                turn the framework's log output on\n"
+               "  --mute               no sound (headless, offscreen and screenshot runs are silent anyway)\n"
+               "  --fake-cursor        a hand picture in place of the mouse pointer, for recordings\n"
+               "                       (K and L change the picture, space switches to the pointer)\n"
                "  --view-model FILE    show a glTF model instead (--clip NAME|N, --screenshot, --frames)\n"
                "  --help               this text\n");
 }
@@ -112,6 +120,10 @@ int Parse(int argc, char** argv, Options& o) {
       o.bot = true;
     } else if (a == "--log") {
       o.log = true;
+    } else if (a == "--mute") {
+      o.mute = true;
+    } else if (a == "--fake-cursor") {
+      o.fakeCursor = true;
     } else if (a == "--levels" || a == "--frames" || a == "--level-seconds" || a == "--dt" || a == "--seed") {
       const char* v = value(a.c_str());
       if (!v) return 2;
@@ -199,6 +211,9 @@ class Session {
       std::fprintf(stderr, "deephaul: the scene '%s' could not be loaded\n", _o.scene.c_str());
       return false;
     }
+    if (_o.fakeCursor) {
+      if (auto* cursor = world.FindObjectOfType<game::FakeCursor>(true)) cursor->GetGameObject()->SetActive(true);
+    }
     if (_o.autoPlay && _o.bot) world.CreateGameObject("_Bot")->AddComponent<game::BotPlayer>();
     else if (_o.autoPlay) world.CreateGameObject("_AutoPlay")->AddComponent<game::AutoPlay>(_o.result, _o.levelSeconds);
     return true;
@@ -239,6 +254,15 @@ int RunWindow(const Options& o) {
   if (!renderer.Initialize(error)) {
     std::fprintf(stderr, "deephaul: the renderer cannot draw: %s\n", error.c_str());
     return 1;
+  }
+  // Sound only for a player at a window: headless, offscreen and screenshot
+  // runs keep the silent recorder. No audio output is no reason to stop.
+  if (!o.mute && !window.IsOffscreen() && o.screenshot.empty()) {
+    auto speakers = std::make_unique<engine::SdlAudioDevice>();
+    if (speakers->Open(error))
+      engine::Audio::SetDevice(std::move(speakers));
+    else
+      std::fprintf(stderr, "deephaul: no sound: %s\n", error.c_str());
   }
   Session session(o);
   engine::World& world = session.world;
@@ -307,7 +331,10 @@ int main(int argc, char** argv) {
   game::RegisterGameComponents();
 
   int rc = 0;
+  if (o.mute) engine::Audio::SetMuted(true);
   rc = o.headless ? RunHeadless(o) : RunWindow(o);
+  // The speakers close before SDL does.
+  engine::Audio::Reset();
   // The quit's save does not wait for a store another process is writing;
   // with no later save to come, what it could not keep is written now.
   vtx::PlayerStats::SaveDirtyStats(engine::PlayerPrefs::Lock::Wait);

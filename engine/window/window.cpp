@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/cursor.h"
 #include "engine/core/debug.h"
+#include "engine/core/keyboard.h"
 #include "engine/core/screen.h"
 
 namespace engine {
@@ -137,7 +139,22 @@ Vector2 Window::ToScreen(int x, int y) const {
 bool Window::PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(&e);
+  // The game decides whether the system pointer shows (a fake cursor hides it).
+  bool visible = Cursor::Visible();
+  if (_window && !_offscreen && visible != _cursorShown) {
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    _cursorShown = visible;
+  }
   return !_closeRequested;
+}
+
+static bool KeyCodeOf(int sym, KeyCode& key) {
+  switch (sym) {
+    case SDLK_SPACE: key = KeyCode::Space; return true;
+    case SDLK_k: key = KeyCode::K; return true;
+    case SDLK_l: key = KeyCode::L; return true;
+    default: return false;
+  }
 }
 
 void Window::HandleEvent(const void* raw) {
@@ -148,15 +165,18 @@ void Window::HandleEvent(const void* raw) {
       _closeRequested = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
+      Cursor::SetPosition(ToScreen(e.button.x, e.button.y));
       if (e.button.button == SDL_BUTTON_LEFT) {
         _mouseDown = true;
         if (_pointer) _pointer(PointerPhase::Down, 0, ToScreen(e.button.x, e.button.y));
       }
       break;
     case SDL_MOUSEMOTION:
+      Cursor::SetPosition(ToScreen(e.motion.x, e.motion.y));
       if (_mouseDown && _pointer) _pointer(PointerPhase::Move, 0, ToScreen(e.motion.x, e.motion.y));
       break;
     case SDL_MOUSEBUTTONUP:
+      Cursor::SetPosition(ToScreen(e.button.x, e.button.y));
       if (e.button.button == SDL_BUTTON_LEFT && _mouseDown) {
         _mouseDown = false;
         if (_pointer) _pointer(PointerPhase::Up, 0, ToScreen(e.button.x, e.button.y));
@@ -168,6 +188,8 @@ void Window::HandleEvent(const void* raw) {
       if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && _onBack) _onBack();
       else if (!e.key.repeat && _onKey && e.key.keysym.sym >= 32 && e.key.keysym.sym < 127)
         _onKey(static_cast<char>(e.key.keysym.sym));
+      // The keys the game itself listens to (the fake cursor's).
+      if (KeyCode key; !e.key.repeat && KeyCodeOf(e.key.keysym.sym, key)) Keyboard::Press(key);
       break;
     case SDL_MOUSEWHEEL:
       if (_onWheel) _onWheel(static_cast<float>(e.wheel.y));

@@ -58,7 +58,9 @@ class Window {
   // The device's back button: Escape on the desktop.
   void SetBackCallback(std::function<void()> cb) { _onBack = std::move(cb); }
   // Keys other than escape, by their character ('a', '1', ' ', ...), for the
-  // desktop-only tools; a held key repeats nothing.
+  // desktop-only tools; a held key repeats nothing. Space, K and L also reach
+  // engine::Keyboard, and the mouse's position engine::Cursor, whose
+  // visibility the window applies to the system pointer.
   void SetKeyCallback(std::function<void(char key)> cb) { _onKey = std::move(cb); }
   // Mouse wheel steps, positive away from the user.
   void SetWheelCallback(std::function<void(float steps)> cb) { _onWheel = std::move(cb); }
@@ -91,6 +93,7 @@ class Window {
   bool _ownsVideo = false;
   bool _closeRequested = false;
   bool _mouseDown = false;
+  bool _cursorShown = true;
   int _width = 0, _height = 0;
   PointerSink _pointer;
   std::function<void()> _onQuit;

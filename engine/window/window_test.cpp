@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "engine/core/cursor.h"
+#include "engine/core/keyboard.h"
 #include "engine/core/screen.h"
 
 using namespace engine;
@@ -106,6 +108,35 @@ TEST_F(WindowTest, MouseActsAsTheFingerWithTheOriginAtTheBottomLeft) {
   EXPECT_EQ(pointer[2].phase, PointerPhase::Up);
   EXPECT_EQ(pointer[2].pos, Vector2(30, 20));
   EXPECT_EQ(pointer[0].id, 0);
+}
+
+TEST_F(WindowTest, TheGamesKeysReachTheKeyboardAndTheMouseTheCursorHoveringOrNot) {
+  std::vector<KeyCode> keys;
+  auto token = Keyboard::KeyDown.Add([&](KeyCode k) { keys.push_back(k); });
+  auto key = [](SDL_Keycode sym, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.repeat = repeat ? 1 : 0;
+    SDL_PushEvent(&e);
+  };
+  key(SDLK_k);
+  key(SDLK_a);  // not one of the game's
+  key(SDLK_l);
+  key(SDLK_l, true);  // held: no repeat
+  key(SDLK_SPACE);
+  PushMouse(SDL_MOUSEMOTION, 5, 5);  // hovering: the cursor follows, no finger
+  window->PumpEvents();
+  Keyboard::KeyDown.Remove(token);
+  EXPECT_EQ(keys, (std::vector<KeyCode>{KeyCode::K, KeyCode::L, KeyCode::Space}));
+  EXPECT_EQ(Cursor::Position(), Vector2(5, 115));
+  EXPECT_TRUE(pointer.empty());
+  PushMouse(SDL_MOUSEBUTTONDOWN, 10, 20);
+  window->PumpEvents();
+  EXPECT_EQ(Cursor::Position(), Vector2(10, 100));
+  PushMouse(SDL_MOUSEBUTTONUP, 10, 20);
+  window->PumpEvents();
+  Cursor::Reset();
 }
 
 TEST_F(WindowTest, MinimiseAndFocusReportPauseAndFocus) {

@@ -2,6 +2,7 @@
 
 #include "engine/anim/anim_components.h"
 #include "engine/assets/type_info.h"
+#include "engine/audio/audio.h"
 #include "engine/path/path_components.h"
 #include "engine/physics/physics_components.h"
 #include "engine/sculpt/sculpt_components.h"
@@ -36,7 +37,7 @@
 #include "game/screens/in_game_panel.h"
 #include "game/screens/common_ui_controller.h"
 #include "game/screens/screens_components.h"
-#include "game/tutorial/tutorial_controller.h"
+#include "game/tutorial/tutorial_components.h"
 #include "engine/platform/http_client.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
@@ -78,7 +79,7 @@ void RegisterGameComponents() {
   RegisterLeaderboardComponents();
   RegisterEconomyComponents();
   RegisterScreensComponents();
-  ComponentRegistry::Register<TutorialController>();
+  RegisterTutorialComponents();
   ComponentRegistry::Register<SplineMovementController>();
   ComponentRegistry::Register<PlayerBehaviour>();
   ComponentRegistry::Register<PlayerAnimationController>();
@@ -98,6 +99,7 @@ void RegisterGameComponents() {
 }
 
 void ResetGameStatics() {
+  engine::Audio::Reset();
   vtx::PlayerStats::ResetForTests();
   vtx::PlayerData::ResetStatsForTests();
   vtx::CoroutineController::Reset();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/assets/scene_loader.h"
+#include "engine/audio/audio.h"
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
 #include "engine/platform/player_prefs.h"
@@ -27,7 +28,6 @@
 #include "game/screens/game_over_panel_params.h"
 #include "game/screens/in_game_panel.h"
 #include "game/tutorial/tap_tutorial.h"
-#include "game/tutorial/tutorial_controller.h"
 #include "services/analytics/vtx_analytics_controller.h"
 #include "sdks/engine_analytics/engine_analytics.h"
 #include "services/hq/vtx_hq.h"
@@ -121,6 +121,9 @@ TEST_F(GameFlowTest, LevelsCycleAndOnlyAWinRaisesThePlayerLevel) {
     EXPECT_LE(c, 199);
   }
   EXPECT_EQ(world->FindObjectsOfType<DhLevelBehaviour>().size(), 1u) << "each attempt's level object is destroyed";
+  // Each ended level sounds its result.
+  EXPECT_EQ(engine::Audio::Recorder()->Count("win"), 3);
+  EXPECT_EQ(engine::Audio::Recorder()->Count("lose"), 2);
 }
 
 TEST_F(GameFlowTest, FirstCompletedLevelIsReportedOnceEvenWhenLost) {
@@ -134,26 +137,23 @@ TEST_F(GameFlowTest, FirstCompletedLevelIsReportedOnceEvenWhenLost) {
 }
 
 TEST_F(GameFlowTest, TheTapHintOfALevelStartIsStoppedWhenTheLevelCompletes) {
+  engine::LogCapture log;
   Boot(AutoPlay::Result::Won);
-  // The boot scene's controller with a tap view; each level starts the hint
-  // as the track movement does, and AutoPlay never touches the screen.
-  auto* tutorials = world->FindObjectOfType<TutorialController>();
-  ASSERT_NE(tutorials, nullptr);
-  engine::GameObject* view = world->CreateGameObject("TapTutorial", tutorials->GetTransform());
-  auto* tap = view->AddComponent<TapTutorial>();
-  tap->HandImage = engine::RectTransform::Ensure(world->CreateGameObject("Hand", view->GetTransform()));
-  view->SetActive(false);
-  tutorials->SetTutorial(TutorialType::Tap, tap);
-  int hintsEnded = 0;
-  std::vector<bool> shownAtStart;
-  InGameController::GameStarted.Add([&] {
-    tutorials->Play(TutorialType::Tap, [&] { ++hintsEnded; }, "Tap To Start", 1);
-    shownAtStart.push_back(view->ActiveSelf());
-  });
+  // The boot scene's tap view; each level's start shows it, and AutoPlay
+  // never touches the screen, so only the level's end takes it away.
+  auto* tap = world->FindObjectOfType<TapTutorial>(true);
+  ASSERT_NE(tap, nullptr);
+  engine::GameObject* view = tap->GetGameObject();
+  std::vector<bool> shownAtEnd, hiddenAtNextStart;
+  DhLevelBehaviour::LevelCompleted.Add([&](bool) { shownAtEnd.push_back(view->ActiveSelf()); });
+  InGameController::GameStarted.Add([&] { hiddenAtNextStart.push_back(!view->ActiveSelf()); });
   PlayLevels(2);
-  world->RunFrames(2);
-  EXPECT_EQ(hintsEnded, 2) << "each level's hint ended with its level";
-  EXPECT_EQ(shownAtStart, std::vector<bool>(levels.size(), true)) << "and the next level's started afresh";
+  Settle();
+  EXPECT_EQ(shownAtEnd, (std::vector<bool>{true, true})) << "each level showed its hint to its end";
+  EXPECT_EQ(hiddenAtNextStart, std::vector<bool>(hiddenAtNextStart.size(), true))
+      << "and the next level started with none left over";
+  EXPECT_TRUE(view->ActiveSelf()) << "the third level's hint";
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "tutorial")) << "one hint at a time, never refused";
 }
 
 TEST_F(GameFlowTest, LevelCompleteCountsOnlyTheFirstCall) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/audio/audio.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -85,6 +86,7 @@ void CartBehaviour::OnSendItemsToCart(const std::vector<ObstacleBehaviour*>& ite
         .WithEase(engine::Ease::Flash, 1)  // one flash: the jump ends in the cart
         .WhenCompleted([landed] {
           if (!landed) return;
+          engine::Audio::Play("land");
           engine::Rigidbody* rb = landed->Rigidbody.Get();
           if (!rb) return;
           rb->SetIsKinematic(false);

@@ -1,5 +1,6 @@
 #include "game/digging/obstacle_behaviour.h"
 
+#include "engine/audio/audio.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -77,6 +78,7 @@ void ObstacleBehaviour::OnBallCollision() {
   if (!ball || !ball->MainParent) return;
   isOnBall = true;
   _shovelController->ItemsOnBall.push_back(this);
+  engine::Audio::Play("pickup");
   GetTransform()->SetParent(ball->MainParent.Get());
 }
 

@@ -1,5 +1,6 @@
 #include "game/digging/shovel_controller.h"
 
+#include "engine/audio/audio.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "game/digging/obstacle_behaviour.h"
@@ -31,6 +32,7 @@ void ShovelController::OnPointerDown(engine::Vector2) {
   if (!_soilBallPrefab || !_soilBallSpawnPoint) return;
   engine::GameObject* ball = engine::Resources::Instantiate(_soilBallPrefab, _soilBallSpawnPoint.Get());
   if (!ball) return;
+  engine::Audio::Play("dig");
   ball->GetTransform()->SetLocalPosition({0, 0, 0});
   ball->GetTransform()->SetLocalRotation(engine::Quaternion::Identity());
   // The ball registers itself when it starts; items touched before then
@@ -41,6 +43,7 @@ void ShovelController::OnPointerDown(engine::Vector2) {
 void ShovelController::OnTouchRelease() {
   RigState next = RigState::Idle;
   if (!ItemsOnBall.empty()) {
+    engine::Audio::Play("throw");
     SendItemsToCart.Raise(ItemsOnBall);
     ItemsOnBall.clear();
     next = RigState::Throw;

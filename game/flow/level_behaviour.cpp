@@ -1,5 +1,6 @@
 #include "game/flow/level_behaviour.h"
 
+#include "engine/audio/audio.h"
 #include "engine/render/material.h"
 #include "engine/render/render_settings.h"
 #include "framework/runtime/coroutine_controller.h"
@@ -31,6 +32,7 @@ void DhLevelBehaviour::LevelComplete(bool isSuccess, float delay) {
   if (_isCompleted) return;
   _isCompleted = true;
   if (auto* input = InputController::Instance()) input->Toggle(false);
+  engine::Audio::Play(isSuccess ? "win" : "lose");
   LevelCompleted.Raise(isSuccess);
   Complete(isSuccess, delay);
 }

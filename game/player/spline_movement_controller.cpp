@@ -5,6 +5,7 @@
 #include "game/flow/level_behaviour.h"
 #include "game/input/input_controller.h"
 #include "game/player/player_behaviour.h"
+#include "game/tutorial/tutorial_controller.h"
 
 namespace game {
 
@@ -15,6 +16,11 @@ void SplineMovementController::Reflect(engine::TypeInfo<SplineMovementController
 
 void SplineMovementController::Start() {
   _splineController = GetGameObject()->GetComponent<engine::PathFollower>();
+  // Looked up quietly: a level played without the boot scene has no hints.
+  // A level restarted before its first tap finds the same hint still
+  // waiting for that tap, and leaves it showing.
+  auto* tutorials = GetGameObject()->GetWorld()->FindObjectOfType<TutorialController>();
+  if (tutorials && !tutorials->ActiveTutorial()) tutorials->Play(TutorialType::Tap, nullptr, "Tap To Start", 1);
   _pointerDown = InputController::PointerDown.Subscribe(this, &SplineMovementController::StartToMove);
   _levelCompleted = DhLevelBehaviour::LevelCompleted.Subscribe(this, &SplineMovementController::OnLevelComplete);
   _finishReached = PlayerBehaviour::FinishReached.Subscribe(this, &SplineMovementController::OnFinishReached);

@@ -1,6 +1,7 @@
 #include "game/screens/moving_coin_animator.h"
 
 #include "engine/assets/type_info.h"
+#include "engine/audio/audio.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/tween/transform_tweens.h"
@@ -62,6 +63,7 @@ void MovingCoinAnimator::OnCoinLanded(int index) {
   if (coin) {
     coin->SetActive(false);
     engine::KillTweens(coin->GetTransform());
+    engine::Audio::Play("coin", 0.6f);
   }
   // Copies: a callback may start the next Move.
   auto first = _firstCoinCollected;

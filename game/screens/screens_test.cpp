@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -116,6 +117,7 @@ TEST_F(GameOverPanelTest, TheClaimPaysOnceWhenTheFirstCoinLandsAndCompletesASeco
 
   auto* animator = Find(root, "MovingCoins")->GetComponent<MovingCoinAnimator>();
   auto* currency = Find(root, "CurrencyElement")->GetComponent<CurrencyElement>();
+  engine::Audio::Recorder()->Clear();
   claim->Press();
   claim->Press();  // a second click of a claimed panel does nothing
   EXPECT_FALSE(claim->GetGameObject()->ActiveSelf());
@@ -131,6 +133,7 @@ TEST_F(GameOverPanelTest, TheClaimPaysOnceWhenTheFirstCoinLandsAndCompletesASeco
       },
       5.0f);
   EXPECT_NEAR(firstLanding + lastLanding, 0.05f * static_cast<float>(animator->Coins().size()) + 1.7f, 0.11f);
+  EXPECT_EQ(engine::Audio::Recorder()->Count("coin"), static_cast<int>(animator->Coins().size())) << "a ding per coin";
   EXPECT_EQ(completed, 0);
   EXPECT_NEAR(RunUntil([&] { return completed > 0; }, 3.0f), 1.0f, 0.11f);
   world.RunFrames(40, 0.05f);

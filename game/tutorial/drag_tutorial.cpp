@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/assets/type_info.h"
 #include "engine/tween/ease.h"
 #include "game/input/input_controller.h"
 
 namespace game {
+
+void DragTutorial::Reflect(engine::TypeInfo<DragTutorial>& type) {
+  type.Base<TutorialBase>();
+  type.Field("_pathTransforms", &DragTutorial::_pathTransforms);
+}
 
 engine::Vector3 DragTutorial::PointAlong(const std::vector<engine::Vector3>& points, float t) {
   if (points.empty()) return {};

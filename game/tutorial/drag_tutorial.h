@@ -15,6 +15,8 @@ class DragTutorial : public TutorialBase {
   void SetPath(std::vector<engine::Ptr<engine::Transform>> points) { _pathTransforms = std::move(points); }
   void Animate(std::function<void()> onComplete, const std::string& text, float speedMultiplier) override;
 
+  static void Reflect(engine::TypeInfo<DragTutorial>& type);
+
   // The point `t` (0..1) of the way along the polyline through `points`, at
   // an even pace over its length. Empty: the origin.
   static engine::Vector3 PointAlong(const std::vector<engine::Vector3>& points, float t);

@@ -1,9 +1,15 @@
 #include "game/tutorial/fake_cursor.h"
 
+#include "engine/assets/type_info.h"
 #include "engine/core/cursor.h"
 #include "engine/core/transform.h"
 
 namespace game {
+
+void FakeCursor::Reflect(engine::TypeInfo<FakeCursor>& type) {
+  type.Field("_cursors", &FakeCursor::_cursors);
+  type.Field("currentCursor", &FakeCursor::currentCursor);
+}
 
 void FakeCursor::OnEnable() {
   _keyDown = engine::Keyboard::KeyDown.Subscribe(this, &FakeCursor::OnKeyDown);

@@ -10,6 +10,11 @@
 #include "engine/core/keyboard.h"
 #include "engine/core/object.h"
 
+namespace engine {
+template <class T>
+class TypeInfo;
+}
+
 namespace game {
 
 class FakeCursor : public engine::Behaviour {
@@ -23,6 +28,8 @@ class FakeCursor : public engine::Behaviour {
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
+
+  static void Reflect(engine::TypeInfo<FakeCursor>& type);
 
  private:
   void OnKeyDown(engine::KeyCode key);

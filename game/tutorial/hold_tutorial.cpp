@@ -2,11 +2,18 @@
 
 #include <utility>
 
+#include "engine/assets/type_info.h"
 #include "engine/tween/ease.h"
 #include "engine/tween/transform_tweens.h"
 #include "game/input/input_controller.h"
 
 namespace game {
+
+void HoldTutorial::Reflect(engine::TypeInfo<HoldTutorial>& type) {
+  type.Base<TutorialBase>();
+  type.Field("holdPoint", &HoldTutorial::holdPoint);
+  type.Field("_initialScale", &HoldTutorial::_initialScale);
+}
 
 void HoldTutorial::Animate(std::function<void()> onComplete, const std::string& text, float speedMultiplier) {
   AnimateCommon(std::move(onComplete), text, speedMultiplier);

@@ -13,6 +13,8 @@ class HoldTutorial : public TutorialBase {
 
   void Animate(std::function<void()> onComplete, const std::string& text, float speedMultiplier) override;
 
+  static void Reflect(engine::TypeInfo<HoldTutorial>& type);
+
  protected:
   void OnClosed() override;
 

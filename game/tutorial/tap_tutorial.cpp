@@ -2,11 +2,17 @@
 
 #include <utility>
 
+#include "engine/assets/type_info.h"
 #include "engine/tween/ease.h"
 #include "engine/tween/transform_tweens.h"
 #include "game/input/input_controller.h"
 
 namespace game {
+
+void TapTutorial::Reflect(engine::TypeInfo<TapTutorial>& type) {
+  type.Base<TutorialBase>();
+  type.Field("_initialScale", &TapTutorial::_initialScale);
+}
 
 void TapTutorial::Animate(std::function<void()> onComplete, const std::string& text, float speedMultiplier) {
   AnimateCommon(std::move(onComplete), text, speedMultiplier);

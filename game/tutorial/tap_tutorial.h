@@ -10,6 +10,8 @@ class TapTutorial : public TutorialBase {
  public:
   void Animate(std::function<void()> onComplete, const std::string& text, float speedMultiplier) override;
 
+  static void Reflect(engine::TypeInfo<TapTutorial>& type);
+
  protected:
   void OnClosed() override;
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/assets/type_info.h"
 #include "engine/core/game_object.h"
 #include "engine/tween/tween.h"
 #include "engine/core/world.h"
@@ -9,6 +10,11 @@
 #include "game/input/input_controller.h"
 
 namespace game {
+
+void TutorialBase::Reflect(engine::TypeInfo<TutorialBase>& type) {
+  type.Field("HandImage", &TutorialBase::HandImage);
+  type.Field("Text", &TutorialBase::Text);
+}
 
 void TutorialBase::Animate(std::function<void()> onComplete, const std::string& text, float speedMultiplier) {
   AnimateCommon(std::move(onComplete), text, speedMultiplier);

@@ -11,6 +11,11 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 
+namespace engine {
+template <class T>
+class TypeInfo;
+}
+
 namespace game {
 
 class TutorialBase : public engine::Behaviour {
@@ -23,6 +28,8 @@ class TutorialBase : public engine::Behaviour {
   virtual void Animate(std::function<void()> onComplete, const std::string& text, float speedMultiplier);
   // The view closes within a frame.
   virtual void OnFinish() { IsClicked = true; }
+
+  static void Reflect(engine::TypeInfo<TutorialBase>& type);
 
  protected:
   // The part every hint shares; the subclasses start their hand's motion

@@ -10,6 +10,11 @@
 #include "game/tutorial/tutorial_base.h"
 #include "game/tutorial/tutorial_type.h"
 
+namespace engine {
+template <class T>
+class TypeInfo;
+}
+
 namespace game {
 
 class TutorialController : public vtx::SingletonBehaviour<TutorialController> {
@@ -22,6 +27,10 @@ class TutorialController : public vtx::SingletonBehaviour<TutorialController> {
 
   void SetTutorial(TutorialType type, TutorialBase* view) { _tutorialDictionary[type] = view; }
   TutorialBase* ActiveTutorial() const { return _activeTutorial.Get(); }
+
+  // Scene data names the views as a serializable dictionary:
+  //   "_tutorialDictionary": {"m_keys": ["Tap", "Hold"], "m_values": ["#tapTutorial", "#holdTutorial"]}
+  static void Reflect(engine::TypeInfo<TutorialController>& type);
 
  protected:
   void OnAwake() override {}

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/resources.h"
 #include "engine/core/cursor.h"
 #include "engine/core/keyboard.h"
+#include "engine/ui/ui_components.h"
 #include "game/tutorial/fake_cursor.h"
+#include "game/tutorial/tutorial_components.h"
 #include "game/tutorial/tutorial_test_support.h"
 
 namespace game {
@@ -205,6 +208,72 @@ TEST_F(FakeCursorTest, KeysStepThroughThePicturesAndSpaceSwitchesToTheSystemPoin
   world.Frame(1.0f / 60);
   EXPECT_FLOAT_EQ(pictures[1]->GetTransform()->Position().x, 300) << "follows the pointer";
   EXPECT_FLOAT_EQ(pictures[1]->GetTransform()->Position().y, 200);
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// The hint views as scene data names them: the table of kinds to views, the
+// hands, texts, hold marker, drag path and the fake cursor's pictures.
+TEST(TutorialSceneDataTest, TheTableAndTheViewsReadFromData) {
+  engine::RegisterUiComponents();
+  RegisterTutorialComponents();
+  engine::Debug::SetConsoleOutput(false);
+  engine::World world(engine::World::ClockMode::Manual);
+  engine::World::SetCurrent(&world);
+  vtx::CoroutineController::Reset();
+  auto view = [](const char* name, const char* type) {
+    return engine::Json{{"name", name},
+                        {"id", name},
+                        {"active", false},
+                        {"components", engine::Json::array({{{"type", type}, {"HandImage", "#hand"}}})}};
+  };
+  engine::Json hold = view("hold", "HoldTutorial");
+  hold["components"][0]["holdPoint"] = "#hand";
+  engine::Json drag = view("drag", "DragTutorial");
+  drag["components"][0]["_pathTransforms"] = engine::Json::array({"#hand", "#hand"});
+  engine::Json tree{
+      {"name", "Tutorials"},
+      {"components",
+       engine::Json::array({{{"type", "TutorialController"},
+                             {"_tutorialDictionary",
+                              {{"m_keys", {"Tap", "Hold", "Drag"}}, {"m_values", {"#tap", "#hold", "#drag"}}}}},
+                            {{"type", "FakeCursor"}, {"_cursors", {"#hand"}}, {"currentCursor", 0}}})},
+      {"children", engine::Json::array({{{"name", "Hand"}, {"id", "hand"}, {"components", {{{"type", "RectTransform"}}}}},
+                                        view("tap", "TapTutorial"), hold, drag})}};
+  engine::LogCapture log;
+  engine::GameObject* root = engine::Resources::InstantiateJson(tree, "tutorials.json", nullptr, &world);
+  ASSERT_NE(root, nullptr);
+  EXPECT_TRUE(log.OfType(engine::LogType::Error).empty()) << log.Entries().front().message;
+  auto* controller = root->GetComponent<TutorialController>();
+  for (TutorialType kind : {TutorialType::Tap, TutorialType::Hold, TutorialType::Drag}) {
+    controller->Play(kind, nullptr, "Go", 1);
+    TutorialBase* shown = controller->ActiveTutorial();
+    ASSERT_NE(shown, nullptr) << static_cast<int>(kind);
+    EXPECT_TRUE(shown->GetGameObject()->ActiveSelf());
+    EXPECT_NE(shown->HandImage, nullptr);
+    controller->StopActiveTutorial();
+    world.RunFrames(2, 1.0f / 60);
+    EXPECT_EQ(controller->ActiveTutorial(), nullptr);
+  }
+  controller->Play(TutorialType::Swipe, nullptr, "", 1);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "There is not a tutorial with type"));
+
+  // Unpaired lists are one clear error, and the table stays as it was.
+  log.Clear();
+  tree["components"][0]["_tutorialDictionary"]["m_keys"] = {"Tap"};
+  tree["components"].erase(1);
+  engine::GameObject* broken = engine::Resources::InstantiateJson(tree, "tutorials.json", nullptr, &world);
+  ASSERT_NE(broken, nullptr);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "differ in length"));
+  broken->GetComponent<TutorialController>()->Play(TutorialType::Tap, nullptr, "", 1);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "There is not a tutorial with type: Tap"));
+  engine::World::SetCurrent(nullptr);
+  vtx::CoroutineController::Reset();
+  engine::Debug::SetConsoleOutput(true);
 }
 
 }  // namespace

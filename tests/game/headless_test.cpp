@@ -177,6 +177,18 @@ TEST(HeadlessGameTest, TheBotPlaysAndReportsItemsAndCartValue) {
   EXPECT_EQ(run.errors.find("[error]"), std::string::npos) << "a level plays without a console error:\n" << run.errors;
 }
 
+// Near-white pixels in the middle of the screen, where the tap hint's hand
+// and text show (the sand, meadow and character have next to none).
+int HintInk(const std::vector<unsigned char>& rgb, int w, int h) {
+  int n = 0;
+  for (int y = h * 35 / 100; y < h * 70 / 100; ++y)
+    for (int x = w / 5; x < w * 4 / 5; ++x) {
+      const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+      n += p[0] > 235 && p[1] > 235 && p[2] > 235;
+    }
+  return n;
+}
+
 // Two moments of a run in progress, drawn offscreen by the real renderer while
 // the bot plays: the scene is full of colour (soil, meadow, sky, cart) and it
 // moves between the two frames.
@@ -221,4 +233,17 @@ TEST(HeadlessGameTest, ScreenshotsOfARunInProgressShowAMovingColourfulScene) {
   EXPECT_GT(soil, static_cast<int>(pixels / 60)) << "the sandy track";
   EXPECT_GT(grass, static_cast<int>(pixels / 20)) << "the meadows";
   EXPECT_GT(changed, static_cast<int>(pixels / 50)) << "the run moves on between the two frames";
+  EXPECT_LT(HintInk(a.rgb, a.w, a.h), static_cast<int>(pixels / 2000)) << "the bot's first press took the tap hint away";
+
+  // Nobody plays: the level waits for its first tap under the hint.
+  std::string png = dir.File("hint.png");
+  GameRun run = RunGame({"--prefs", dir.File("hint.sqlite"), "--auto", "off", "--screenshot", png, "--frames", "90"}, 0,
+                        "offscreen");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(png.c_str(), &w, &h, &n, 3);
+  ASSERT_NE(data, nullptr);
+  std::vector<unsigned char> hint(data, data + static_cast<std::size_t>(w) * h * 3);
+  stbi_image_free(data);
+  EXPECT_GT(HintInk(hint, w, h), w * h / 200) << "the hand and \"Tap To Start\" at the start of a level";
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/assets/scene_loader.h"
+#include "engine/audio/audio.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/screen.h"
@@ -34,6 +35,7 @@
 #include "game/player/player_behaviour.h"
 #include "game/player/player_rig_controller.h"
 #include "game/player/spline_movement_controller.h"
+#include "game/tutorial/tutorial_controller.h"
 
 using namespace game;
 
@@ -121,9 +123,13 @@ TEST_F(RunTest, PressDigReleaseThrowPileAndFinish) {
   auto* rig = PlayerRigController::Instance();
   ASSERT_NE(rig, nullptr);
   EXPECT_EQ(rig->LayerWeight(RigState::Idle), 1.0f);
+  engine::NullAudioDevice* sounds = engine::Audio::Recorder();
+  ASSERT_NE(sounds, nullptr) << "a test's run is silent and recorded";
+  sounds->Clear();
   Press();
   Frame();
   EXPECT_EQ(gameStarted, 1) << "the first press starts the run";
+  EXPECT_EQ(sounds->Names(), std::vector<std::string>{"dig"}) << "the shovel bites";
   Frames(60);
   EXPECT_EQ(rig->CurrentState(), RigState::Mine);
   EXPECT_NEAR(rig->LayerWeight(RigState::Mine), 1.0f, 1e-4f) << "the mine pose blends in over half a second";
@@ -154,6 +160,10 @@ TEST_F(RunTest, PressDigReleaseThrowPileAndFinish) {
   Release();
   Frame();
   ASSERT_EQ(batches.size(), 1u) << "one batch per release";
+  std::vector<std::string> heard{"dig"};
+  heard.insert(heard.end(), picked.size(), "pickup");
+  heard.push_back("throw");
+  EXPECT_EQ(sounds->Names(), heard) << "a pick-up sound per item, then one throw";
   EXPECT_EQ(batches[0], picked) << "all items, in pick-up order";
   EXPECT_TRUE(shovel->ItemsOnBall.empty());
   EXPECT_EQ(valueDuringSend, prices) << "the cart heard the same send, before this listener";
@@ -176,6 +186,8 @@ TEST_F(RunTest, PressDigReleaseThrowPileAndFinish) {
   }
   for (std::size_t n = 0; n < picked.size(); ++n)
     EXPECT_NEAR(landed[n], 1.0f + 0.2f * static_cast<float>(n), 2 * kDt) << "item " << n;
+  heard.insert(heard.end(), picked.size(), "land");
+  EXPECT_EQ(sounds->Names(), heard) << "each item lands in the cart with a sound";
 
   Press();  // a later press only digs
   Frame();
@@ -210,6 +222,31 @@ TEST_F(RunTest, PressDigReleaseThrowPileAndFinish) {
   EXPECT_GE(moveStopped, 1);
   Frames(30);
   EXPECT_EQ(results, (std::vector<bool>{true}));
+  EXPECT_EQ(sounds->Count("win"), 1);
+  EXPECT_EQ(sounds->Count("lose"), 0);
+}
+
+TEST_F(RunTest, TheTapHintShowsAtTheLevelStartAndGoesAtTheFirstPress) {
+  auto* tutorials = TutorialController::Instance();
+  ASSERT_NE(tutorials, nullptr);
+  engine::GameObject* view = world->Find("TapTutorial");
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(tutorials->ActiveTutorial(), nullptr) << "the level's start played a hint";
+  EXPECT_EQ(tutorials->ActiveTutorial()->GetGameObject(), view) << "the tap hint";
+  EXPECT_TRUE(view->ActiveInHierarchy());
+  EXPECT_EQ(tutorials->ActiveTutorial()->Text->GetText(), "Tap To Start");
+  EXPECT_EQ(follower->Speed(), 0.0f) << "the character waits for the tap";
+  engine::LogCapture log;
+  Press();
+  Frame();
+  Frame();
+  EXPECT_FALSE(view->ActiveSelf()) << "gone by the next frame";
+  EXPECT_EQ(tutorials->ActiveTutorial(), nullptr);
+  Release();
+  Press();  // later presses find no hint to end
+  Frames(2);
+  Release();
+  EXPECT_TRUE(log.OfType(engine::LogType::Error).empty());
 }
 
 TEST_F(RunTest, ARockInTheBallLosesAtOnce) {
@@ -224,6 +261,8 @@ TEST_F(RunTest, ARockInTheBallLosesAtOnce) {
   for (; frames < 5 && results.empty(); ++frames) Frame();
   EXPECT_LE(frames, 2) << "lost in the physics step that sees the rock";
   EXPECT_EQ(results, (std::vector<bool>{false}));
+  EXPECT_EQ(engine::Audio::Recorder()->Count("lose"), 1);
+  EXPECT_EQ(engine::Audio::Recorder()->Count("win"), 0);
 }
 
 TEST_F(RunTest, AShovelHitOnARockLosesAfterASecondAndBurstsTheShovel) {
