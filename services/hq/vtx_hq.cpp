@@ -244,7 +244,7 @@ void VtxHq::OpenStorePage() {
   std::string url = engine::Settings::GetString("store_prefix_ios") + _gameSettings.AppStoreId();
 #endif
   Log.Info("Opening store page: " + url);
-  engine::JavaClass(engine::DeviceBridge::kPlayerClass).CallStaticString("openURL", {url});
+  engine::DeviceBridge::OpenURL(url);
 }
 
 void VtxHq::Reset() {
