@@ -9,8 +9,9 @@ AdvertisingId& AdvertisingId::Instance() {
 
 bool AdvertisingId::Request(Answer answer) {
   Record("RequestAdvertisingIdentifier");
-  return Deliver(_delay, [id = _id, tracking = _trackingEnabled, answer = std::move(answer)] {
+  return Deliver(_delay, [id = _id, tracking = _trackingEnabled, twice = _answersTwice, answer = std::move(answer)] {
     if (answer) answer(id, tracking, "");
+    if (answer && twice) answer(id, tracking, "");
   });
 }
 
@@ -24,6 +25,7 @@ void AdvertisingId::Reset() {
   _id = ZeroId;
   _trackingEnabled = false;
   _delay = 0.3f;
+  _answersTwice = false;
   ClearCalls();
 }
 

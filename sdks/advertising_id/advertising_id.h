@@ -21,9 +21,12 @@ class AdvertisingId : public SdkRecorder {
   bool Request(Answer answer);
 
   void SetAnswer(std::string id, bool trackingEnabled, float delaySeconds = 0.3f);
+  // A platform that calls back twice with the same answer (tests).
+  void SetAnswersTwice(bool twice) { _answersTwice = twice; }
   void Reset();
 
  private:
+  bool _answersTwice = false;
   AdvertisingId() : SdkRecorder("advertising_id") {}
 
   std::string _id = ZeroId;

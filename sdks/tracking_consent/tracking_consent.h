@@ -23,9 +23,12 @@ class TrackingConsent : public SdkRecorder {
   void SetAnswer(int status, float delaySeconds = 1.0f);
   // The status as the platform has kept it (a later launch, tests).
   void SetStatus(int status) { _status = status; }
+  // A platform that calls back twice with the same answer (tests).
+  void SetAnswersTwice(bool twice) { _answersTwice = twice; }
   void Reset();
 
  private:
+  bool _answersTwice = false;
   TrackingConsent() : SdkRecorder("tracking_consent") {}
 
   int _status = 0;
