@@ -40,10 +40,10 @@ def panel(w, h):
 def glow(w, h):
     """A soft halo of the allow button's green, brighter in the middle."""
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    core = ms.smooth(lambda d, s, _i: d.rounded_rectangle([60 * s, 50 * s, (w - 60) * s, (h - 50) * s], 80 * s,
-                                                          fill=(150, 255, 120, 255)), w, h)
+    core = ms.smooth(lambda d, s, _i: d.rounded_rectangle([40 * s, 40 * s, (w - 40) * s, (h - 40) * s], 110 * s,
+                                                          fill=(70, 224, 96, 255)), w, h)
     img.alpha_composite(core)
-    return img.filter(ImageFilter.GaussianBlur(26))
+    return img.filter(ImageFilter.GaussianBlur(22))
 
 
 def circle_icon(size, fill, draw_inner):
@@ -129,7 +129,7 @@ def draw_sprites():
         "GreenButton": ms.card(620, 180, 90, ms.GREEN, ms.GREEN_DARK, 20, (255, 255, 255)),
         "BlueButton": ms.card(620, 180, 90, BLUE, BLUE_DARK, 20, (255, 255, 255)),
         "GreyButton": ms.card(520, 140, 70, GREY, GREY_DARK, 16),
-        "Glow": glow(760, 300),
+        "Glow": glow(820, 340),
         "ShieldIcon": shield_icon(240),
         "WifiOffIcon": wifi_off_icon(240),
         "UpdateIcon": update_icon(240),
@@ -176,8 +176,8 @@ def view(name, view_component, children):
 
 
 def idfa_overlay():
-    allow = ms.obj("AllowArea", [ms.rt((0, -300), (760, 300))], [
-        ms.obj("Glow", [ms.rt((0, 0), (760, 300)), image("Glow")], oid="glow"),
+    allow = ms.obj("AllowArea", [ms.rt((0, -300), (820, 340))], [
+        ms.obj("Glow", [ms.rt((0, 0), (820, 340)), image("Glow")], oid="glow"),
         button("AllowButton", "GreenButton", (620, 180), "ALLOW", 76, (0, 0), "allowButton"),
     ])
     return view("IDFAAuthorizationOverlay", {
