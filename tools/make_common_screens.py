@@ -195,7 +195,7 @@ def idfa_overlay():
 
 def consent_overlay():
     link_style = {"color": "#2F7BFF"}
-    links = ms.obj("Links", [ms.rt((0, -80), (820, 260))], [
+    links = ms.obj("Links", [ms.rt((0, -190), (820, 260))], [
         ms.obj("Privacy", [ms.rt((0, 60), (600, 90)), ms.text("Privacy Policy", 54, link_style["color"])],
                oid="privacyLink"),
         ms.obj("Terms", [ms.rt((0, -60), (600, 90)), ms.text("Terms of Use", 54, link_style["color"])],
@@ -208,7 +208,7 @@ def consent_overlay():
         card_panel("Panel", (940, 1240), [
             ms.obj("Icon", [ms.rt((0, 400), (240, 240)), image("InfoIcon")]),
             ms.obj("Title", [ms.rt((0, 210), (820, 100)), ms.text("BEFORE YOU PLAY", 68, INK)]),
-            ms.obj("LinkText", [ms.rt((0, 90), (820, 120)),
+            ms.obj("LinkText", [ms.rt((0, 90), (820, 130)),
                                 body("By playing you accept our privacy policy and terms of use:", 44, MUTED)],
                    [links], oid="linkText"),
             button("OkButton", "GreenButton", (620, 180), "OK", 80, (0, -440), "okButton",

@@ -143,5 +143,55 @@ TEST_F(CommonScreensRenderTest, TheUpdateRequiredPopupOffersTheUpdate) {
   EXPECT_GT(icon.b, icon.r + 0.3f) << "blue icon " << Str(icon);
 }
 
+// The views nothing in this game opens yet still look finished when opened.
+TEST_F(CommonScreensRenderTest, TheOtherCommonViewsLookFinished) {
+  struct Case {
+    const char* view;
+    bool popup;
+    const char* title;
+  };
+  for (Case c : {Case{"ConsentOverlay", false, "Title"}, Case{"AdsNotReadyOverlay", false, "Title"},
+                 Case{"NoAdsPopup", true, "Title"}}) {
+    SCOPED_TRACE(c.view);
+    if (c.popup)
+      VertexNavigation::Nav::Popup()->Register(c.view, VertexNavigation::NavigationType::Stack);
+    else
+      VertexNavigation::Nav::Overlay()->Open(c.view);
+    world.RunFor(1.0f);
+    Render(c.view);
+    engine::GameObject* view = Find(root, c.view);
+    ExpectFinishedPanel(view, c.title);
+    if (std::string(c.view) == "ConsentOverlay") {
+      engine::Color link = Pixel(0, 0);
+      int blue = 0;
+      engine::Rect r = ScreenRect(Find(view, "Privacy"));
+      for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); y += 2)
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+          link = Pixel(static_cast<float>(x), static_cast<float>(y));
+          if (link.b > 0.8f && link.r < 0.4f) ++blue;
+        }
+      EXPECT_GT(blue, 20) << "the link reads as a link";
+    }
+    if (c.popup)
+      VertexNavigation::Nav::Popup()->CloseNow();
+    else
+      VertexNavigation::Nav::Overlay()->Close();
+    world.RunFor(1.0f);
+  }
+
+  VertexNavigation::Nav::Overlay()->Open("LoadingOverlay");
+  world.RunFor(1.0f);
+  Render("LoadingOverlay");
+  engine::GameObject* ring = Find(Find(root, "LoadingOverlay"), "Ring");
+  int gold = 0;
+  engine::Rect r = ScreenRect(ring);
+  for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); y += 2)
+    for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); x += 2) {
+      engine::Color c = Pixel(static_cast<float>(x), static_cast<float>(y));
+      if (c.r > 0.7f && c.g > 0.5f && c.b < 0.4f) ++gold;
+    }
+  EXPECT_GT(gold, 30) << "the turning ring";
+}
+
 }  // namespace
 }  // namespace game
