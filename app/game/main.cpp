@@ -19,6 +19,7 @@
 #include "engine/core/random.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
+#include "engine/platform/device_bridge.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render/gles_backend.h"
 #include "engine/render/render_components.h"
@@ -279,6 +280,9 @@ int RunWindow(const Options& o) {
   window.SetPauseCallback([&world](bool paused) { world.SetPaused(paused); });
   window.SetFocusCallback([&world](bool focused) { world.SetFocused(focused); });
   if (!session.Boot()) return 1;
+  // A player's links (store page, privacy policy) open in the browser; a
+  // screenshot run only records them.
+  engine::DeviceBridge::SetLaunchesUrls(o.screenshot.empty());
 
   // Screenshots are taken on the manual clock so that frame N always shows
   // the same moment; a player gets the steady clock.

@@ -1,5 +1,7 @@
 #include "engine/platform/device_bridge.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -8,6 +10,9 @@
 
 #include "engine/core/debug.h"
 #include "engine/platform/keyed_hash.h"
+#include "engine/platform/settings.h"
+
+extern char** environ;
 
 namespace engine {
 namespace {
@@ -15,6 +20,9 @@ namespace {
 struct BridgeState {
   std::vector<BridgeCall> calls;
   std::optional<std::string> deviceIdOverride;
+  std::vector<std::string> openedUrls;
+  std::vector<pid_t> openers;
+  bool launchesUrls = false;
 };
 
 BridgeState& State() {
@@ -44,6 +52,27 @@ std::string MachineId() {
   char host[256] = {};
   if (gethostname(host, sizeof(host) - 1) == 0 && host[0]) return host;
   return "unknown-machine";
+}
+
+// Opener processes that have ended are collected, so none lingers as a zombie.
+void ReapOpeners(bool wait) {
+  auto& openers = State().openers;
+  for (auto it = openers.begin(); it != openers.end();) {
+    int status = 0;
+    pid_t done = waitpid(*it, &status, wait ? 0 : WNOHANG);
+    if (done == 0) {
+      ++it;
+    } else {
+      it = openers.erase(it);
+    }
+  }
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
 }
 
 }  // namespace
@@ -81,13 +110,57 @@ std::string JavaClass::CallStaticString(std::string_view method, const std::vect
 }
 
 const std::vector<BridgeCall>& DeviceBridge::Calls() { return State().calls; }
-void DeviceBridge::ClearCalls() { State().calls.clear(); }
+void DeviceBridge::ClearCalls() {
+  State().calls.clear();
+  State().openedUrls.clear();
+}
 void DeviceBridge::Record(BridgeCall call) { State().calls.push_back(std::move(call)); }
 
 std::string DeviceBridge::DesktopDeviceId() {
   if (auto& o = State().deviceIdOverride) return *o;
   return DeviceIdFor(MachineId(), static_cast<std::uint32_t>(getuid()));
 }
+
+bool DeviceBridge::IsOpenableUrl(std::string_view url) {
+  std::size_t rest = 0;
+  if (StartsWithNoCase(url, "https://")) rest = 8;
+  else if (StartsWithNoCase(url, "http://")) rest = 7;
+  else return false;
+  if (url.size() == rest || url[rest] == '/') return false;  // no host
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+bool DeviceBridge::OpenURL(const std::string& url) {
+  Record({BridgeCall::Kind::CallStatic, kPlayerClass, "openURL", {url}});
+  if (!IsOpenableUrl(url)) {
+    Debug::LogWarning("DeviceBridge: only http and https links are opened here, not '" + url + "'");
+    return false;
+  }
+  State().openedUrls.push_back(url);
+  if (!State().launchesUrls) return true;
+  ReapOpeners(false);
+  std::string opener = Settings::GetString("url_opener", "xdg-open");
+  if (opener.empty()) opener = "xdg-open";
+  // The link is one argument of the opener, started directly: nothing in it
+  // reaches a shell.
+  std::vector<char*> argv{opener.data(), const_cast<char*>(url.c_str()), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) {
+    Debug::LogError("DeviceBridge: '" + opener + "' could not be started to open a link (error " +
+                    std::to_string(rc) + ")");
+    return false;
+  }
+  State().openers.push_back(pid);
+  return true;
+}
+
+void DeviceBridge::SetLaunchesUrls(bool launches) { State().launchesUrls = launches; }
+bool DeviceBridge::LaunchesUrls() { return State().launchesUrls; }
+const std::vector<std::string>& DeviceBridge::OpenedUrls() { return State().openedUrls; }
+void DeviceBridge::WaitForLaunches() { ReapOpeners(true); }
 
 void DeviceBridge::SetDeviceIdOverride(std::optional<std::string> id) { State().deviceIdOverride = std::move(id); }
 

@@ -67,6 +67,26 @@ class DeviceBridge {
   // 16 lower-case hex digits of a hash of the machine's id and the user.
   static std::string DeviceIdFor(std::string_view machineId, std::uint32_t uid);
 
+  // Opens a link with the system's URL handler, the way the activity's
+  // "openURL" does on the phone; the call is recorded like any other. On the
+  // desktop only http and https links are handed on, to the opener program
+  // ("url_opener" setting, xdg-open by default) as its single argument,
+  // started directly and never through a shell. Anything else is refused
+  // with a warning. False when the link was refused or could not be handed on.
+  static bool OpenURL(const std::string& url);
+  // Whether OpenURL may hand a link to the desktop at all. Off until the
+  // game's window turns it on, so tests and headless runs only record.
+  static void SetLaunchesUrls(bool launches);
+  static bool LaunchesUrls();
+  // The links OpenURL accepted, in order (handed on, or only recorded while
+  // launching is off).
+  static const std::vector<std::string>& OpenedUrls();
+  // True for an absolute http or https link without blanks or control
+  // characters: what the desktop opener is ever given.
+  static bool IsOpenableUrl(std::string_view url);
+  // Waits for the opener processes started so far (tests).
+  static void WaitForLaunches();
+
  private:
   friend class JavaObject;
   friend class JavaClass;

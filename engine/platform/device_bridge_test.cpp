@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "engine/core/debug.h"
+#include "engine/platform/settings.h"
+#include "engine/platform/test_temp_dir.h"
 
 namespace engine {
 namespace {
@@ -14,6 +21,9 @@ class DeviceBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override { DeviceBridge::ClearCalls(); }
   void TearDown() override {
+    DeviceBridge::WaitForLaunches();
+    DeviceBridge::SetLaunchesUrls(false);
+    Settings::Unset("url_opener");
     DeviceBridge::ClearCalls();
     DeviceBridge::SetDeviceIdOverride(std::nullopt);
   }
@@ -67,6 +77,68 @@ TEST_F(DeviceBridgeTest, OtherLookupsGetNoAnswer) {
   ASSERT_EQ(DeviceBridge::Calls().size(), 4u);
   EXPECT_EQ(DeviceBridge::Calls()[0].arguments, (std::vector<std::string>{"null", "android_id"}));
   EXPECT_EQ(DeviceBridge::Calls()[3].target, "null");
+}
+
+TEST_F(DeviceBridgeTest, OnlyWebLinksAreHandedOn) {
+  struct Case {
+    const char* url;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"https://deephaul.example/privacy", true},
+      {"HTTP://deephaul.example/terms?lang=en&x=1", true},
+      {"https://deephaul.example/a$(touch%20x);b", true},  // no shell ever sees it
+      {"market://details?id=com.studio.deephaul", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"--help", false},
+      {"https://", false},
+      {"https:///path", false},
+      {"https://deephaul.example/a b", false},
+      {"https://deephaul.example/\n--new-window", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    std::string url = c.url;
+    LogCapture log;
+    EXPECT_EQ(DeviceBridge::OpenURL(url), c.opened) << url;
+    EXPECT_EQ(log.OfType(LogType::Warning).size(), c.opened ? 0u : 1u) << url;
+  }
+  // Every call is on the record, refused or not; only the accepted were opened.
+  ASSERT_EQ(DeviceBridge::Calls().size(), std::size(cases));
+  EXPECT_EQ(DeviceBridge::Calls()[3], (BridgeCall{Kind::CallStatic, DeviceBridge::kPlayerClass, "openURL",
+                                                  {"market://details?id=com.studio.deephaul"}}));
+  EXPECT_EQ(DeviceBridge::OpenedUrls(), (std::vector<std::string>{cases[0].url, cases[1].url, cases[2].url}));
+}
+
+TEST_F(DeviceBridgeTest, TheOpenerGetsTheLinkAsItsOnlyArgument) {
+  testing::TempDir dir;
+  const std::string out = dir.File("args.txt");
+  const std::string opener = dir.File("opener.sh");
+  {
+    std::ofstream script(opener);
+    script << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << out << "'\n";
+  }
+  chmod(opener.c_str(), 0755);
+  Settings::Set("url_opener", opener);
+
+  const std::string tricky = "https://deephaul.example/p?a=1&b='2';touch${IFS}" + dir.File("pwned");
+  EXPECT_TRUE(DeviceBridge::OpenURL(tricky)) << "recorded only while launching is off";
+  DeviceBridge::SetLaunchesUrls(true);
+  EXPECT_TRUE(DeviceBridge::OpenURL(tricky));
+  EXPECT_FALSE(DeviceBridge::OpenURL("ftp://deephaul.example/x"));
+  DeviceBridge::WaitForLaunches();
+
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "1|" + tricky + "\n") << "one start, one argument, the link unchanged";
+  EXPECT_FALSE(std::filesystem::exists(dir.File("pwned")));
+
+  Settings::Set("url_opener", dir.File("no-such-opener"));
+  LogCapture log;
+  EXPECT_FALSE(DeviceBridge::OpenURL("https://deephaul.example/"));
+  EXPECT_EQ(log.OfType(LogType::Error).size(), 1u);
 }
 
 }  // namespace

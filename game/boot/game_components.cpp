@@ -49,8 +49,10 @@
 #include "services/analytics/vtx_facebook_controller.h"
 #include "services/analytics/vtx_hq_apps_flyer_controller.h"
 #include "services/analytics/vtx_hq_idfa_controller.h"
+#include "sdks/advertising_id/advertising_id.h"
 #include "sdks/attribution/attribution.h"
 #include "sdks/social/social.h"
+#include "sdks/tracking_consent/tracking_consent.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
 
@@ -117,6 +119,8 @@ void ResetGameStatics() {
   vtx::VtxFacebookController::Reset();
   sdk::Attribution::Instance().Reset();
   sdk::Social::Instance().Reset();
+  sdk::TrackingConsent::Instance().Reset();
+  sdk::AdvertisingId::Instance().Reset();
   GameController::InsufficientFundOccured.Clear();
   GameController::Initialized.Clear();
   InGameController::GameStarted.Clear();

@@ -1,14 +1,23 @@
 #include "game/screens/common_ui_controller.h"
 
+#include <memory>
+
+#include "engine/core/debug.h"
 #include "framework/navigation/nav.h"
+#include "framework/navigation/overlay_manager.h"
 #include "framework/navigation/popup_manager.h"
+#include "game/screens/idfa_authorization_overlay_params.h"
+#include "services/analytics/vtx_hq_idfa_controller.h"
 #include "services/hq/vtx_hq_controller_base.h"
 
 namespace game {
 
 void CommonUiController::Initialize() {
-  if (_updateRequiredSubscription) return;
-  _updateRequiredSubscription = vtx::VtxHqControllerBase::UpdateRequired.Subscribe([] { OnUpdateRequired(); });
+  if (!_updateRequiredSubscription)
+    _updateRequiredSubscription = vtx::VtxHqControllerBase::UpdateRequired.Subscribe([] { OnUpdateRequired(); });
+  if (!_consentSubscription)
+    _consentSubscription = vtx::VtxHqIDFAController::IDFACustomUiAuthorizationInitiated.Subscribe(
+        [](bool openedAtStart, bool isInitial) { OnIDFACustomUiAuthorizationInitiated(openedAtStart, isInitial); });
 }
 
 void CommonUiController::OnUpdateRequired() {
@@ -16,6 +25,45 @@ void CommonUiController::OnUpdateRequired() {
     popups->Register(UpdateRequiredPopupType, VertexNavigation::NavigationType::Stack);
 }
 
-void CommonUiController::Reset() { _updateRequiredSubscription = {}; }
+void CommonUiController::OnIDFACustomUiAuthorizationInitiated(bool openedAtStart, bool isInitial) {
+  _openedAtStart = openedAtStart;
+  _isInitial = isInitial;
+  auto* overlays = VertexNavigation::Nav::Overlay();
+  if (overlays && overlays->ActiveView()) {
+    // One wait is enough however many requests come meanwhile: the last
+    // request's flags are the ones shown.
+    if (!_overlayClosedSubscription)
+      _overlayClosedSubscription = overlays->Closed.Subscribe([](const std::string& type) { OverlayOnClosed(type); });
+    return;
+  }
+  OpenConsentOverlay();
+}
+
+void CommonUiController::OverlayOnClosed(const std::string&) {
+  _overlayClosedSubscription = {};
+  OpenConsentOverlay();
+}
+
+void CommonUiController::OpenConsentOverlay() {
+  auto* overlays = VertexNavigation::Nav::Overlay();
+  VertexNavigation::ContentBase* opened = nullptr;
+  if (overlays)
+    opened = overlays->Open(std::make_shared<IDFAAuthorizationOverlayParams>(
+        _openedAtStart, _isInitial, IDFAAuthorizationOverlayType, false, true, true));
+  if (!opened) {
+    // Without the overlay nobody would ever decide: the attempt ends here
+    // and whoever waits for it goes on.
+    engine::Debug::LogError("CommonUiController: the consent overlay could not be opened");
+    vtx::VtxHqIDFAController::ExecuteCallback();
+  }
+}
+
+void CommonUiController::Reset() {
+  _updateRequiredSubscription = {};
+  _consentSubscription = {};
+  _overlayClosedSubscription = {};
+  _openedAtStart = false;
+  _isInitial = false;
+}
 
 }  // namespace game

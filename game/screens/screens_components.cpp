@@ -1,7 +1,14 @@
 #include "game/screens/screens_components.h"
 
 #include "engine/assets/type_info.h"
+#include "game/screens/ads_not_ready_overlay.h"
+#include "game/screens/common_ui_starter.h"
+#include "game/screens/consent_overlay.h"
 #include "game/screens/currency_element.h"
+#include "game/screens/idfa_authorization_overlay.h"
+#include "game/screens/loading_overlay.h"
+#include "game/screens/no_ads_popup.h"
+#include "game/screens/vtx_button.h"
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
 #include "game/screens/loading_panel.h"
@@ -23,6 +30,13 @@ void RegisterScreensComponents() {
   engine::ComponentRegistry::Register<NoInternetOverlay>();
   engine::ComponentRegistry::Register<UpdateRequiredPopup>();
   engine::ComponentRegistry::Register<UIScaleUtility>();
+  engine::ComponentRegistry::Register<IDFAAuthorizationOverlay>();
+  engine::ComponentRegistry::Register<ConsentOverlay>();
+  engine::ComponentRegistry::Register<LoadingOverlay>();
+  engine::ComponentRegistry::Register<AdsNotReadyOverlay>();
+  engine::ComponentRegistry::Register<NoAdsPopup>();
+  engine::ComponentRegistry::Register<VtxButton>();
+  engine::ComponentRegistry::Register<CommonUiStarter>();
 }
 
 }  // namespace game

@@ -1,6 +1,9 @@
 #include "services/analytics/vtx_hq_idfa_controller.h"
 
 #include "engine/platform/player_prefs.h"
+#include "sdks/tracking_consent/tracking_consent.h"
+#include "services/hq/vtx_hq_config.h"
+#include "services/hq/vtx_hq_controller_base.h"
 
 namespace vtx {
 
@@ -32,23 +35,86 @@ VtxHqIDFAController::RemoteVariables& VtxHqIDFAController::Variables() {
   return variables;
 }
 
+namespace {
+
+IDFAAuthorizationStatus FromPlatform(int status) {
+  switch (status) {
+    case 0: return IDFAAuthorizationStatus::NotDetermined;
+    case 1: return IDFAAuthorizationStatus::Restricted;
+    case 2: return IDFAAuthorizationStatus::Denied;
+    case 3: return IDFAAuthorizationStatus::Authorized;
+    default: return IDFAAuthorizationStatus::Denied;
+  }
+}
+
+}  // namespace
+
 void VtxHqIDFAController::Initialize() {
+  // HQ's boot starts the consent flow through this, once its gate is open.
+  VtxHqControllerBase::SetAuthorizationStarter(
+      [](bool overrideInterval, bool atStart) { TryToInitiateAuthorization(overrideInterval, atStart, nullptr); });
   if (_initialized) return;
   auto& v = Variables();
   if (!v.enabled) v.Create();
   _initialized = true;
+  _status = VtxHqConfig::IsIOS() ? FromPlatform(sdk::TrackingConsent::Instance().Status())
+                                 : IDFAAuthorizationStatus::NotNecessary;
 }
 
-void VtxHqIDFAController::TryToInitiateAuthorization(bool, bool, std::function<void()> callback) {
+void VtxHqIDFAController::TryToInitiateAuthorization(bool overrideInterval, bool atStart,
+                                                     std::function<void()> callback) {
   _callback = std::move(callback);
-  IsAuthorizationNeeded();
-  ExecuteCallback();
+  if (!IsAuthorizationNeeded() || _status != IDFAAuthorizationStatus::NotDetermined || !AuthorizationEnabled() ||
+      IDFAAuthorizationRequested() || _requestPending) {
+    ExecuteCallback();
+    return;
+  }
+  int tries = IDFAAuthorizationTotalTryCount() + 1;
+  SetIDFAAuthorizationTotalTryCount(tries);
+  bool isInitial = !IDFAAuthorizationInGameInitialShown();
+  int threshold = AuthorizationInitialThreshold();
+  int interval = AuthorizationInterval();
+  bool due = overrideInterval || (isInitial ? tries >= threshold
+                                            : interval > 0 && tries > threshold && (tries - threshold) % interval == 0);
+  _log.Info("Authorization try " + std::to_string(tries) + (due ? ": prompting" : ": not yet"), "TryToInitiate");
+  if (!due) {
+    ExecuteCallback();
+    return;
+  }
+  if (isInitial) SetIDFAAuthorizationInGameInitialShown(true);
+  TriggerRequestAuthorization(atStart, isInitial);
 }
 
-void VtxHqIDFAController::RequestAuthorization(bool, bool) {
-  if (!AuthorizationEnabled() || IDFAAuthorizationRequested()) return;
+void VtxHqIDFAController::RequestAuthorization(bool atStart, bool isInitial) {
+  if (!AuthorizationEnabled() || IDFAAuthorizationRequested() || _requestPending) {
+    // Where a prompt exists, whoever waits for this attempt is not left
+    // waiting for an answer that will not come.
+    if (VtxHqConfig::IsIOS()) {
+      _log.Info("Authorization is disabled or was already requested.", "RequestAuthorization");
+      if (!_requestPending) ExecuteCallback();
+    }
+    return;
+  }
   engine::PlayerPrefs::SetInt(IdfaAuthorizationRequestedKey, 1);
-  IsAuthorizationNeeded();
+  if (!IsAuthorizationNeeded()) return;
+  _requestPending = true;
+  IDFANativeUiAuthorizationInitiated(atStart, isInitial, IDFAAuthorizationTotalTryCount());
+  int generation = _generation;
+  sdk::TrackingConsent::Instance().RequestAuthorization([generation](int status) {
+    if (generation == _generation) OnAuthorizationAnswer(status);
+  });
+}
+
+void VtxHqIDFAController::OnAuthorizationAnswer(int platformStatus) {
+  // The prompt answers once; a second answer changes nothing.
+  if (!_requestPending) return;
+  _requestPending = false;
+  if (platformStatus < 0 || platformStatus > 3)
+    _log.Warning("Unknown authorization status " + std::to_string(platformStatus) + "; taken as Denied.");
+  _status = FromPlatform(platformStatus);
+  _log.Info("Authorization status: " + ToString(_status));
+  AuthorizationStatusChanged(_status);
+  ExecuteCallback();
 }
 
 void VtxHqIDFAController::ExecuteCallback() {
@@ -59,13 +125,14 @@ void VtxHqIDFAController::ExecuteCallback() {
 }
 
 bool VtxHqIDFAController::IsAuthorizationNeeded() {
+  if (VtxHqConfig::IsIOS()) return true;
   _log.Info("Request Authorization is ONLY avaliable in iOS");
   return false;
 }
 
 void VtxHqIDFAController::TriggerRequestAuthorization(bool atStart, bool isInitial) {
   if (!AuthorizationWithCustomUi()) {
-    RequestAuthorization(false, false);
+    RequestAuthorization(atStart, isInitial);
   } else {
     IDFACustomUiAuthorizationInitiated(atStart, isInitial);
   }
@@ -103,6 +170,9 @@ bool VtxHqIDFAController::AuthorizationWithCustomUi() { return _initialized ? Va
 void VtxHqIDFAController::Reset() {
   if (_initialized) Variables().Clear();
   _initialized = false;
+  _requestPending = false;
+  ++_generation;
+  VtxHqControllerBase::SetAuthorizationStarter(nullptr);
   _callback = nullptr;
   _status = IDFAAuthorizationStatus::NotNecessary;
   AuthorizationStatusChanged.Clear();

@@ -1,8 +1,16 @@
 #pragma once
 // VtxHqIDFAController: the tracking-authorization state and the rules around
-// the platform's consent prompt. This platform has no such prompt: the state
-// stays NotNecessary, no prompt is ever needed and a request completes at
-// once. The preference keys keep the counters a prompting platform needs.
+// the platform's consent prompt. Android has no such prompt: the state stays
+// NotNecessary, no prompt is ever needed and a request completes at once.
+//
+// On iOS the state starts as the platform has kept it. While it is
+// NotDetermined and nothing was requested yet, each attempt counts a try
+// ("idfaAuthorizationTotalTryCount"); the first prompt comes at the try
+// "idfaAuthorizationInitialThreshold" (it is the initial one), later ones at
+// every "idfaAuthorizationInterval"-th try after it, and an attempt with
+// overrideInterval prompts at once. A prompt is the game's own consent
+// overlay first when "idfaAuthorizationWithCustomUi" is on, else the
+// platform's. The platform is asked once per install.
 #include <functional>
 #include <memory>
 
@@ -34,6 +42,8 @@ class VtxHqIDFAController {
   static void TriggerRequestAuthorization(bool atStart, bool isInitial);
 
   static IDFAAuthorizationStatus AuthorizationStatus() { return _status; }
+  // The platform's prompt is up and its answer has not come yet.
+  static bool IsRequestPending() { return _requestPending; }
 
   static bool IDFAAuthorizationRequested();
   static int IDFAAuthorizationTotalTryCount();
@@ -52,7 +62,11 @@ class VtxHqIDFAController {
  private:
   struct RemoteVariables;
   static RemoteVariables& Variables();
+  static void OnAuthorizationAnswer(int platformStatus);
   static inline bool _initialized = false;
+  static inline bool _requestPending = false;
+  // Counts resets, so that a prompt's answer from before one is dropped.
+  static inline int _generation = 0;
 
   static inline std::function<void()> _callback;
   static inline IDFAAuthorizationStatus _status = IDFAAuthorizationStatus::NotNecessary;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "engine/core/time.h"
 #include "engine/platform/device_bridge.h"
 #include "engine/platform/settings.h"
 #include "framework/runtime/coroutine_controller.h"
@@ -104,6 +105,16 @@ engine::Routine VtxHq::InitializeRoutine(engine::RoutineOf<VtxHq>) {
     co_return;
   }
   auto config = _config;
+  if (VtxHqConfig::IsIOS()) {
+    // The advertising id goes with the registration when the platform gives
+    // it in time; HQ is not kept waiting for longer than that.
+    float timeout = AdvertisingIdWaitSeconds;
+    while (!config->IsAdvertisingIdReceived) {
+      co_yield nullptr;
+      timeout -= engine::Time::DeltaTime();
+      if (timeout <= 0) break;
+    }
+  }
   Log.Debug("GameId: " + std::to_string(config->GameId) + ", Platform: " + std::to_string(config->PlatformId()) +
             ", DeviceId: " + config->DeviceId + ", AdvertisingId: " + VtxHqConfig::AdvertisingId() +
             ", UserAge: " + std::to_string(config->UserAge()) + ", Language: " + config->Language +
@@ -244,7 +255,7 @@ void VtxHq::OpenStorePage() {
   std::string url = engine::Settings::GetString("store_prefix_ios") + _gameSettings.AppStoreId();
 #endif
   Log.Info("Opening store page: " + url);
-  engine::JavaClass(engine::DeviceBridge::kPlayerClass).CallStaticString("openURL", {url});
+  engine::DeviceBridge::OpenURL(url);
 }
 
 void VtxHq::Reset() {

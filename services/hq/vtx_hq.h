@@ -45,7 +45,10 @@ class VtxHq {
   static constexpr float RetryIntervalInSeconds = 10;
   static constexpr const char* GameSettingsKey = "gameSettings";
   static constexpr const char* ServerTimeKey = "serverTime";
+  // The platform id the desktop reports (setting "simulate_platform").
   static inline int SimulatePlatform = 0;
+  // How long the registration waits for the advertising id on iOS.
+  static constexpr float AdvertisingIdWaitSeconds = 5;
 
   static bool IsInitialized() { return _playerId != 0; }
   static std::int64_t PlayerId() { return _playerId; }

@@ -9,6 +9,7 @@
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/system_info.h"
 #include "framework/runtime/device_utility.h"
+#include "sdks/advertising_id/advertising_id.h"
 #include "services/hq/vtx_hq.h"
 
 namespace vtx {
@@ -47,15 +48,40 @@ VtxHqConfig::VtxHqConfig(int gameId, std::string secretKey) : GameId(gameId), Se
     engine::PlayerPrefs::SetInt("hqIsFirstTime", 0);
     SetInitialLaunchTime(UtcNow());
   }
-  // This platform has no advertising identifier to ask for: the answer is
-  // that there is none.
+  if (IsIOS()) {
+    std::weak_ptr<bool> alive = _alive;
+    bool asked = sdk::AdvertisingId::Instance().Request(
+        [this, alive](const std::string& id, bool trackingEnabled, const std::string& error) {
+          if (alive.lock()) OnAdvertisingIdAnswer(id, trackingEnabled, error);
+        });
+    if (!asked) OnAdvertisingIdAnswer("", false, "no main loop to answer on");
+    return;
+  }
+  // Android hands out no advertising identifier without the ads library,
+  // which this game does not carry: the answer is that there is none.
   Log.Info("Advertising Id Received. Id: , TrackingEnabled: False");
   IsAdvertisingIdReceived = true;
 }
 
-int VtxHqConfig::PlatformId() const {
+VtxHqConfig::~VtxHqConfig() { *_alive = false; }
+
+void VtxHqConfig::OnAdvertisingIdAnswer(const std::string& id, bool trackingEnabled, const std::string& error) {
+  Log.Info("Advertising Id Received. Id: " + id + ", TrackingEnabled: " + (trackingEnabled ? "True" : "False"));
+  if (!error.empty()) Log.Warning("Advertising Id request: " + error);
+  // A platform that answers twice is heard once.
+  if (IsAdvertisingIdReceived) return;
+  IsAdvertisingIdReceived = true;
+  if (id.empty() || id == sdk::AdvertisingId::ZeroId) {
+    SetAdvertisingId("");
+    return;
+  }
+  SetAdvertisingId(id);
+  AdvertisingIdReceived.Raise();
+}
+
+int VtxHqConfig::CurrentPlatformId() {
 #if defined(__ANDROID__)
-  return 2;
+  return AndroidPlatformId;
 #else
   return VtxHq::SimulatePlatform;
 #endif

@@ -3,6 +3,7 @@
 // preference store (keys beginning with "hq").
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,7 +17,13 @@ class VtxHqConfig {
  public:
   static inline engine::Event<> AdvertisingIdReceived;
 
+  static constexpr int IosPlatformId = 1;
+  static constexpr int AndroidPlatformId = 2;
+
   VtxHqConfig(int gameId, std::string secretKey);
+  ~VtxHqConfig();
+  VtxHqConfig(const VtxHqConfig&) = delete;
+  VtxHqConfig& operator=(const VtxHqConfig&) = delete;
 
   int GameId;
   std::string SecretKey;
@@ -30,7 +37,18 @@ class VtxHqConfig {
   int AbTestGroup = 0;
   VtxLog Log{"VtxHqConfig", DebugLevels::Info};
 
-  int PlatformId() const;
+ private:
+  void OnAdvertisingIdAnswer(const std::string& id, bool trackingEnabled, const std::string& error);
+  // Lets an answer that arrives after this config is gone find nobody.
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+
+ public:
+
+  int PlatformId() const { return CurrentPlatformId(); }
+  // iOS 1, Android 2; the desktop reports VtxHq::SimulatePlatform, and
+  // behaves as the phone that number names (Android unless it is iOS).
+  static int CurrentPlatformId();
+  static bool IsIOS() { return CurrentPlatformId() == IosPlatformId; }
   std::uint8_t Environment() const { return 3; }
   // The application version as a decimal; 0 when it is not one.
   float ClientVersion() const;

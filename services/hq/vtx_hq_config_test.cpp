@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/world.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/test_temp_dir.h"
+#include "sdks/advertising_id/advertising_id.h"
+#include "services/hq/vtx_hq.h"
 
 namespace {
 
@@ -44,6 +47,40 @@ TEST(VtxHqConfigTest, TheFirstLaunchIsMarkedOnceAndTheDeviceIdKept) {
   EXPECT_EQ(next.DeviceId, deviceId);
   EXPECT_EQ(next.UserAge(), 40);
   EXPECT_EQ(next.GetNonEmptyRefSource(), "Organic");
+  engine::PlayerPrefs::Close();
+}
+
+// On iOS the advertising id comes later, on the main loop: an all-zero id
+// (no consent) is no id, and an answer for a config that is gone reaches nobody.
+TEST(VtxHqConfigTest, TheIosAdvertisingIdIsTakenWhenItComesAndOnlyByALiveConfig) {
+  engine::testing::TempDir dir;
+  ASSERT_TRUE(engine::PlayerPrefs::Open(dir.File("prefs.sqlite")));
+  engine::World world(engine::World::ClockMode::Manual);
+  engine::World::CurrentScope scope(world);
+  vtx::VtxHq::SimulatePlatform = vtx::VtxHqConfig::IosPlatformId;
+  auto& platform = sdk::AdvertisingId::Instance();
+  int raised = 0;
+  auto listen = vtx::VtxHqConfig::AdvertisingIdReceived.Subscribe([&] { ++raised; });
+
+  engine::PlayerPrefs::SetString("hqAdvertisingId", "stale");
+  platform.SetAnswer(sdk::AdvertisingId::ZeroId, false, 0.2f);
+  {
+    vtx::VtxHqConfig config(1, "secret");
+    EXPECT_FALSE(config.IsAdvertisingIdReceived);
+    world.RunFor(0.5f);
+    EXPECT_TRUE(config.IsAdvertisingIdReceived);
+    EXPECT_EQ(vtx::VtxHqConfig::AdvertisingId(), "") << "no consent, no id";
+    EXPECT_EQ(raised, 0);
+  }
+  platform.SetAnswer("6D92078A-8246-4BA4-AE5B-76104861E7DC", true, 0.2f);
+  { vtx::VtxHqConfig gone(1, "secret"); }
+  world.RunFor(0.5f);
+  EXPECT_EQ(raised, 0);
+  EXPECT_EQ(vtx::VtxHqConfig::AdvertisingId(), "");
+
+  vtx::VtxHq::SimulatePlatform = 0;
+  vtx::VtxHqConfig::AdvertisingIdReceived.Clear();
+  platform.Reset();
   engine::PlayerPrefs::Close();
 }
 

@@ -78,10 +78,12 @@ void VtxHqControllerBase::OnAwake() {
   _gameSettings.LegacyMarketingEnabled = engine::Settings::GetBool("hq_legacy_marketing", false);
   _gameSettings.SubscriptionEnabled = engine::Settings::GetBool("hq_subscription", false);
 
+  if (engine::Settings::HasKey("simulate_platform"))
+    VtxHq::SimulatePlatform = engine::Settings::GetInt("simulate_platform", VtxHq::SimulatePlatform);
 #if defined(__ANDROID__)
   std::string appStoreId = engine::SystemInfo::ApplicationIdentifier();
 #else
-  std::string appStoreId;
+  std::string appStoreId = VtxHqConfig::IsIOS() ? _gameSettings.AppStoreId : std::string();
 #endif
   VtxHq::Construct(VtxHqGameSettings(appStoreId, _gameSettings.LegacyMarketingEnabled,
                                      _gameSettings.SubscriptionEnabled, _gameSettings.PersistentProgressEnabled));
@@ -103,9 +105,13 @@ void VtxHqControllerBase::Start() {
 }
 
 void VtxHqControllerBase::AfterStart() {
-  // The tracking-consent prompt belongs to the attribution layer, which
-  // this build does not have; the remote switch is read all the same.
-  if (IdfaAuthenticationOnInitialize().Value) Log.Debug("Tracking consent on initialize requested");
+  if (IdfaAuthenticationOnInitialize().Value) {
+    if (_authorizationStarter) {
+      _authorizationStarter(true, true);
+    } else {
+      Log.Debug("No tracking-consent controller is registered; consent is not asked at start.");
+    }
+  }
   auto required = IsUpdateRequired();
   if (required && *required) {
     Log.Error("Min Client Version requirement does NOT satisfied!");

@@ -55,6 +55,12 @@ class VtxHqControllerBase : public SingletonBehaviour<VtxHqControllerBase> {
   void OnApplicationQuit() override;
   void OnDestroy() override;
 
+  // The tracking-consent controller sits above this layer: it registers how
+  // the consent flow starts, and the boot step calls that once the gate is
+  // open (when "idfaAuthenticationOnInitialize" says so).
+  using AuthorizationStarter = std::function<void(bool overrideInterval, bool atStart)>;
+  static void SetAuthorizationStarter(AuthorizationStarter starter) { _authorizationStarter = std::move(starter); }
+
   bool IsFirstFrame() const { return _firstFrame; }
   RemoteBool& IdfaAuthenticationOnInitialize() { return *_idfaAuthenticationOnInitialize; }
   VtxLog Log{"VtxHqControllerBase", DebugLevels::Info};
@@ -75,6 +81,7 @@ class VtxHqControllerBase : public SingletonBehaviour<VtxHqControllerBase> {
   std::unique_ptr<RemoteBool> _idfaAuthenticationOnInitialize;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
   static inline bool _isInitialized = false;
+  static inline AuthorizationStarter _authorizationStarter;
 };
 
 // The component placed in the boot scene.

@@ -2,13 +2,16 @@
 // on a loopback port, the game's side on the manual clock: the "first"
 // events of an install, and events held until HQ has initialized.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/assets/resources.h"
 #include "engine/core/debug.h"
+#include "engine/core/screen.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/platform/http_client.h"
@@ -18,7 +21,17 @@
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
 #include "framework/runtime/vtx_log.h"
+#include "engine/ui/button.h"
+#include "engine/ui/ui_components.h"
+#include "framework/navigation/nav.h"
+#include "framework/navigation/navigation_components.h"
+#include "game/screens/common_screens_test_support.h"
+#include "game/screens/common_ui_starter.h"
+#include "game/screens/idfa_authorization_overlay.h"
+#include "game/screens/screens_components.h"
+#include "sdks/advertising_id/advertising_id.h"
 #include "sdks/attribution/attribution.h"
+#include "sdks/tracking_consent/tracking_consent.h"
 #include "sdks/engine_analytics/engine_analytics.h"
 #include "sdks/outside_analytics/outside_analytics.h"
 #include "sdks/recorder/sdk_recorder.h"
@@ -199,5 +212,142 @@ TEST_P(AttributionHqTest, ConversionDataReachesTheServersAttributionTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BeforeAndAfterHq, AttributionHqTest, ::testing::Values(0.0f, 3.0f));
+
+// iOS, reached through the platform the desktop simulates: the advertising id
+// that HQ's registration waits for, and the consent flow that HQ's boot
+// starts, through the game's own overlay, the platform's prompt and the
+// reports of the decision.
+class IosHqTest : public AnalyticsHqTest {
+ protected:
+  static constexpr const char* kAdvertisingId = "6D92078A-8246-4BA4-AE5B-76104861E7DC";
+
+  void SetUp() override {
+    AnalyticsHqTest::SetUp();
+    VtxHq::SimulatePlatform = vtx::VtxHqConfig::IosPlatformId;
+    sdk::AdvertisingId::Instance().Reset();
+    sdk::TrackingConsent::Instance().Reset();
+    engine::RegisterUiComponents();
+    VertexNavigation::RegisterNavigationComponents();
+    game::RegisterScreensComponents();
+    engine::Screen::SetSize(540, 1170);
+  }
+  void TearDown() override {
+    AnalyticsHqTest::TearDown();
+    game::CommonUiController::Reset();
+    VertexNavigation::Nav::Reset();
+    VtxHq::SimulatePlatform = 0;
+    sdk::AdvertisingId::Instance().Reset();
+    sdk::TrackingConsent::Instance().Reset();
+  }
+  // The boot scene's services, and its overlays with the common UI wiring.
+  void LaunchWithScreens() {
+    Launch();
+    screens = engine::Resources::InstantiateJson(game::testing::CommonScreensSceneJson(), "ios_test", nullptr,
+                                                 world.get());
+    ASSERT_NE(screens, nullptr);
+    world->CreateGameObject("CommonUi")->AddComponent<game::CommonUiStarter>();
+  }
+  // What the server keeps of the player: platform and advertising id.
+  std::pair<int, std::string> ServerPlayer() const {
+    sqlite3* db = nullptr;
+    std::pair<int, std::string> row{-1, ""};
+    if (sqlite3_open_v2(dir.File("hq.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT platform, COALESCE(advertiser_id, '') FROM players", -1, &st, nullptr) ==
+              SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW)
+        row = {sqlite3_column_int(st, 0), reinterpret_cast<const char*>(sqlite3_column_text(st, 1))};
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return row;
+  }
+  static std::vector<nlohmann::json> AttributionEvents(const std::string& name) {
+    std::vector<nlohmann::json> values;
+    for (const auto& c : sdk::Attribution::Instance().Calls())
+      if (c.Method == "SendEvent" && c.Args["name"] == name) values.push_back(c.Args["values"]);
+    return values;
+  }
+
+  engine::GameObject* screens = nullptr;
+};
+
+class AdvertisingIdHqTest : public IosHqTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(AdvertisingIdHqTest, TheRegistrationWaitsAtMostFiveSecondsAndTheIdReachesHqEitherWay) {
+  const float delay = GetParam();
+  sdk::AdvertisingId::Instance().SetAnswer(kAdvertisingId, true, delay);
+  sdk::AdvertisingId::Instance().SetAnswersTwice(true);
+  int received = 0;
+  auto receivedSubscription = vtx::VtxHqConfig::AdvertisingIdReceived.Subscribe([&] { ++received; });
+  Launch();
+  std::optional<double> initializedAt;
+  auto initialized = VtxHq::Initialized.Subscribe(
+      [&](const nlohmann::json&, const vtx::VtxHqGameSettings&) { initializedAt = world->TimeState().unscaledTime; });
+  ASSERT_TRUE(RunUntil([] { return VtxHq::IsInitialized(); }, 10));
+  ASSERT_TRUE(initializedAt.has_value());
+  if (delay < VtxHq::AdvertisingIdWaitSeconds) {
+    EXPECT_LT(*initializedAt, delay + 1) << "registered as soon as the id came";
+    EXPECT_TRUE(vtx::VtxHqConfig::IsAdvertisingIdUpdated()) << "the id went with the registration";
+  } else {
+    EXPECT_GE(*initializedAt, VtxHq::AdvertisingIdWaitSeconds) << "HQ waited for the id";
+    EXPECT_LT(*initializedAt, delay) << "but not for longer than it may";
+    EXPECT_EQ(ServerPlayer(), (std::pair<int, std::string>{1, ""}));
+  }
+  ASSERT_TRUE(RunUntil([&] { return ServerPlayer().second == kAdvertisingId; }, delay + 5)) << ServerPlayer().second;
+  EXPECT_EQ(ServerPlayer().first, 1) << "registered as iOS";
+  EXPECT_EQ(received, 1) << "an answer given twice counts once";
+  EXPECT_EQ(vtx::VtxHqConfig::AdvertisingId(), kAdvertisingId);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTimeAndLate, AdvertisingIdHqTest, ::testing::Values(0.5f, 8.0f));
+
+TEST_F(IosHqTest, TheBootAsksForConsentThroughTheOverlayAndThePlatformAndReportsTheDecision) {
+  server->SetJson("set-remote-settings", R"({"idfaAuthorizationWithCustomUi": true})");
+  sdk::TrackingConsent::Instance().SetAnswer(3, 1.0f);
+  LaunchWithScreens();
+  ASSERT_TRUE(RunUntil([] { return VertexNavigation::Nav::Overlay()->ActiveView() != nullptr; }, 10))
+      << "HQ's boot starts the consent flow";
+  auto* overlay = dynamic_cast<game::IDFAAuthorizationOverlay*>(VertexNavigation::Nav::Overlay()->ActiveView());
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->CurrentParams()->OpenedAtStart);
+  EXPECT_TRUE(overlay->CurrentParams()->IsInitial);
+  EXPECT_TRUE(sdk::TrackingConsent::Instance().Calls().empty()) << "the game's word comes first";
+  RunUntil([] { return false; }, 0.5f);
+  overlay->AllowButton()->Press();
+  ASSERT_TRUE(RunUntil([] { return VertexNavigation::Nav::Overlay()->ActiveView() == nullptr; }, 3))
+      << "the platform's answer closes the overlay";
+  EXPECT_EQ(vtx::VtxHqIDFAController::AuthorizationStatus(), vtx::IDFAAuthorizationStatus::Authorized);
+  Step();
+
+  const std::string ab = std::to_string(VtxHq::Config()->AbTestId);
+  const std::string group = std::to_string(VtxHq::Config()->AbTestGroup);
+  EXPECT_EQ(AttributionEvents("ATTCustomOverlay"),
+            (std::vector<nlohmann::json>{{{"AbTestId", ab}, {"AbTestGroup", group}, {"Result", "Allow"},
+                                          {"AtStart", "True"}, {"IsInitial", "True"}, {"Count", "1"}}}));
+  std::vector<std::string> nativeResults;
+  for (const auto& values : AttributionEvents("ATTNativeOverlay")) nativeResults.push_back(values["Result"]);
+  EXPECT_EQ(nativeResults, (std::vector<std::string>{"Initiated", "Authorized"}));
+  EXPECT_EQ(AttributionEvents("ATTNativeOverlay")[0]["AtStart"], "True");
+  const auto design = DesignEvents();
+  EXPECT_NE(std::find(design.begin(), design.end(),
+                      "ATTCustomOverlay:AbTestId_" + ab + ":AbTestGroup_" + group + ":Result_Allow:AtStart_True"),
+            design.end());
+  // The social SDK waited for the answer before it was activated.
+  std::vector<std::string> social = sdk::Social::Instance().Methods();
+  ASSERT_GE(social.size(), 3u);
+  EXPECT_EQ(social[social.size() - 2], "SetAdvertiserTrackingEnabled");
+  EXPECT_EQ(sdk::Social::Instance().Calls()[social.size() - 2].Args["enabled"], true);
+  EXPECT_EQ(social.back(), "ActivateApp");
+
+  // The next launch: the platform keeps the answer; nobody is asked again.
+  Quit();
+  LaunchWithScreens();
+  ASSERT_TRUE(RunUntil([] { return vtx::VtxHqControllerBase::IsInitialized(); }, 10));
+  RunUntil([] { return false; }, 1);
+  EXPECT_EQ(VertexNavigation::Nav::Overlay()->ActiveView(), nullptr);
+  EXPECT_EQ(game::IDFAAuthorizationOverlay::TotalShowCount(), 1);
+  EXPECT_TRUE(sdk::TrackingConsent::Instance().Calls().empty()) << "the platform is asked once per install";
+}
 
 }  // namespace
