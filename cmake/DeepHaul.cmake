@@ -17,17 +17,18 @@ function(dh_library)
   endif()
 endfunction()
 
-# dh_test(NAME <exe> SOURCES ... DEPS ...)
+# dh_test(NAME <exe> SOURCES ... DEPS ... [SPLIT])
+#   SPLIT registers each test case as a CTest test of its own, so that a program
+#   whose cases each take seconds (whole games in child processes) spreads over
+#   the cores instead of holding the suite's tail on one of them.
 function(dh_test)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SPLIT" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Test code is compiled without optimisation: it only drives the libraries,
   # which keep the build's own level, and it is half of what a build compiles
   # (at -O0 a test file takes a third less time with Clang, a fifth with GCC).
   target_compile_options(${A_NAME} PRIVATE -O0)
-  add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1
-           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set(_env "DH_ASSETS=${PROJECT_SOURCE_DIR}/assets")
   if("engine_window" IN_LIST A_DEPS)
     # GCC 12's leak checker misreads the dynamic thread-local storage of the GL
@@ -36,7 +37,17 @@ function(dh_test)
     # lsan.supp names what only that storage holds.
     list(APPEND _env "LSAN_OPTIONS=use_tls=0:suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
   endif()
-  set_tests_properties(${A_NAME} PROPERTIES ENVIRONMENT "${_env}")
+  if(A_SPLIT)
+    include(GoogleTest)
+    string(REPLACE ";" "\\;" _env "${_env}")
+    # The cases are listed when the tests run, not at build time.
+    gtest_discover_tests(${A_NAME} EXTRA_ARGS --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                         TEST_PREFIX "${A_NAME}." DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${_env}")
+  else()
+    add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1
+             WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    set_tests_properties(${A_NAME} PROPERTIES ENVIRONMENT "${_env}")
+  endif()
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt (one

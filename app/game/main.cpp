@@ -295,7 +295,11 @@ int RunWindow(const Options& o) {
     float delta = fixedStep ? o.dt : std::chrono::duration<float>(now - last).count();
     last = now;
     world.Frame(delta);
-    renderer.Render(world);
+    // Offscreen, nobody sees the frames before the one a screenshot asks for:
+    // the world runs them, the renderer draws only the last (it keeps no state
+    // from frame to frame, so the picture is the same).
+    const bool unseen = fixedStep && window.IsOffscreen() && frame + 1 < lastFrame;
+    if (!unseen) renderer.Render(world);
     ++frame;
     if (fixedStep && frame >= lastFrame) {
       bool written = window.Screenshot(o.screenshot);
