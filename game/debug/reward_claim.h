@@ -1,12 +1,18 @@
 #pragma once
-// RewardClaim: what the debug players do on the game-over panel. Once the panel
-// has been open for a short pause, it calls the panel's completion, as a player
-// claiming the reward would; the pause starts again with each opening.
+// RewardClaim: what the debug players do on the game-over panel. Once the
+// claim button has been ready for a short pause, it taps the button through
+// the event system, as a player's finger would: the panel pays the reward
+// with its flying coins and then hands control back to the flow. The pause
+// starts again with each opening.
+#include <memory>
+
 namespace engine {
 class World;
 }
 
 namespace game {
+
+class GameOverPanelParams;
 
 class RewardClaim {
  public:
@@ -17,7 +23,8 @@ class RewardClaim {
 
  private:
   float _claimSeconds;
-  float _panelSeenAt = -1;
+  float _readySince = -1;
+  std::weak_ptr<GameOverPanelParams> _tapped;  // the opening already claimed
 };
 
 }  // namespace game
