@@ -25,31 +25,20 @@ LEVELS = {
     "B": (23, 170, 42, 5),
     "C": (37, 190, 44, 6),
 }
-# The picture of each level's finish area, drawn row by row from the top:
-# "X" is a piece. Pieces are painted from the bottom row up, left to right.
-PICTURES = {
-    "A": ["..XXX..",  # a gem
-          ".XXXXX.",
-          "XXXXXXX",
-          ".XXXXX.",
-          "..XXX..",
-          "...X..."],
-    "B": [".XX.XX.",  # a heart
-          "XXXXXXX",
-          "XXXXXXX",
-          ".XXXXX.",
-          "..XXX..",
-          "...X..."],
-    "C": ["X..X..X",  # a crown
-          "XX.X.XX",
-          "XXXXXXX",
-          "XXXXXXX",
-          "XXXXXXX"],
-}
+# The picture in the finish area, drawn row by row from the top: "X" is a
+# piece. It is the same in every level, since the stored picture goes on
+# growing from one level to the next. Pieces are painted from the bottom row
+# up, left to right.
+PICTURE = ["..XXXX..",  # a gem
+           ".XXXXXX.",
+           "XXXXXXXX",
+           ".XXXXXX.",
+           "..XXXX..",
+           "...XX..."]
 PIECE_PITCH = 0.62
 # How far beyond the finish line the picture stands, and how high its lowest row is.
 PICTURE_DISTANCE = 5.0
-PICTURE_BASE = 1.2
+PICTURE_BASE = 1.8
 # kind, model, price, item type, collider size, the model's scale
 ITEMS = [
     ("Gold", "Models/Gold", 500, "Gold", [0.55, 0.35, 0.4], 1.1),
@@ -351,11 +340,11 @@ def poof():
     }
 
 
-def picture(name, length):
+def picture(length):
     """The picture beyond the finish: a framed board on two posts and, on its
     face, the pieces that the cart's gold and diamonds paint. The controller
     lists the pieces in painting order: the bottom row first, left to right."""
-    rows = PICTURES[name]
+    rows = PICTURE
     cols = max(len(r) for r in rows)
     width, height = cols * PIECE_PITCH, len(rows) * PIECE_PITCH
     pieces, refs = [], []
@@ -382,7 +371,6 @@ def picture(name, length):
              (0.2, PICTURE_BASE - pad, 0.2)),
         mesh("PostRight", "Cube", "FinishDark", (width / 2, (PICTURE_BASE - pad) / 2, 0.1),
              (0.2, PICTURE_BASE - pad, 0.2)),
-        blob(width * 0.9, (0, 0.02, 0.2)),
     ]
     controller = obj("Pieces", children=pieces,
                      components=[{"type": "EndGameController", "_poofParticle": "Particles/PiecePoof",
@@ -407,7 +395,7 @@ def level(name, seed, length, count, rock_count):
 
     start, end = -5.0, float(length)
     # The finish camera frames the stopped cart and the picture beyond the line.
-    eye = (4.2, 6.2, end - 10.0)
+    eye = (1.5, 7.5, end - 9.5)
     runner = obj(
         "Runner", (0, 0, start), id="runner",
         components=[
@@ -494,8 +482,8 @@ def level(name, seed, length, count, rock_count):
             obj("Decor", children=meadow_decor(rng, length)),
             runner,
             finish(length),
-            picture(name, length),
-            obj("FinishCamera", eye, look_rotation(eye, (0, 2.0, end + 1.0)), id="finishCam", active=False),
+            picture(length),
+            obj("FinishCamera", eye, look_rotation(eye, (0, 2.6, end + 2.5)), id="finishCam", active=False),
             label,
         ],
     }

@@ -123,7 +123,8 @@ void CartBehaviour::Update() {
 
 void CartBehaviour::LateUpdate() {
   if (!_valueTextTransform) return;
-  if (_highObject) {
+  // An item that has gone on into the picture no longer tops the pile.
+  if (_highObject && _highObject->GetGameObject()->ActiveInHierarchy()) {
     engine::Vector3 p = _valueTextTransform->Position();
     engine::Vector3 goal{p.x, _highObject->Position().y + 1.5f, p.z};
     _valueTextTransform->SetPosition(p + (goal - p) * 0.1f);
