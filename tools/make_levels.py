@@ -447,8 +447,9 @@ def level(name, seed, length, count, rock_count):
     label = {
         "name": "CartLabel",
         "components": [{"type": "RectTransform"},
-                       {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1125, 2436],
-                        "matchWidthOrHeight": 0.5}],
+                       # Under the screens' canvas: the game-over panel covers the label.
+                       {"type": "Canvas", "sortingOrder": -1, "scaleMode": "ScaleWithScreenSize",
+                        "referenceResolution": [1125, 2436], "matchWidthOrHeight": 0.5}],
         "children": [{"name": "Value", "id": "cartValueObject",
                       "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
                                       "sizeDelta": [600, 140]},
