@@ -146,7 +146,9 @@ TEST(HeadlessGameTest, AKillAtAnyMomentLeavesAStoreThatOpensWithWhatWasSaved) {
   int saved = LevelOf(setup.lines.back()) + 1;  // the level quitting saved
   for (int killAfter : {1, 7, 20, 45}) {
     // Short levels: the 15-second save runs several times before the kill.
-    GameRun killed = RunGame({"--headless", "--prefs", prefs, "--auto", "won", "--level-seconds", "0.1"}, killAfter);
+    // Frames of 0.05 s: each level's claim flies its coins for a few seconds.
+    GameRun killed = RunGame(
+        {"--headless", "--prefs", prefs, "--auto", "won", "--level-seconds", "0.1", "--dt", "0.05"}, killAfter);
     ASSERT_TRUE(WIFSIGNALED(killed.status)) << killAfter;
     ASSERT_GE(LevelOf(killed.lines.front()), saved);
     GameRun after = RunGame({"--headless", "--levels", "1", "--prefs", prefs, "--auto", "lost"});
