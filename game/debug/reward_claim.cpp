@@ -22,8 +22,7 @@ void RewardClaim::Update(engine::World& world, float now) {
   auto params = manager ? std::dynamic_pointer_cast<GameOverPanelParams>(manager->ActiveParams()) : nullptr;
   auto* panel = manager ? dynamic_cast<GameOverPanel*>(manager->ActiveView()) : nullptr;
   engine::Button* claim = panel ? panel->ClaimButton() : nullptr;
-  const bool ready = params && claim && claim->GetGameObject()->ActiveInHierarchy() && claim->Interactable() &&
-                     _tapped.lock() != params;
+  const bool ready = params && claim && claim->GetGameObject()->ActiveInHierarchy() && claim->Interactable();
   if (!ready) {
     _readySince = -1;
     return;
@@ -36,7 +35,8 @@ void RewardClaim::Update(engine::World& world, float now) {
   const engine::Vector2 centre{r.x + r.width / 2, r.y + r.height / 2};
   engine::PointerInput::Down(kClaimFinger, centre);
   engine::PointerInput::Up(kClaimFinger, centre);
-  _tapped = params;
+  // A tap that lands takes the button away; one that did not (something
+  // covered it) is tried again after another pause.
   _readySince = -1;
 }
 

@@ -4,15 +4,11 @@
 // the event system, as a player's finger would: the panel pays the reward
 // with its flying coins and then hands control back to the flow. The pause
 // starts again with each opening.
-#include <memory>
-
 namespace engine {
 class World;
 }
 
 namespace game {
-
-class GameOverPanelParams;
 
 class RewardClaim {
  public:
@@ -24,7 +20,6 @@ class RewardClaim {
  private:
   float _claimSeconds;
   float _readySince = -1;
-  std::weak_ptr<GameOverPanelParams> _tapped;  // the opening already claimed
 };
 
 }  // namespace game
