@@ -7,7 +7,8 @@ Each level is a track the runner follows from its start to the finish line,
 a strip of soft soil along it that the shovel digs, about 40 obstacles with
 priced items (gold, diamonds, technical parts) and a few rocks beside the
 runner's line, trees on the meadows either side, the cart behind the runner,
-the finish trigger and the finish camera. The layout is drawn from a seeded
+the finish trigger, the picture beyond the finish line that the cart's gold
+and diamonds paint, and the finish camera. The layout is drawn from a seeded
 random stream so a level is the same on every run; edit the table below and
 run this again to change the levels.
 """
@@ -24,6 +25,20 @@ LEVELS = {
     "B": (23, 170, 42, 5),
     "C": (37, 190, 44, 6),
 }
+# The picture in the finish area, drawn row by row from the top: "X" is a
+# piece. It is the same in every level, since the stored picture goes on
+# growing from one level to the next. Pieces are painted from the bottom row
+# up, left to right.
+PICTURE = ["..XXXX..",  # a gem
+           ".XXXXXX.",
+           "XXXXXXXX",
+           ".XXXXXX.",
+           "..XXXX..",
+           "...XX..."]
+PIECE_PITCH = 0.62
+# How far beyond the finish line the picture stands, and how high its lowest row is.
+PICTURE_DISTANCE = 5.0
+PICTURE_BASE = 1.8
 # kind, model, price, item type, collider size, the model's scale
 ITEMS = [
     ("Gold", "Models/Gold", 500, "Gold", [0.55, 0.35, 0.4], 1.1),
@@ -45,6 +60,13 @@ MATERIALS = {
     "FinishDark": {"color": "#2F3350"},
     "Banner": {"color": "#FF8A3D"},
     "Blob": {"kind": "Unlit", "color": "#FFFFFF", "transparent": True, "fogged": True},
+    # An unpainted piece: a faint cyan ghost (never fully opaque: the stored
+    # picture tells painted pieces by their opaque colour).
+    "Picture": {"color": "#00FFFF1A", "transparent": True},
+    # What a piece becomes when painted; the colour is set per piece.
+    "PiecePainted": {"color": "#FFFFFF"},
+    "PictureBoard": {"color": "#3A3F66"},
+    "PictureFrame": {"color": "#FFD24A"},
 }
 
 
@@ -300,6 +322,62 @@ def finish(length):
                children=tiles + arch)
 
 
+def poof():
+    """The puff where a piece is painted: a quick burst of bright sparks."""
+    return {
+        "name": "PiecePoof",
+        "children": [
+            {"name": "Sparks", "transform": {"rotation": [-90, 0, 0]},
+             "components": [{"type": "ParticleSystem", "playOnAwake": True, "looping": False, "duration": 0.4,
+                             "maxParticles": 24, "bursts": [{"time": 0, "count": 14}],
+                             "startLifetimeMin": 0.35, "startLifetimeMax": 0.6, "startSpeedMin": 1.5,
+                             "startSpeedMax": 3.0, "spreadAngle": 80, "shapeRadius": 0.2, "gravityModifier": 0.3,
+                             "startSizeMin": 0.12, "startSizeMax": 0.22, "startRotationMax": 360,
+                             "startColorA": "#FFFFFF", "startColorB": "#FFF3A0", "sizeOverLifeStart": 1,
+                             "sizeOverLifeEnd": 0.2, "colorOverLifeStart": "#FFFFFF",
+                             "colorOverLifeEnd": "#FFFFFF00", "material": "Materials/Particle"}]}
+        ],
+    }
+
+
+def picture(length):
+    """The picture beyond the finish: a framed board on two posts and, on its
+    face, the pieces that the cart's gold and diamonds paint. The controller
+    lists the pieces in painting order: the bottom row first, left to right."""
+    rows = PICTURE
+    cols = max(len(r) for r in rows)
+    width, height = cols * PIECE_PITCH, len(rows) * PIECE_PITCH
+    pieces, refs = [], []
+    for r, row in enumerate(reversed(rows)):
+        for c, mark in enumerate(row):
+            if mark != "X":
+                continue
+            k = len(pieces)
+            x = (c - (cols - 1) / 2) * PIECE_PITCH
+            y = PICTURE_BASE + (r + 0.5) * PIECE_PITCH
+            pieces.append(mesh(f"Piece_{k:02d}", "Cube", "Picture", (x, y, -0.12),
+                               (PIECE_PITCH * 0.9, PIECE_PITCH * 0.9, 0.12), id=f"piece{k}"))
+            refs.append(f"#piece{k}")
+    pad = 0.35
+    board_y = PICTURE_BASE + height / 2
+    board = [
+        mesh("Board", "Cube", "PictureBoard", (0, board_y, 0), (width + pad * 2, height + pad * 2, 0.1)),
+        mesh("FrameTop", "Cube", "PictureFrame", (0, board_y + height / 2 + pad, 0), (width + pad * 2 + 0.2, 0.2, 0.2)),
+        mesh("FrameBottom", "Cube", "PictureFrame", (0, board_y - height / 2 - pad, 0),
+             (width + pad * 2 + 0.2, 0.2, 0.2)),
+        mesh("FrameLeft", "Cube", "PictureFrame", (-width / 2 - pad, board_y, 0), (0.2, height + pad * 2, 0.2)),
+        mesh("FrameRight", "Cube", "PictureFrame", (width / 2 + pad, board_y, 0), (0.2, height + pad * 2, 0.2)),
+        mesh("PostLeft", "Cube", "FinishDark", (-width / 2, (PICTURE_BASE - pad) / 2, 0.1),
+             (0.2, PICTURE_BASE - pad, 0.2)),
+        mesh("PostRight", "Cube", "FinishDark", (width / 2, (PICTURE_BASE - pad) / 2, 0.1),
+             (0.2, PICTURE_BASE - pad, 0.2)),
+    ]
+    controller = obj("Pieces", children=pieces,
+                     components=[{"type": "EndGameController", "_poofParticle": "Particles/PiecePoof",
+                                  "_paintedMaterials": ["Materials/PiecePainted"], "_pieces": refs}])
+    return obj("Picture", (0, 0, length + PICTURE_DISTANCE), children=board + [controller])
+
+
 def level(name, seed, length, count, rock_count):
     rng = random.Random(seed)
     offset = (length - 35) / count
@@ -316,7 +394,8 @@ def level(name, seed, length, count, rock_count):
             obstacles.append(obstacle(i, z, x, False, rng))
 
     start, end = -5.0, float(length)
-    eye = (4.5, 5.5, end - 8.5)
+    # The finish camera frames the stopped cart and the picture beyond the line.
+    eye = (1.5, 7.5, end - 9.5)
     runner = obj(
         "Runner", (0, 0, start), id="runner",
         components=[
@@ -368,8 +447,9 @@ def level(name, seed, length, count, rock_count):
     label = {
         "name": "CartLabel",
         "components": [{"type": "RectTransform"},
-                       {"type": "Canvas", "scaleMode": "ScaleWithScreenSize", "referenceResolution": [1125, 2436],
-                        "matchWidthOrHeight": 0.5}],
+                       # Under the screens' canvas: the game-over panel covers the label.
+                       {"type": "Canvas", "sortingOrder": -1, "scaleMode": "ScaleWithScreenSize",
+                        "referenceResolution": [1125, 2436], "matchWidthOrHeight": 0.5}],
         "children": [{"name": "Value", "id": "cartValueObject",
                       "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
                                       "sizeDelta": [600, 140]},
@@ -403,7 +483,8 @@ def level(name, seed, length, count, rock_count):
             obj("Decor", children=meadow_decor(rng, length)),
             runner,
             finish(length),
-            obj("FinishCamera", eye, look_rotation(eye, (0, 1.2, end - 3.4)), id="finishCam", active=False),
+            picture(length),
+            obj("FinishCamera", eye, look_rotation(eye, (0, 2.6, end + 2.5)), id="finishCam", active=False),
             label,
         ],
     }
@@ -422,6 +503,7 @@ def main():
     write_blob_mesh()
     write_strip_mesh()
     write(ROOT / "Props" / "SoilBall.json", soil_ball())
+    write(ROOT / "Particles" / "PiecePoof.json", poof())
     for name, spec in LEVELS.items():
         write(ROOT / "Levels" / f"Level_{name}.json", level(name, *spec))
 

@@ -39,6 +39,7 @@
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
 #include "game/tutorial/fake_cursor.h"
+#include "game/screens/game_over_panel.h"
 #include "sdks/recorder/sdk_recorder.h"
 
 namespace {
@@ -180,7 +181,9 @@ class Session {
   explicit Session(const Options& o) : _o(o) {
     engine::World::SetCurrent(&world);
     engine::SceneLoader::Install(world);
-    _levelToken = game::DhLevelBehaviour::LevelCompleted.Add([](bool success) {
+    // The line is written when the player leaves the game-over panel: the
+    // reward has been paid by then, and the level and its cart are still there.
+    _levelToken = game::InGameController::GameEnded.Add([](bool success) {
       auto* controller = game::InGameController::Instance();
       std::string name = "?";
       if (controller && controller->CurrentLevel()) {
@@ -193,8 +196,11 @@ class Session {
         items = behaviour->ItemsOnCart.size();
         cart = behaviour->ValueOfCart;
       }
-      std::printf("level %d %s %s items=%zu cart=%lld\n", vtx::PlayerData::Instance().PlayerLevel(), name.c_str(),
-                  success ? "won" : "lost", items, cart);
+      long long reward = 0;
+      if (auto* panel = engine::World::Current()->FindObjectOfType<game::GameOverPanel>()) reward = panel->ResultEarnedAmount();
+      std::printf("level %d %s %s items=%zu cart=%lld reward=%lld money=%d\n", vtx::PlayerData::Instance().PlayerLevel(),
+                  name.c_str(), success ? "won" : "lost", items, cart, reward,
+                  vtx::PlayerData::Instance().CurrencyAmount());
       std::fflush(stdout);
     });
     _endToken = game::InGameController::GameEnded.Add([this](bool) {
@@ -203,7 +209,7 @@ class Session {
     if (_o.levels == 0) _done = true;
   }
   ~Session() {
-    game::DhLevelBehaviour::LevelCompleted.Remove(_levelToken);
+    game::InGameController::GameEnded.Remove(_levelToken);
     game::InGameController::GameEnded.Remove(_endToken);
   }
 

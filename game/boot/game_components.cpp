@@ -3,6 +3,7 @@
 #include "engine/anim/anim_components.h"
 #include "engine/assets/type_info.h"
 #include "engine/audio/audio.h"
+#include "engine/core/world.h"
 #include "engine/path/path_components.h"
 #include "engine/physics/physics_components.h"
 #include "engine/sculpt/sculpt_components.h"
@@ -15,6 +16,7 @@
 #include "game/digging/shovel_behaviour.h"
 #include "game/digging/shovel_controller.h"
 #include "game/digging/soil_ball_behaviour.h"
+#include "game/finish/end_game_controller.h"
 #include "game/flow/confetti_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_controller.h"
@@ -57,6 +59,21 @@
 #include "services/hq/vtx_hq_controller_base.h"
 
 namespace game {
+namespace {
+
+// The screens sit below the flow and the run: the in-game panel hears of the
+// run's start (the first touch) and the game-over panel reads the cart's
+// value through what is handed over here.
+void WireScreens() {
+  InGamePanel::SetGameStartedEvent(&SplineMovementController::GameStarted);
+  GameOverPanel::SetCartValueSource([] {
+    engine::World* world = engine::World::Current();
+    auto* cart = world ? world->FindObjectOfType<CartBehaviour>() : nullptr;
+    return cart ? cart->ValueOfCart : 0;
+  });
+}
+
+}  // namespace
 
 void RegisterGameComponents() {
   using engine::ComponentRegistry;
@@ -94,9 +111,8 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<SoilBallBehaviour>();
   ComponentRegistry::Register<ShovelBehaviour>();
   ComponentRegistry::Register<CartBehaviour>();
-  // The screens sit below the flow: the in-game panel hears of the run's
-  // start through the flow's event, handed over here.
-  InGamePanel::SetGameStartedEvent(&InGameController::GameStarted);
+  ComponentRegistry::Register<EndGameController>();
+  WireScreens();
   CurrencyElement::SetShakeEvent(&GameController::InsufficientFundOccured);
 }
 
@@ -131,8 +147,7 @@ void ResetGameStatics() {
   ConfettiBehaviour::LaunchBegin.Clear();
   ConfettiBehaviour::LaunchEnd.Clear();
   InGamePanel::LevelRestarted.Clear();
-  InGamePanel::SetGameStartedEvent(&InGameController::GameStarted);
-  GameOverPanel::SetCartValueSource(nullptr);
+  WireScreens();
   UpgradeUIController::ShovelPowerButtonClicked.Clear();
   UpgradeUIController::CartPowerButtonClicked.Clear();
   UpgradeUIController::IncomeFactorButtonClicked.Clear();

@@ -182,6 +182,8 @@ TEST_F(GameFlowTest, StatsSurviveARestartAndPauseSavesButResumeDoesNot) {
   Boot(AutoPlay::Result::Won);
   PlayLevels(2);
   ASSERT_EQ(PlayerLevel(), 3);
+  const int earned = vtx::PlayerData::Instance().CurrencyAmount();
+  EXPECT_GT(earned, 0) << "both rewards were claimed";
   world->SetPaused(true);
   vtx::PlayerData::Instance().SetCurrencyAmount(77);
   world->SetPaused(false);  // resuming saves nothing
@@ -194,7 +196,7 @@ TEST_F(GameFlowTest, StatsSurviveARestartAndPauseSavesButResumeDoesNot) {
   Boot(AutoPlay::Result::Won);
   Settle();
   EXPECT_EQ(PlayerLevel(), 3);
-  EXPECT_EQ(vtx::PlayerData::Instance().CurrencyAmount(), 0);
+  EXPECT_EQ(vtx::PlayerData::Instance().CurrencyAmount(), earned);
   EXPECT_EQ(levels, (std::vector<std::string>{"@Level_C"}));
   vtx::PlayerData::Instance().SetCurrencyAmount(55);
   world->Quit();  // quitting saves
@@ -224,7 +226,8 @@ TEST_F(GameFlowTest, AReloadedBootSceneLeavesNoHandlerOfTheOldControllers) {
 }
 
 // A boot scene that lacks the crossfade or the in-game controller: the piece
-// is taken out as the scene is built, before anything wakes.
+// is taken out as the scene is built, before anything wakes (the crossfade
+// with its full-screen image, which would cover the claim button).
 TEST_F(GameFlowTest, ABootSceneWithoutACrossfadeOrLevelControllerSaysSoOnceAndRuns) {
   struct Case {
     const char* what;
@@ -245,7 +248,12 @@ TEST_F(GameFlowTest, ABootSceneWithoutACrossfadeOrLevelControllerSaysSoOnceAndRu
     world = std::make_unique<engine::World>();
     world->SetSceneLoader([&](engine::World& w, const std::string& name) {
       bool ok = engine::SceneLoader::Load(w, name);
-      if (engine::Behaviour* piece = c.find(w)) engine::Object::DestroyImmediate(piece);
+      if (engine::Behaviour* piece = c.find(w)) {
+        if (dynamic_cast<CrossfadeBehaviour*>(piece))
+          engine::Object::DestroyImmediate(piece->GetGameObject());
+        else
+          engine::Object::DestroyImmediate(piece);
+      }
       return ok;
     });
     int ended = 0;

@@ -14,6 +14,8 @@
 #include "framework/stats/player_data.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_controller.h"
+#include "game/economy/upgrade_controller.h"
+#include "game/finish/end_game_controller.h"
 #include "game/flow/level_behaviour.h"
 #include "game/player/player_behaviour.h"
 
@@ -39,12 +41,16 @@ void CartBehaviour::OnEnable() {
   _sendItems = ShovelController::SendItemsToCart.Subscribe(this, &CartBehaviour::OnSendItemsToCart);
   _highest = ObstacleBehaviour::HighestObstacleChanged.Subscribe(this, &CartBehaviour::OnHighestObstacleChanged);
   _finish = PlayerBehaviour::FinishReached.Subscribe(this, &CartBehaviour::OnFinishReached);
+  _powerUpgraded = UpgradeController::CartPowerUpgrated.Subscribe(this, &CartBehaviour::OnCartPowerUpgrated);
+  _countIncreased = UpgradeController::CartCountIncreased.Subscribe(this, &CartBehaviour::OnCartCountIncrease);
 }
 
 void CartBehaviour::OnDisable() {
   _sendItems.Reset();
   _highest.Reset();
   _finish.Reset();
+  _powerUpgraded.Reset();
+  _countIncreased.Reset();
 }
 
 void CartBehaviour::ShowModel(int level) {
@@ -119,7 +125,8 @@ void CartBehaviour::Update() {
 
 void CartBehaviour::LateUpdate() {
   if (!_valueTextTransform) return;
-  if (_highObject) {
+  // An item that has gone on into the picture no longer tops the pile.
+  if (_highObject && _highObject->GetGameObject()->ActiveInHierarchy()) {
     engine::Vector3 p = _valueTextTransform->Position();
     engine::Vector3 goal{p.x, _highObject->Position().y + 1.5f, p.z};
     _valueTextTransform->SetPosition(p + (goal - p) * 0.1f);
@@ -134,10 +141,14 @@ void CartBehaviour::LateUpdate() {
 
 void CartBehaviour::OnHighestObstacleChanged(engine::Transform* t) { _highObject = t; }
 
-// Until the end-of-level sequence takes over the cart's items, the finish
-// ends the level as won, once the items already in the air have landed.
+// The picture takes the cart's items and ends the level once they are placed.
+// A level made without a picture still ends, as won.
 void CartBehaviour::OnFinishReached() {
-  if (auto* level = GetComponentInParent<DhLevelBehaviour>()) level->LevelComplete(true, 1.5f);
+  if (auto* picture = EndGameController::Instance()) {
+    picture->PlacePieces(ItemsOnCart);
+    return;
+  }
+  if (auto* level = GetComponentInParent<DhLevelBehaviour>()) level->LevelComplete(true, 1);
 }
 
 }  // namespace game

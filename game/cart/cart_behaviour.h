@@ -59,7 +59,7 @@ class CartBehaviour : public LevelSingleton<CartBehaviour> {
   engine::Ptr<engine::Transform> _valueTextTransform;
   engine::Vector3 _defaultScale = engine::Vector3::One();
   engine::Ptr<engine::Transform> _highObject;
-  engine::Subscription _sendItems, _highest, _finish;
+  engine::Subscription _sendItems, _highest, _finish, _powerUpgraded, _countIncreased;
 };
 
 }  // namespace game

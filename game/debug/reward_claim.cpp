@@ -1,27 +1,43 @@
 #include "game/debug/reward_claim.h"
 
-#include <memory>
-
+#include "engine/core/game_object.h"
 #include "engine/core/world.h"
+#include "engine/ui/button.h"
+#include "engine/ui/pointer_input.h"
+#include "engine/ui/rect_transform.h"
 #include "framework/navigation/panel_manager.h"
+#include "game/screens/game_over_panel.h"
 #include "game/screens/game_over_panel_params.h"
 
 namespace game {
+namespace {
+
+// A finger of its own, apart from the one the bot digs with.
+constexpr int kClaimFinger = 1;
+
+}  // namespace
 
 void RewardClaim::Update(engine::World& world, float now) {
-  auto* panel = world.FindObjectOfType<VertexNavigation::PanelManager>();
-  auto params = panel ? std::dynamic_pointer_cast<GameOverPanelParams>(panel->ActiveParams()) : nullptr;
-  if (!params) {
-    _panelSeenAt = -1;
+  auto* manager = world.FindObjectOfType<VertexNavigation::PanelManager>();
+  auto params = manager ? std::dynamic_pointer_cast<GameOverPanelParams>(manager->ActiveParams()) : nullptr;
+  auto* panel = manager ? dynamic_cast<GameOverPanel*>(manager->ActiveView()) : nullptr;
+  engine::Button* claim = panel ? panel->ClaimButton() : nullptr;
+  const bool ready = params && claim && claim->GetGameObject()->ActiveInHierarchy() && claim->Interactable();
+  if (!ready) {
+    _readySince = -1;
     return;
   }
-  if (_panelSeenAt < 0) _panelSeenAt = now;
-  if (now - _panelSeenAt >= _claimSeconds) {
-    _panelSeenAt = -1;
-    auto done = std::move(params->OnCompleted);
-    params->OnCompleted = nullptr;  // the panel calls it once
-    if (done) done();
-  }
+  if (_readySince < 0) _readySince = now;
+  if (now - _readySince < _claimSeconds) return;
+  auto* rect = dynamic_cast<engine::RectTransform*>(claim->GetTransform());
+  if (!rect) return;
+  const engine::Rect r = rect->WorldRect();
+  const engine::Vector2 centre{r.x + r.width / 2, r.y + r.height / 2};
+  engine::PointerInput::Down(kClaimFinger, centre);
+  engine::PointerInput::Up(kClaimFinger, centre);
+  // A tap that lands takes the button away; one that did not (something
+  // covered it) is tried again after another pause.
+  _readySince = -1;
 }
 
 }  // namespace game

@@ -1,7 +1,9 @@
 #pragma once
-// RewardClaim: what the debug players do on the game-over panel. Once the panel
-// has been open for a short pause, it calls the panel's completion, as a player
-// claiming the reward would; the pause starts again with each opening.
+// RewardClaim: what the debug players do on the game-over panel. Once the
+// claim button has been ready for a short pause, it taps the button through
+// the event system, as a player's finger would: the panel pays the reward
+// with its flying coins and then hands control back to the flow. The pause
+// starts again with each opening.
 namespace engine {
 class World;
 }
@@ -17,7 +19,7 @@ class RewardClaim {
 
  private:
   float _claimSeconds;
-  float _panelSeenAt = -1;
+  float _readySince = -1;
 };
 
 }  // namespace game

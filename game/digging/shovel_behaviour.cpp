@@ -14,6 +14,7 @@
 #include "game/digging/fragments.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_controller.h"
+#include "game/economy/upgrade_controller.h"
 #include "game/flow/level_behaviour.h"
 #include "game/player/player_behaviour.h"
 
@@ -33,10 +34,16 @@ void ShovelBehaviour::Awake() {
 void ShovelBehaviour::Start() { ShowModel(vtx::PlayerData::Instance().ShovelPower()); }
 
 void ShovelBehaviour::OnEnable() {
+  _countIncreased = UpgradeController::ShovelCountIncreased.Subscribe(this, &ShovelBehaviour::OnShovelCountIncrease);
+  _powerUpgraded = UpgradeController::ShovelPowerUpgrated.Subscribe(this, &ShovelBehaviour::OnShovelPowerUpgrated);
   _levelCompleted = DhLevelBehaviour::LevelCompleted.Subscribe(this, &ShovelBehaviour::OnLevelComplete);
 }
 
-void ShovelBehaviour::OnDisable() { _levelCompleted.Reset(); }
+void ShovelBehaviour::OnDisable() {
+  _countIncreased.Reset();
+  _powerUpgraded.Reset();
+  _levelCompleted.Reset();
+}
 
 void ShovelBehaviour::ShowModel(int level) {
   if (auto* shovel = ShovelController::Instance()) shovel->MaxItemCount = level * 3;

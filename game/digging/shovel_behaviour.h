@@ -39,7 +39,7 @@ class ShovelBehaviour : public engine::Behaviour {
   engine::Vector3 _defaultScale = engine::Vector3::One();
   engine::Ptr<DhLevelBehaviour> _levelBehaviour;
   engine::Ptr<engine::Transform> _character;
-  engine::Subscription _levelCompleted;
+  engine::Subscription _countIncreased, _powerUpgraded, _levelCompleted;
 };
 
 }  // namespace game

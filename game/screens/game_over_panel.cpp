@@ -1,6 +1,8 @@
 #include "game/screens/game_over_panel.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "engine/assets/type_info.h"
@@ -27,6 +29,13 @@ void SetActive(const engine::Ptr<engine::GameObject>& object, bool on) {
 template <class C>
 void SetActive(const engine::Ptr<C>& component, bool on) {
   if (component) component->GetGameObject()->SetActive(on);
+}
+
+// Money is a 32-bit int and the income factor has no cap: sums that would
+// pass its largest value stop there instead of wrapping to a negative
+// amount, which the stat store would clamp to nothing.
+int Saturated(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -162,7 +171,7 @@ void GameOverPanel::UpdateView() {
   auto& data = vtx::PlayerData::Instance();
   if (_params->IsSuccess) {
     const int cart = CartValueSource() ? CartValueSource()() : 0;
-    _params->EarnedCoin = data.IncomeFactor() * _params->EarnedCoin + cart;
+    _params->EarnedCoin = Saturated(std::int64_t{data.IncomeFactor()} * _params->EarnedCoin + cart);
   }
   if (_earnedAmountText) _earnedAmountText->SetText("+" + std::to_string(_params->EarnedCoin));
   SetResultEarnedAmount(_params->EarnedCoin);
@@ -251,7 +260,8 @@ void GameOverPanel::StartGauge(bool start) {
         GameOverPanel* panel = self.Get();
         if (!panel || !panel->_params) return;
         const int income = vtx::PlayerData::Instance().IncomeFactor();
-        panel->SetResultEarnedAmount(std::clamp(panel->_params->EarnedCoin * income, 1, 1000));
+        panel->SetResultEarnedAmount(
+            static_cast<int>(std::clamp<std::int64_t>(std::int64_t{panel->_params->EarnedCoin} * income, 1, 1000)));
       });
 }
 
@@ -300,7 +310,7 @@ void GameOverPanel::Exit() {
   _movingCoin->Move(
       [amount] {
         auto& data = vtx::PlayerData::Instance();
-        data.SetCurrencyAmount(data.CurrencyAmount() + amount);
+        data.SetCurrencyAmount(Saturated(std::int64_t{data.CurrencyAmount()} + amount));
       },
       [params] {
         vtx::CoroutineController::DoAfterGivenTime(

@@ -4,6 +4,7 @@
 
 #include "engine/assets/type_info.h"
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/ui/text.h"
 #include "framework/stats/player_data.h"
 
@@ -20,8 +21,14 @@ void InGamePanel::Open(std::shared_ptr<VertexNavigation::Models::PanelParams> pa
   if (engine::Event<>* started = GameStartedEvent()) _gameStarted = started->Subscribe(this, &InGamePanel::OnGameStart);
   PanelView::Open(std::move(params));
   // Shown, not hidden: the upgrades are bought between runs, in this panel,
-  // before the run starts; the run's start puts the area away.
-  if (_upgradeContainer) _upgradeContainer->SetActive(true);
+  // before the run starts; the run's start puts the area away. What hid
+  // itself inside it at an earlier opening, with nothing affordable then, is
+  // offered again and decides anew as it wakes.
+  if (_upgradeContainer) {
+    for (engine::Transform* child : _upgradeContainer->GetTransform()->Children())
+      child->GetGameObject()->SetActive(true);
+    _upgradeContainer->SetActive(true);
+  }
 }
 
 void InGamePanel::OnGameStart() {

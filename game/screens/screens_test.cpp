@@ -146,6 +146,22 @@ TEST_F(GameOverPanelTest, TheClaimPaysOnceWhenTheFirstCoinLandsAndCompletesASeco
   EXPECT_EQ(panel->EarnedAmountText()->GetText(), "0");
 }
 
+// Near the largest amount a 32-bit int holds, the reward and the credit stop
+// there; wrapping round would leave a negative sum that the store clamps to 0.
+TEST_F(GameOverPanelTest, RewardsAndCreditsStopAtTheLargestAmount) {
+  constexpr int kMax = 2147483647;
+  vtx::PlayerData::Instance().SetIncomeFactor(30000000);
+  vtx::PlayerData::Instance().SetCurrencyAmount(kMax - 500);
+  GameOverPanel::SetCartValueSource([] { return 2000; });
+  BuildPanel(false);
+  Open(true, 150);
+  EXPECT_EQ(panel->ResultEarnedAmount(), kMax);
+  RunUntil([&] { return panel->ClaimButton()->Interactable(); }, 2.0f);
+  panel->ClaimButton()->Press();
+  RunUntil([] { return Money() != kMax - 500; }, 5.0f);
+  EXPECT_EQ(Money(), kMax);
+}
+
 TEST_F(GameOverPanelTest, WithNoCoinsTheMoneyIsNeverCreditedNorTheFlowResumed) {
   vtx::PlayerData::Instance().SetCurrencyAmount(500);
   BuildPanel(false, 0);

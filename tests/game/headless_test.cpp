@@ -93,6 +93,19 @@ int LevelOf(const std::string& line) {
   return level;
 }
 
+// A level's line without the reward and the money after it; those two go to
+// `reward` and `money` (-1 when the line has none).
+std::string WithoutPay(const std::string& line, long long* reward = nullptr, long long* money = nullptr) {
+  static const std::regex pay(R"( reward=(\d+) money=(\d+)\n$)");
+  std::smatch m;
+  if (reward) *reward = -1;
+  if (money) *money = -1;
+  if (!std::regex_search(line, m, pay)) return line;
+  if (reward) *reward = std::stoll(m[1]);
+  if (money) *money = std::stoll(m[2]);
+  return line.substr(0, static_cast<std::size_t>(m.position(0))) + "\n";
+}
+
 }  // namespace
 
 TEST(HeadlessGameTest, PlaysTheCycleAndKeepsProgressAcrossRuns) {
@@ -101,13 +114,27 @@ TEST(HeadlessGameTest, PlaysTheCycleAndKeepsProgressAcrossRuns) {
   GameRun first = RunGame({"--headless", "--levels", "4", "--prefs", prefs, "--auto", "alternate", "--level-seconds", "0.5"});
   ASSERT_EQ(first.status, 0) << first.errors;
   ASSERT_EQ(first.lines.size(), 4u) << first.errors;
-  EXPECT_EQ(first.lines[0], "level 1 Level_A won items=0 cart=0\n");
-  EXPECT_EQ(first.lines[1], "level 2 Level_B lost items=0 cart=0\n");
-  EXPECT_EQ(first.lines[2], "level 2 Level_B won items=0 cart=0\n");
-  EXPECT_EQ(first.lines[3], "level 3 Level_C lost items=0 cart=0\n");
+  EXPECT_EQ(WithoutPay(first.lines[0]), "level 1 Level_A won items=0 cart=0\n");
+  EXPECT_EQ(WithoutPay(first.lines[1]), "level 2 Level_B lost items=0 cart=0\n");
+  EXPECT_EQ(WithoutPay(first.lines[2]), "level 2 Level_B won items=0 cart=0\n");
+  EXPECT_EQ(WithoutPay(first.lines[3]), "level 3 Level_C lost items=0 cart=0\n");
+  // Each game-over panel pays its reward (100 to 199 for an empty cart at
+  // income 1) into the money, which the next run starts from.
+  long long money = 0;
+  for (const auto& line : first.lines) {
+    long long reward = 0, after = 0;
+    WithoutPay(line, &reward, &after);
+    EXPECT_GE(reward, 100) << line;
+    EXPECT_LE(reward, 199) << line;
+    EXPECT_EQ(after, money + reward) << line;
+    money = after;
+  }
   GameRun second = RunGame({"--headless", "--levels", "1", "--prefs", prefs, "--auto", "won"});
   ASSERT_EQ(second.lines.size(), 1u) << second.errors;
-  EXPECT_EQ(second.lines[0], "level 3 Level_C won items=0 cart=0\n") << "the stored level is played again";
+  long long reward = 0, after = 0;
+  EXPECT_EQ(WithoutPay(second.lines[0], &reward, &after), "level 3 Level_C won items=0 cart=0\n")
+      << "the stored level is played again";
+  EXPECT_EQ(after, money + reward) << "with the money kept";
   EXPECT_EQ(RunGame({"--headless", "--levels", "x"}).status >> 8, 2) << "bad arguments exit with 2";
 }
 
@@ -119,7 +146,9 @@ TEST(HeadlessGameTest, AKillAtAnyMomentLeavesAStoreThatOpensWithWhatWasSaved) {
   int saved = LevelOf(setup.lines.back()) + 1;  // the level quitting saved
   for (int killAfter : {1, 7, 20, 45}) {
     // Short levels: the 15-second save runs several times before the kill.
-    GameRun killed = RunGame({"--headless", "--prefs", prefs, "--auto", "won", "--level-seconds", "0.1"}, killAfter);
+    // Frames of 0.05 s: each level's claim flies its coins for a few seconds.
+    GameRun killed = RunGame(
+        {"--headless", "--prefs", prefs, "--auto", "won", "--level-seconds", "0.1", "--dt", "0.05"}, killAfter);
     ASSERT_TRUE(WIFSIGNALED(killed.status)) << killAfter;
     ASSERT_GE(LevelOf(killed.lines.front()), saved);
     GameRun after = RunGame({"--headless", "--levels", "1", "--prefs", prefs, "--auto", "lost"});
@@ -139,7 +168,7 @@ TEST(HeadlessGameTest, StartedFromAnotherFolderItFindsItsAssets) {
                         nullptr, dir.Path().c_str());
   ASSERT_EQ(run.status, 0) << run.errors;
   ASSERT_EQ(run.lines.size(), 1u) << run.errors;
-  EXPECT_EQ(run.lines[0], "level 1 Level_A won items=0 cart=0\n");
+  EXPECT_EQ(WithoutPay(run.lines[0]), "level 1 Level_A won items=0 cart=0\n");
   EXPECT_EQ(run.errors.find("Settings"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("obscure_key"), std::string::npos) << run.errors;
 }
@@ -160,17 +189,26 @@ TEST(HeadlessGameTest, OffscreenScreenshotOfAGivenFrame) {
   EXPECT_EQ(signature[3], 'G');
 }
 
-TEST(HeadlessGameTest, TheBotPlaysAndReportsItemsAndCartValue) {
+TEST(HeadlessGameTest, TheBotPlaysAndReportsItemsCartValueAndThePaidReward) {
   engine::testing::TempDir dir;
   GameRun run = RunGame({"--headless", "--autoplay", "--levels", "2", "--seed", "1", "--prefs", dir.File("p.sqlite")});
   ASSERT_EQ(run.status, 0) << run.errors;
   ASSERT_EQ(run.lines.size(), 2u) << run.errors;
-  const std::regex line(R"(level (\d+) (Level_[A-Z]) (won|lost) items=(\d+) cart=(\d+)\n)");
+  const std::regex line(
+      R"(level (\d+) (Level_[A-Z]) (won|lost) items=(\d+) cart=(\d+) reward=(\d+) money=(\d+)\n)");
   int collected = 0;
+  long long money = 0;
   for (const auto& l : run.lines) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(l, m, line)) << l;
-    if (m[3] == "won" && std::stoi(m[4]) > 0 && std::stoll(m[5]) > 0) ++collected;
+    if (m[3] == "won" && std::stoi(m[4]) > 0 && std::stoll(m[5]) > 0) {
+      ++collected;
+      // A win pays income (1) times the base reward plus the cart.
+      EXPECT_GE(std::stoll(m[6]), std::stoll(m[5]) + 100) << l;
+      EXPECT_LE(std::stoll(m[6]), std::stoll(m[5]) + 199) << l;
+    }
+    EXPECT_EQ(std::stoll(m[7]), money + std::stoll(m[6])) << l;
+    money = std::stoll(m[7]);
   }
   EXPECT_EQ(run.lines[0].rfind("level 1 Level_A ", 0), 0u) << run.lines[0];
   EXPECT_GE(collected, 1) << "the bot wins a level with items in the cart";

@@ -29,6 +29,7 @@
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_controller.h"
 #include "game/digging/soil_ball_behaviour.h"
+#include "game/economy/upgrade_controller.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
 #include "game/input/input_controller.h"
@@ -307,4 +308,40 @@ TEST_F(RunTest, DiggingLowersTheGroundUnderTheShovel) {
   EXPECT_NEAR(untouched, before, 0.01f) << "the ground beside it is as it was";
   Release();
   Frame();
+}
+
+// Purchases reach the run: the shovel and the cart show the model of their
+// new power, and every purchase bumps them (up to 1.5 times and back in a
+// second).
+TEST_F(RunTest, UpgradesChangeTheShovelAndCartModelsAndBumpThem) {
+  engine::Transform* shovel = ShovelController::Instance()->ShovelParent.Get();
+  CartBehaviour* cart = CartBehaviour::Instance();
+  ASSERT_NE(shovel, nullptr);
+  ASSERT_NE(cart, nullptr);
+  struct Case {
+    const char* model;
+    engine::Event<int>& power;
+    engine::Event<>& count;
+    engine::Transform* bumped;
+  };
+  const Case cases[] = {
+      {"Shovel_", UpgradeController::ShovelPowerUpgrated, UpgradeController::ShovelCountIncreased, shovel},
+      {"Cart_", UpgradeController::CartPowerUpgrated, UpgradeController::CartCountIncreased, cart->GetTransform()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    c.power.Raise(2);
+    for (int level = 1; level <= 3; ++level)
+      EXPECT_EQ(world->Find(c.model + std::to_string(level)) != nullptr, level == 2) << level;
+    const engine::Vector3 scale = c.bumped->LocalScale();
+    c.count.Raise();
+    Frames(30);
+    EXPECT_NEAR(c.bumped->LocalScale().x, scale.x * 1.5f, 0.02f);
+    Frames(31);
+    EXPECT_NEAR(c.bumped->LocalScale().x, scale.x, 1e-3f);
+  }
+  EXPECT_EQ(ShovelController::Instance()->MaxItemCount, 6);
+  engine::GameObject* model = world->Find("Cart_2");
+  ASSERT_EQ(cart->StackPoints.size(), static_cast<std::size_t>(model->GetTransform()->ChildCount()));
+  for (const auto& point : cart->StackPoints) EXPECT_EQ(point->Parent(), model->GetTransform());
 }
