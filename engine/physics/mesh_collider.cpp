@@ -13,6 +13,28 @@
 
 namespace engine {
 
+namespace {
+
+// A triangle mesh whose tree is refitted in place. Bullet's refitTree also
+// finds the shape's box again by six support-point searches over every
+// triangle, which costs several times the refit itself; the box is the
+// bounds of the triangles' corners, which the caller has at hand.
+class RefittedMeshShape final : public btBvhTriangleMeshShape {
+ public:
+  using btBvhTriangleMeshShape::btBvhTriangleMeshShape;
+  // The tree over the vertices as they are now, quantized over
+  // [quantizeMin, quantizeMax]; [cornersMin, cornersMax] bounds them.
+  void Refit(const btVector3& quantizeMin, const btVector3& quantizeMax, const btVector3& cornersMin,
+             const btVector3& cornersMax) {
+    getOptimizedBvh()->refit(getMeshInterface(), quantizeMin, quantizeMax);
+    const btVector3 margin(getMargin(), getMargin(), getMargin());
+    m_localAabbMin = cornersMin - margin;
+    m_localAabbMax = cornersMax + margin;
+  }
+};
+
+}  // namespace
+
 void MeshCollider::SetSharedMesh(std::shared_ptr<Mesh> mesh) {
   _mesh = std::move(mesh);
   ShapeChanged();
@@ -70,7 +92,7 @@ bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
   }
   // Same triangles as the shape has: move the vertices and refit the tree,
   // which is what a sculpted ground needs every frame.
-  auto* existing = dynamic_cast<btBvhTriangleMeshShape*>(out.shape.get());
+  auto* existing = dynamic_cast<RefittedMeshShape*>(out.shape.get());
   bool sameTriangles = existing && out.concave && out.vertices.size() == mesh->positions.size() * 3 &&
                        out.indices.size() == triangleCount * 3 &&
                        std::equal(out.indices.begin(), out.indices.end(), mesh->indices.begin(),
@@ -88,7 +110,15 @@ bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
     mx.setMax(ToBt(p));
   }
   if (sameTriangles) {
-    existing->refitTree(mn - btVector3(0.01f, 0.01f, 0.01f), mx + btVector3(0.01f, 0.01f, 0.01f));
+    // The box of the corners the triangles use, as Bullet would find it.
+    btVector3 cornersMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), cornersMax = -cornersMin;
+    for (int index : out.indices) {
+      const btScalar* v = &out.vertices[static_cast<std::size_t>(index) * 3];
+      const btVector3 p(v[0], v[1], v[2]);
+      cornersMin.setMin(p);
+      cornersMax.setMax(p);
+    }
+    existing->Refit(mn - btVector3(0.01f, 0.01f, 0.01f), mx + btVector3(0.01f, 0.01f, 0.01f), cornersMin, cornersMax);
     return true;
   }
   out.indices.assign(mesh->indices.begin(), mesh->indices.begin() + static_cast<std::ptrdiff_t>(triangleCount * 3));
@@ -96,7 +126,7 @@ bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
   out.triangles = std::make_unique<btTriangleIndexVertexArray>(
       static_cast<int>(triangleCount), out.indices.data(), static_cast<int>(3 * sizeof(int)),
       static_cast<int>(mesh->positions.size()), out.vertices.data(), static_cast<int>(3 * sizeof(btScalar)));
-  out.shape = std::make_unique<btBvhTriangleMeshShape>(out.triangles.get(), true);
+  out.shape = std::make_unique<RefittedMeshShape>(out.triangles.get(), true);
   out.concave = true;
   return true;
 }
