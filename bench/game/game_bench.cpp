@@ -9,9 +9,11 @@
 // worst of the two frames that build a level and start it, and of those that
 // burst the ball into the cart. Goal: 1 ms mean.
 //
-// BM_HundredLevels: resident memory after level 1, 10 and 100, and the
-// peak; memory that grows from level 10 to level 100 is a leak.
+// BM_HundredLevels: resident memory and the heap in use after level 1, 10
+// and 100, and the peak; memory that grows from level 10 to level 100 is a
+// leak.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -65,6 +67,10 @@ double StatusMiB(const char* field) {
   std::fclose(f);
   return kb / 1024.0;
 }
+
+// Bytes the allocator has handed out and not had back, in MiB: a leak shows
+// here long before the resident size moves.
+double HeapInUseMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
 // The game's process, in the order deephaul's main sets it up, with a
 // preference store of its own.
@@ -188,6 +194,7 @@ void BM_HundredLevels(benchmark::State& state) {
       if (!PlayLevel(g, nullptr)) return state.SkipWithError("a level never ended");
       if (level == 1 || level == 10 || level == levels) {
         state.counters["rss_" + std::to_string(level) + "_MiB"] = StatusMiB("VmRSS");
+        state.counters["heap_" + std::to_string(level) + "_MiB"] = HeapInUseMiB();
       }
     }
     state.counters["peak_MiB"] = StatusMiB("VmHWM");

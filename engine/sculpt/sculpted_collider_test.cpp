@@ -53,6 +53,16 @@ class SculptedColliderTest : public ::testing::Test {
     EXPECT_EQ(hit.collider, collider) << when;
     EXPECT_NEAR(hit.distance, expected.distance, 2e-4f) << when << ": at " << origin.x << ", " << origin.z;
   }
+  // Along the bottom of a dug place, just above it: the rays meet its sides,
+  // which needs every box of the collider's tree over it to have grown down
+  // with the digging.
+  void ExpectRaysAcrossTheDugPlaceAt(float x, float z, const std::string& what) {
+    SculptHit bottom;
+    ASSERT_TRUE(ground->Raycast({x, 2, z}, Vector3::Down(), 10, bottom)) << what;
+    ASSERT_LT(bottom.point.y, -0.2f) << what;
+    for (Vector3 along : {Vector3::Right(), Vector3::Left(), Vector3::Forward(), Vector3::Back()})
+      ExpectRayHitsTheMesh({x, bottom.point.y + 0.05f, z}, along, what);
+  }
   // Straight down over a grid that takes in the dug places and the untouched
   // ground around them.
   void ExpectTheGroundAsDug(const std::string& when) {
@@ -77,18 +87,15 @@ TEST_F(SculptedColliderTest, RaysAndBodiesMeetTheSurfaceAsDugStrokeByStroke) {
     world.Frame(1.0f / 60);
     if (i == 0 || i == 20) ExpectTheGroundAsDug("after " + std::to_string(i + 1) + " frames of strokes");
   }
-  // A second hole elsewhere, ray cast before any step has run.
+  ExpectRaysAcrossTheDugPlaceAt(0.4f, 10, "across the trench");
+  // A second hole elsewhere, no deeper than the trench, ray cast before any
+  // step has run.
   ground->Stroke({-1.5f, 0, 11.5f}, 0.3f);
   ExpectTheGroundAsDug("the trench and a new hole");
+  ExpectRaysAcrossTheDugPlaceAt(-1.5f, 11.5f, "across the new hole");
 
-  // The trench's bottom is below where the ground stood: a ray along it at
-  // that depth meets its wall, which needs the collider's box to have grown
-  // down with the digging.
   SculptHit bottom;
   ASSERT_TRUE(ground->Raycast({0.4f, 2, 10}, Vector3::Down(), 10, bottom));
-  ASSERT_LT(bottom.point.y, -0.3f);
-  ExpectRayHitsTheMesh({0.4f, bottom.point.y + 0.1f, 10}, Vector3::Right(), "across the trench");
-  ExpectRayHitsTheMesh({0.4f, bottom.point.y + 0.1f, 10}, Vector3::Left(), "across the trench");
 
   // A ball dropped into the trench comes to rest on its bottom.
   GameObject* ball = world.CreateGameObject("Ball");
