@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -104,6 +105,36 @@ TEST_F(SculptedColliderTest, RaysAndBodiesMeetTheSurfaceAsDugStrokeByStroke) {
   ball->AddComponent<SphereCollider>()->SetRadius(0.1f);
   world.RunFor(2.0f);
   EXPECT_NEAR(ball->GetTransform()->Position().y, bottom.point.y + 0.1f, 0.03f);
+}
+
+TEST_F(SculptedColliderTest, PiecesLaidAlikeAreDugEachOnItsOwn) {
+  // A second piece of the same ground beside the first, as a level lays them.
+  GameObject* go = world.CreateGameObject("Ground2");
+  go->GetTransform()->SetPosition({0, 0, 15});
+  go->GetTransform()->SetLocalScale({0.5f, 1, 0.5f});
+  SculptableMesh* second = nullptr;
+  {
+    World::AwakeBatch batch(world);
+    go->AddComponent<MeshFilter>(Mesh::Plane(8));
+    second = go->AddComponent<SculptableMesh>();
+    second->SetSubdivisions(2);
+    second->SetBrushSize(0.6f);
+    go->AddComponent<MeshCollider>();
+  }
+  world.Frame(1.0f / 60);
+  for (int i = 0; i < 10; ++i) {
+    ground->Stroke({0.4f, 0, 10}, 0.05f);
+    second->Stroke({-1, 0, 16}, 0.05f);
+    world.Frame(1.0f / 60);
+  }
+  // Each piece has the hole dug in it and no other.
+  for (auto [x, z, deep] : {std::tuple{0.4f, 10.0f, true}, {-1.0f, 11.0f, false}, {0.4f, 15.0f, false}, {-1.0f, 16.0f, true}}) {
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({x, 2, z}, Vector3::Down(), hit, 10)) << x << ", " << z;
+    EXPECT_EQ(hit.point.y < -0.3f, deep) << x << ", " << z << ": " << hit.point.y;
+    EXPECT_EQ(hit.collider->GetGameObject(), z < 12.5f ? ground->GetGameObject() : go);
+  }
+  ExpectRaysAcrossTheDugPlaceAt(0.4f, 10, "the first piece's hole");
 }
 
 }  // namespace
