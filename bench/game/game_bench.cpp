@@ -9,8 +9,8 @@
 // worst of the two frames that build a level and start it, and of those that
 // burst the ball into the cart. Goal: 1 ms mean.
 //
-// BM_HundredLevels: resident memory and the heap in use after level 1, 10
-// and 100, and the peak; memory that grows from level 10 to level 100 is a
+// BM_HundredLevels: resident memory and the heap in use after level 1, 10,
+// 50 and 100, and the peak; memory that grows from level 10 to level 100 is a
 // leak.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -192,7 +192,7 @@ void BM_HundredLevels(benchmark::State& state) {
     if (!g.ok) return state.SkipWithError("the boot scene did not load");
     for (int level = 1; level <= levels; ++level) {
       if (!PlayLevel(g, nullptr)) return state.SkipWithError("a level never ended");
-      if (level == 1 || level == 10 || level == levels) {
+      if (level == 1 || level == 10 || level == 50 || level == levels) {
         state.counters["rss_" + std::to_string(level) + "_MiB"] = StatusMiB("VmRSS");
         state.counters["heap_" + std::to_string(level) + "_MiB"] = HeapInUseMiB();
       }

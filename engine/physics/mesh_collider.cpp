@@ -5,7 +5,10 @@
 #include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -31,6 +34,11 @@ namespace {
 class RefittedMeshShape final : public btBvhTriangleMeshShape {
  public:
   using btBvhTriangleMeshShape::btBvhTriangleMeshShape;
+
+  // Whether the triangles use every vertex of the mesh (then the shape's box
+  // is that of the vertices).
+  bool UsesEveryVertex() const { return _usesEveryVertex; }
+  void SetUsesEveryVertex(bool all) { _usesEveryVertex = all; }
 
   // The tree as a refit quantized over [quantizeMin, quantizeMax] makes it,
   // after the corners inside [movedMin, movedMax] (where they were and where
@@ -81,6 +89,7 @@ class RefittedMeshShape final : public btBvhTriangleMeshShape {
     for (int n : _upper) bvh.updateBvhNodes(getMeshInterface(), n, n + 1, 0);
   }
 
+  bool _usesEveryVertex = false;
   bool _refitted = false;
   btVector3 _quantizeMin, _quantizeMax;
   std::vector<int> _upper;  // nodes above every subtree, deepest first
@@ -154,21 +163,25 @@ bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
   }
 
   const std::size_t triangleCount = mesh->indices.size() / 3;
-  bool indicesOk = triangleCount > 0;
-  for (std::size_t i = 0; indicesOk && i < triangleCount * 3; ++i) indicesOk = mesh->indices[i] < mesh->positions.size();
-  if (!indicesOk) {
-    ReportMissingShape(triangleCount == 0 ? "has a mesh with no triangles" : "has a mesh whose indices leave its vertices");
-    return false;
-  }
   // Same triangles as the shape has: move the vertices and refit the tree,
-  // which is what a sculpted ground needs every frame.
+  // which is what a sculpted ground needs every frame. (Indices below 2^31
+  // read the same as int and as unsigned.)
   auto* existing = dynamic_cast<RefittedMeshShape*>(out.shape.get());
-  bool sameTriangles = existing && out.concave && out.vertices.size() == mesh->positions.size() * 3 &&
-                       out.indices.size() == triangleCount * 3 &&
-                       std::equal(out.indices.begin(), out.indices.end(), mesh->indices.begin(),
-                                  [](int a, std::uint32_t b) { return static_cast<std::uint32_t>(a) == b; }) &&
-                       std::fabs(out.scale.x - scale.x) < 1e-6f && std::fabs(out.scale.y - scale.y) < 1e-6f &&
-                       std::fabs(out.scale.z - scale.z) < 1e-6f;
+  static_assert(sizeof(int) == sizeof(std::uint32_t));
+  const bool sameTriangles = existing && out.concave && out.vertices.size() == mesh->positions.size() * 3 &&
+                             out.indices.size() == triangleCount * 3 && triangleCount > 0 &&
+                             std::memcmp(out.indices.data(), mesh->indices.data(), triangleCount * 3 * sizeof(int)) == 0 &&
+                             std::fabs(out.scale.x - scale.x) < 1e-6f && std::fabs(out.scale.y - scale.y) < 1e-6f &&
+                             std::fabs(out.scale.z - scale.z) < 1e-6f;
+  if (!sameTriangles) {  // the same ones were looked at when the shape was built
+    bool indicesOk = triangleCount > 0;
+    for (std::size_t i = 0; indicesOk && i < triangleCount * 3; ++i)
+      indicesOk = mesh->indices[i] < mesh->positions.size();
+    if (!indicesOk) {
+      ReportMissingShape(triangleCount == 0 ? "has a mesh with no triangles" : "has a mesh whose indices leave its vertices");
+      return false;
+    }
+  }
   out.vertices.resize(mesh->positions.size() * 3);
   btVector3 mn(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), mx = -mn;
   btVector3 movedMin = mn, movedMax = mx;  // where moved vertices were and are
@@ -191,13 +204,18 @@ bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
   }
   if (sameTriangles) {
     if (!moved) return true;  // a new version with the same shape
-    // The box of the corners the triangles use, as Bullet would find it.
-    btVector3 cornersMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), cornersMax = -cornersMin;
-    for (int index : out.indices) {
-      const btScalar* v = &out.vertices[static_cast<std::size_t>(index) * 3];
-      const btVector3 p(v[0], v[1], v[2]);
-      cornersMin.setMin(p);
-      cornersMax.setMax(p);
+    // The box of the corners the triangles use, as Bullet would find it:
+    // that of all the vertices when the triangles use every one.
+    btVector3 cornersMin = mn, cornersMax = mx;
+    if (!existing->UsesEveryVertex()) {
+      cornersMin = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+      cornersMax = -cornersMin;
+      for (int index : out.indices) {
+        const btScalar* v = &out.vertices[static_cast<std::size_t>(index) * 3];
+        const btVector3 p(v[0], v[1], v[2]);
+        cornersMin.setMin(p);
+        cornersMax.setMax(p);
+      }
     }
     existing->Refit(mn - btVector3(0.01f, 0.01f, 0.01f), mx + btVector3(0.01f, 0.01f, 0.01f), movedMin, movedMax,
                     cornersMin, cornersMax);
@@ -209,17 +227,22 @@ bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
   out.triangles = std::make_unique<btTriangleIndexVertexArray>(
       static_cast<int>(triangleCount), out.indices.data(), static_cast<int>(3 * sizeof(int)),
       static_cast<int>(mesh->positions.size()), out.vertices.data(), static_cast<int>(3 * sizeof(btScalar)));
+  std::vector<bool> used(mesh->positions.size(), false);
+  for (int index : out.indices) used[static_cast<std::size_t>(index)] = true;
+  const bool usesEveryVertex = std::find(used.begin(), used.end(), false) == used.end();
   LastTree& last = Last();
   if (last.bvh && last.vertices == out.vertices && last.indices == out.indices) {
     auto shape = std::make_unique<RefittedMeshShape>(out.triangles.get(), true, false);
     out.bvh = std::make_unique<btOptimizedBvh>(*last.bvh);
     shape->setOptimizedBvh(out.bvh.get());  // ours to keep: it outlives the shape
+    shape->SetUsesEveryVertex(usesEveryVertex);
     out.shape = std::move(shape);
   } else {
     auto shape = std::make_unique<RefittedMeshShape>(out.triangles.get(), true);
     last.vertices = out.vertices;
     last.indices = out.indices;
     last.bvh = std::make_unique<btOptimizedBvh>(*shape->getOptimizedBvh());
+    shape->SetUsesEveryVertex(usesEveryVertex);
     out.shape = std::move(shape);
   }
   out.concave = true;
