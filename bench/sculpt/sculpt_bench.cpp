@@ -1,6 +1,7 @@
 // The digging frame: one brush application on a level's ground (goal: well
-// under 0.1 ms), the ray cast that finds where the shovel digs, and the path
-// follower that runs the character and places the trees.
+// under 0.1 ms), the ray cast that finds where the shovel digs, the ground's
+// collider following a stroke, and the path follower that runs the character
+// and places the trees.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +10,8 @@
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/path/path_follower.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/physics.h"
 #include "engine/path/spline_path.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/sculpt/sculptable_mesh.h"
@@ -82,6 +85,50 @@ void BM_ShovelFrame(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(ground->GetMesh()->TriangleCount());
 }
 BENCHMARK(BM_ShovelFrame)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+// One stroke and the ground's collider following it, as a level's frame has
+// them: a piece of the track's soil, 6 x 5 units, subdivided twice (2048
+// triangles; a level's pieces have 1280) under a MeshCollider, the stroke,
+// then the sync that brings the collider to the new surface, as the next
+// step or ray cast does.
+void BM_StrokeAndCollider(benchmark::State& state) {
+  World world;
+  World::SetCurrent(&world);
+  GameObject* go = world.CreateGameObject("Ground");
+  go->GetTransform()->SetLocalScale({0.6f, 1, 0.5f});
+  SculptableMesh* ground = nullptr;
+  {
+    World::AwakeBatch batch(world);
+    auto strip = Mesh::Plane(8);
+    go->AddComponent<MeshFilter>(strip);
+    ground = go->AddComponent<SculptableMesh>();
+    ground->SetSubdivisions(2);
+    ground->SetBrushSize(0.6f);
+    ground->SetMaxDepth(0.45f);
+    go->AddComponent<MeshCollider>();
+  }
+  world.Frame(1.0f / 60);
+  const std::vector<Vector3> fresh = ground->GetMesh()->positions;
+  float z = -2.4f;
+  for (auto _ : state) {
+    ground->Stroke({0.3f, 0, z}, 2.0f / 60);
+    Physics::SyncTransforms();
+    z += 8.0f / 60;
+    if (z > 2.4f) {
+      state.PauseTiming();
+      ground->GetMesh()->positions = fresh;
+      ground->GetMesh()->RecalculateNormals();
+      ground->GetMesh()->MarkChanged();
+      ground->GetMesh();
+      Physics::SyncTransforms();
+      z = -2.4f;
+      state.ResumeTiming();
+    }
+  }
+  state.counters["triangles"] = static_cast<double>(ground->GetMesh()->TriangleCount());
+  World::SetCurrent(nullptr);
+}
+BENCHMARK(BM_StrokeAndCollider)->Unit(benchmark::kMicrosecond);
 
 // A level's track: a winding path of 12 points over 150 units.
 SplinePath* MakeTrack(World& world) {

@@ -23,6 +23,9 @@ inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q
 
 // The shape one collider contributes, built for one world scale.
 struct ColliderShape {
+  // A triangle mesh's tree when the shape does not own it (a copy of one
+  // built before); declared first, so it goes after the shape.
+  std::unique_ptr<btOptimizedBvh> bvh;
   std::unique_ptr<btCollisionShape> shape;
   Vector3 scale;  // the lossy scale it was built for
   // Triangle meshes keep their vertices here; the shape reads them in place,

@@ -1,10 +1,42 @@
 #include "engine/render/camera.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/game_object.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 
 namespace engine {
+
+namespace {
+// Every live camera, of every world: Main() is asked several times a frame,
+// and a walk over the world's objects for the few cameras costs far more
+// than this list.
+std::vector<Camera*>& LiveCameras() {
+  static std::vector<Camera*> cameras;
+  return cameras;
+}
+
+// Before, in the order World::FindObjectsOfType meets them: by object, then
+// by place among the object's components.
+bool MetBefore(const Camera* a, const Camera* b) {
+  const GameObject *ga = a->GetGameObject(), *gb = b->GetGameObject();
+  if (ga != gb) return ga->InstanceId() < gb->InstanceId();
+  for (const auto& c : ga->Components()) {
+    if (c.get() == a) return true;
+    if (c.get() == b) return false;
+  }
+  return false;
+}
+}  // namespace
+
+Camera::Camera() { LiveCameras().push_back(this); }
+
+Camera::~Camera() {
+  auto& cameras = LiveCameras();
+  cameras.erase(std::remove(cameras.begin(), cameras.end(), this), cameras.end());
+}
 
 float Camera::Aspect() const {
   int h = Screen::Height();
@@ -42,13 +74,14 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
 Camera* Camera::Main() {
   World* world = World::Current();
   if (!world) return nullptr;
-  Camera* first = nullptr;
-  for (Camera* c : world->FindObjectsOfType<Camera>()) {
-    if (!c->Enabled()) continue;
-    if (c->CompareTag("MainCamera")) return c;
-    if (!first) first = c;
+  Camera *tagged = nullptr, *first = nullptr;
+  for (Camera* c : LiveCameras()) {
+    GameObject* go = c->GetGameObject();
+    if (!go || go->GetWorld() != world || go->IsPendingDestroy() || !go->ActiveInHierarchy() || !c->Enabled()) continue;
+    if (c->CompareTag("MainCamera") && (!tagged || MetBefore(c, tagged))) tagged = c;
+    if (!first || MetBefore(c, first)) first = c;
   }
-  return first;
+  return tagged ? tagged : first;
 }
 
 }  // namespace engine

@@ -14,6 +14,9 @@ enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
 class Camera : public Behaviour {
  public:
+  Camera();
+  ~Camera() override;
+
   float FieldOfView() const { return _fieldOfView; }  // vertical, degrees
   void SetFieldOfView(float deg) { _fieldOfView = deg; }
   float NearClipPlane() const { return _near; }

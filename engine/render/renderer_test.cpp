@@ -162,4 +162,33 @@ TEST_F(RendererTest, CameraProjectsWorldPointsToScreenPixels) {
   Screen::SetSize(1125, 2436);
 }
 
+TEST_F(RendererTest, MainCameraIsTheFirstUsableTaggedOneElseTheFirstUsable) {
+  World::SetCurrent(&world);
+  Camera* first = AddCamera();
+  Camera* tagged = AddCamera();
+  Camera* laterTagged = AddCamera();
+  tagged->GetGameObject()->SetTag("MainCamera");
+  laterTagged->GetGameObject()->SetTag("MainCamera");
+  World other;
+  other.CreateGameObject("Elsewhere")->AddComponent<Camera>()->GetGameObject()->SetTag("MainCamera");
+  EXPECT_EQ(Camera::Main(), tagged) << "the earliest tagged one, of this world only";
+
+  tagged->SetEnabled(false);
+  EXPECT_EQ(Camera::Main(), laterTagged);
+  laterTagged->GetGameObject()->SetActive(false);
+  EXPECT_EQ(Camera::Main(), first) << "no usable tagged camera: the first usable one";
+  tagged->SetEnabled(true);
+  EXPECT_EQ(Camera::Main(), tagged);
+
+  Object::Destroy(tagged->GetGameObject());
+  EXPECT_EQ(Camera::Main(), first) << "one waiting to be destroyed is gone already";
+  world.Frame(1.0f / 60);
+  Object::Destroy(first->GetGameObject());
+  world.Frame(1.0f / 60);
+  EXPECT_EQ(Camera::Main(), nullptr);
+  laterTagged->GetGameObject()->SetActive(true);
+  EXPECT_EQ(Camera::Main(), laterTagged);
+  World::SetCurrent(nullptr);
+}
+
 }  // namespace

@@ -45,13 +45,35 @@ void BotPlayer::Release() {
   _pressed = false;
 }
 
+// The first active player of the world, as FindObjectOfType finds it; the
+// one found last time while it is still there and active.
+PlayerBehaviour* BotPlayer::FindPlayer() {
+  PlayerBehaviour* player = _player.Get();
+  if (player && !player->GetGameObject()->IsPendingDestroy() && player->GetGameObject()->ActiveInHierarchy())
+    return player;
+  player = GetGameObject()->GetWorld()->FindObjectOfType<PlayerBehaviour>();
+  _player = player;
+  return player;
+}
+
+// Every obstacle the level was built with (none is made later), gathered
+// when the level is first seen.
+const std::vector<engine::Ptr<ObstacleBehaviour>>& BotPlayer::ObstaclesOf(DhLevelBehaviour* level) {
+  if (_obstaclesOf.Get() != level) {
+    std::vector<ObstacleBehaviour*> all;
+    level->GetGameObject()->CollectInChildren(all, true);
+    _obstacles.assign(all.begin(), all.end());
+    _obstaclesOf = level;
+  }
+  return _obstacles;
+}
+
 void BotPlayer::Update() {
   float now = engine::Time::GetTime();
   _claim.Update(*GetGameObject()->GetWorld(), now);
   auto* controller = InGameController::Instance();
   auto* level = controller ? dynamic_cast<DhLevelBehaviour*>(controller->CurrentLevel()) : nullptr;
-  engine::World* world = GetGameObject()->GetWorld();
-  auto* player = world->FindObjectOfType<PlayerBehaviour>();
+  auto* player = FindPlayer();
   if (!level || level->IsCompleted() || !player || player->Finished()) {
     if (_pressed) Release();
     return;
@@ -68,9 +90,12 @@ void BotPlayer::Update() {
   engine::Vector3 at = runner->Position(), forward = runner->Forward();
   float nearestItem = std::numeric_limits<float>::infinity();
   float nearestRock = std::numeric_limits<float>::infinity();
-  std::vector<ObstacleBehaviour*> obstacles;
-  level->GetGameObject()->CollectInChildren(obstacles, false);
-  for (ObstacleBehaviour* obstacle : obstacles) {
+  engine::Transform* levelRoot = level->GetTransform();
+  for (const engine::Ptr<ObstacleBehaviour>& kept : ObstaclesOf(level)) {
+    // What a walk over the level's active objects would meet now.
+    ObstacleBehaviour* obstacle = kept.Get();
+    if (!obstacle || !obstacle->GetGameObject()->ActiveInHierarchy() || !obstacle->GetTransform()->IsChildOf(levelRoot))
+      continue;
     engine::Transform* item = obstacle->ItemTransform();
     if (!item || obstacle->isOnBall || obstacle->isTrackActivated) continue;
     if (obstacle->TData.RB) continue;  // already thrown

@@ -3,10 +3,16 @@
 // touches a finger makes. It presses while collectibles lie ahead of the
 // soil ball and lets go before a rock reaches it, and leaves the game-over
 // panel after a short pause.
+#include <vector>
+
 #include "engine/core/behaviour.h"
 #include "game/debug/reward_claim.h"
 
 namespace game {
+
+class DhLevelBehaviour;
+class ObstacleBehaviour;
+class PlayerBehaviour;
 
 class BotPlayer : public engine::Behaviour {
  public:
@@ -20,6 +26,14 @@ class BotPlayer : public engine::Behaviour {
   void Press();
   void Release();
 
+  PlayerBehaviour* FindPlayer();
+  const std::vector<engine::Ptr<ObstacleBehaviour>>& ObstaclesOf(DhLevelBehaviour* level);
+
+  // Found once and kept while they last: a walk over the world's objects
+  // every frame would cost more than the rest of the bot's frame.
+  engine::Ptr<PlayerBehaviour> _player;
+  engine::Ptr<DhLevelBehaviour> _obstaclesOf;
+  std::vector<engine::Ptr<ObstacleBehaviour>> _obstacles;
   bool _pressed = false;
   float _pressedAt = 0;
   RewardClaim _claim;
