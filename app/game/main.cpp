@@ -33,6 +33,7 @@
 #include "game/cart/cart_behaviour.h"
 #include "game/debug/auto_play.h"
 #include "game/debug/bot_player.h"
+#include "game/debug/debug_console_host.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
 #include "sdks/recorder/sdk_recorder.h"
@@ -57,6 +58,7 @@ struct Options {
   float dt = 1.0f / 60.0f;
   long seed = -1;
   std::string screenshot;  // window or offscreen mode: a PNG of frame `frames`
+  bool console = false;    // the debug console open from the start
 };
 
 void Usage(FILE* out) {
@@ -79,6 +81,7 @@ void Usage(FILE* out) {
                "  --scene NAME         the boot scene (default Boot)\n"
                "  --sdk-log FILE       append every call to an outside SDK to FILE as JSON lines\n"
                "  --log                turn the framework's log output on\n"
+               "  --console            open the debug console (F1) from the start\n"
                "  --view-model FILE    show a glTF model instead (--clip NAME|N, --screenshot, --frames)\n"
                "  --help               this text\n");
 }
@@ -112,6 +115,8 @@ int Parse(int argc, char** argv, Options& o) {
       o.bot = true;
     } else if (a == "--log") {
       o.log = true;
+    } else if (a == "--console") {
+      o.console = true;
     } else if (a == "--levels" || a == "--frames" || a == "--level-seconds" || a == "--dt" || a == "--seed") {
       const char* v = value(a.c_str());
       if (!v) return 2;
@@ -255,6 +260,7 @@ int RunWindow(const Options& o) {
   window.SetPauseCallback([&world](bool paused) { world.SetPaused(paused); });
   window.SetFocusCallback([&world](bool focused) { world.SetFocused(focused); });
   if (!session.Boot()) return 1;
+  game::DebugConsoleHost debugConsole(window, o.console);
 
   // Screenshots are taken on the manual clock so that frame N always shows
   // the same moment; a player gets the steady clock.
@@ -268,6 +274,7 @@ int RunWindow(const Options& o) {
     last = now;
     world.Frame(delta);
     renderer.Render(world);
+    debugConsole.Frame(delta);
     ++frame;
     if (fixedStep && frame >= lastFrame) {
       bool written = window.Screenshot(o.screenshot);

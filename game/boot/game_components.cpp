@@ -10,6 +10,8 @@
 #include "framework/navigation/nav.h"
 #include "framework/navigation/navigation_components.h"
 #include "game/cart/cart_behaviour.h"
+#include "game/debug/creative_controller.h"
+#include "game/debug/stress_test_for_rigidbody_cart.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_behaviour.h"
 #include "game/digging/shovel_controller.h"
@@ -91,6 +93,8 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<SoilBallBehaviour>();
   ComponentRegistry::Register<ShovelBehaviour>();
   ComponentRegistry::Register<CartBehaviour>();
+  ComponentRegistry::Register<CreativeController>();
+  ComponentRegistry::Register<StressTestForRigidbodyCart>();
   // The screens sit below the flow: the in-game panel hears of the run's
   // start through the flow's event, handed over here.
   InGamePanel::SetGameStartedEvent(&InGameController::GameStarted);
@@ -147,6 +151,7 @@ void ResetGameStatics() {
   ShovelController::SendItemsToCart.Clear();
   SoilBallBehaviour::SoilBallTriggered.Clear();
   ObstacleBehaviour::HighestObstacleChanged.Clear();
+  CreativeController::KeyPressed.Clear();
 }
 
 }  // namespace game
