@@ -405,6 +405,8 @@ def level(name, seed, length, count, rock_count):
             finish(length),
             obj("FinishCamera", eye, look_rotation(eye, (0, 1.2, end - 3.4)), id="finishCam", active=False),
             label,
+            # The creative backdrops for promotional footage (tools/make_creative.py).
+            {"template": f"Creative/Backdrop_{name}"},
         ],
     }
 

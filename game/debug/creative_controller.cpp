@@ -66,15 +66,21 @@ void CreativeController::SetBuildings(const CreativePreset& preset) {
     CollectRenderers(_insideBuildings->GetTransform(), renderers);
     for (auto* r : renderers) r->SetSharedMaterial(preset._buildingMaterial);
   }
-  if (_buildingsGround)
-    if (auto* ground = _buildingsGround->GetComponent<engine::MeshRenderer>())
-      ground->GetMaterial()->SetColor(preset._buildingsGroundColor);
+  if (_buildingsGround) {
+    // The ground's own copy of its material: the colour is this preset's alone.
+    std::vector<engine::MeshRenderer*> ground;
+    CollectRenderers(_buildingsGround->GetTransform(), ground);
+    for (auto* r : ground) r->GetMaterial()->SetColor(preset._buildingsGroundColor);
+  }
 }
 
 void CreativeController::SetSea(const CreativePreset& preset) {
   if (_sea) _sea->SetActive(preset._hasSea);
   if (!preset._hasSea || !_sea || !preset._seaMaterial) return;
-  if (auto* r = _sea->GetComponent<engine::MeshRenderer>()) r->SetSharedMaterial(preset._seaMaterial);
+  // The sea may be several surfaces (one each side of the track).
+  std::vector<engine::MeshRenderer*> renderers;
+  CollectRenderers(_sea->GetTransform(), renderers);
+  for (auto* r : renderers) r->SetSharedMaterial(preset._seaMaterial);
 }
 
 void CreativeController::SetFog(const CreativePreset& preset) {
