@@ -95,10 +95,10 @@ def backdrop(name, length):
     rng = random.Random(length)
     z0, z1 = -30, length + 60
     mid, span = (z0 + z1) / 2, z1 - z0
-    # The sea from past the meadows' near edge out to the horizon, on both sides.
+    # The sea from a beach beside the track out to the horizon, on both sides.
     sea = {"name": "Sea", "id": "sea", "active": False,
-           "children": [plane("SeaLeft", -211, mid + 150, 400, span + 300, 0.01, "SeaTurquoise"),
-                        plane("SeaRight", 211, mid + 150, 400, span + 300, 0.01, "SeaTurquoise")]}
+           "children": [plane("SeaLeft", -206, mid + 150, 400, span + 300, 0.01, "SeaTurquoise"),
+                        plane("SeaRight", 206, mid + 150, 400, span + 300, 0.01, "SeaTurquoise")]}
     # The town: a pavement between the track and the trees, a row of blocks on it.
     blocks, roofs, windows = [], [], []
     for side in (-1, 1):
