@@ -16,6 +16,7 @@
 #include "engine/debug_ui/debug_options.h"
 #include "engine/debug_ui/three_finger_tap.h"
 #include "engine/render/render_test_support.h"
+#include "engine/window/window.h"
 
 namespace engine {
 namespace {

@@ -11,7 +11,7 @@
 #include "framework/navigation/navigation_components.h"
 #include "game/cart/cart_behaviour.h"
 #include "game/debug/creative_controller.h"
-#include "game/debug/stress_test_for_rigidbody_cart.h"
+#include "game/debug/rigidbody_cart_stress.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_behaviour.h"
 #include "game/digging/shovel_controller.h"

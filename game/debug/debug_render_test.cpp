@@ -18,12 +18,14 @@
 #include "engine/platform/settings.h"
 #include "engine/platform/test_temp_dir.h"
 #include "engine/render/material.h"
+#include "engine/ui/pointer_input.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_test_support.h"
 #include "engine/window/window.h"
 #include "game/boot/game_components.h"
 #include "game/debug/creative_controller.h"
 #include "game/debug/dh_debug_options.h"
+#include "game/debug/rigidbody_cart_stress.h"
 #include "game/flow/in_game_controller.h"
 
 namespace game {
@@ -141,6 +143,43 @@ TEST_F(DebugRenderTest, EachCreativePresetOfTheLevelChangesWhatTheCameraSees) {
     ++seen;
   }
   EXPECT_GE(seen, 4);
+}
+
+TEST_F(DebugRenderTest, TheStressTestShowsItsPileAndTheCountOfRestingItems) {
+  world.reset();  // the boot scene's world, before the stress test's becomes the current one
+  world = std::make_unique<engine::World>(engine::World::ClockMode::Manual);
+  engine::World::SetCurrent(world.get());
+  engine::SceneLoader::Install(*world);
+  ASSERT_TRUE(world->LoadScene("StressTestForRigidbodyCart"));
+  auto* stress = world->FindObjectOfType<StressTestForRigidbodyCart>();
+  ASSERT_TRUE(stress);
+  Render("stress_empty");
+  // The cart's empty floor: its red, just above the middle of the screen.
+  const float floorX = kWidth / 2.0f, floorY = kHeight * 0.45f;
+  engine::Color before = Pixel(floorX, floorY);
+  for (int i = 0; i < 12; ++i) {
+    engine::PointerInput::Down(0, {kWidth / 2.0f, 300});
+    world->Frame(1.0f / 60);
+    engine::PointerInput::Up(0, {kWidth / 2.0f, 300});
+    for (int f = 0; f < 12; ++f) world->Frame(1.0f / 60);
+  }
+  for (int f = 0; f < 60 * 7; ++f) world->Frame(1.0f / 60);
+  Render("stress_test");
+  EXPECT_EQ(stress->RestingCount(), 12);
+  // The counter's white letters in the banner at the top.
+  int ink = 0;
+  for (float y = 40; y < 220; y += 2)
+    for (float x = 60; x < kWidth - 60; x += 1) {
+      engine::Color c = Pixel(x, y);
+      if (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f) ++ink;
+    }
+  EXPECT_GT(ink, 300) << "the count of resting items is on screen";
+  int changed = 0;
+  for (float dx = -120; dx <= 120; dx += 20) {
+    engine::Color now = Pixel(floorX + dx, floorY);
+    if (!engine::testing_support::Near(now, before, 0.08f)) ++changed;
+  }
+  EXPECT_GE(changed, 3) << "the pile covers the cart's floor " << Str(before);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@
 #include "game/boot/game_components.h"
 #include "game/debug/creative_controller.h"
 #include "game/debug/dh_debug_options.h"
-#include "game/debug/stress_test_for_rigidbody_cart.h"
+#include "game/debug/rigidbody_cart_stress.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
 #include "services/analytics/vtx_analytics_controller.h"

@@ -1,4 +1,4 @@
-#include "game/debug/stress_test_for_rigidbody_cart.h"
+#include "game/debug/rigidbody_cart_stress.h"
 
 #include <algorithm>
 
