@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <string>
+#include <string_view>
+
 #include "engine/core/debug.h"
 #include "engine/debug_ui/debug_console.h"
 #include "engine/platform/asset_root.h"
@@ -29,16 +32,31 @@ DebugConsoleHost::DebugConsoleHost(engine::Window& window, bool open) : _window(
       engine::Debug::LogError("The debug console cannot start: " + error);
       _console.reset();
     } else {
-      // The framework's lines are written only while its switch is on; the
-      // console's log tab is where a tester reads them.
-      vtx::VtxLog::IsDebugModeOn = true;
+      // The framework writes its lines only while its switch is on (--log);
+      // off, the console's log tab still records them, and the terminal
+      // stays as quiet as without the console.
+      engine::ConsoleLog* log = &_console->Log();
+      vtx::VtxLog::Tap = [log](vtx::DebugLevels level, std::string_view line) {
+        switch (level) {
+          case vtx::DebugLevels::Debug: log->Add(engine::LogType::Warning, "[DEBUG] " + std::string(line)); break;
+          case vtx::DebugLevels::Info: log->Add(engine::LogType::Log, line); break;
+          case vtx::DebugLevels::Warning: log->Add(engine::LogType::Warning, line); break;
+          case vtx::DebugLevels::Exception: log->Add(engine::LogType::Exception, line); break;
+          case vtx::DebugLevels::Error:
+          case vtx::DebugLevels::Special: log->Add(engine::LogType::Error, line); break;
+          default: break;
+        }
+      };
       _console->SetOpen(open);
     }
   }
   _window.SetEventFilter([this](const void* e) { return HandleEvent(e); });
 }
 
-DebugConsoleHost::~DebugConsoleHost() { _window.SetEventFilter(nullptr); }
+DebugConsoleHost::~DebugConsoleHost() {
+  _window.SetEventFilter(nullptr);
+  if (_console) vtx::VtxLog::Tap = nullptr;
+}
 
 bool DebugConsoleHost::HandleEvent(const void* raw) {
   if (_console && _console->HandleEvent(raw)) return true;
