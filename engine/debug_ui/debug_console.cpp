@@ -179,6 +179,10 @@ void DebugConsole::SetOpen(bool open) {
     for (bool& down : io.KeysDown) down = false;
   }
   _textCache.clear();
+  if (!open && _textInput) {
+    SDL_StopTextInput();
+    _textInput = false;
+  }
 }
 
 bool DebugConsole::OverWindow(Vector2 p) const { return _windowRect && _windowRect->Contains(p); }
@@ -292,6 +296,11 @@ void DebugConsole::Frame(float deltaSeconds, int width, int height) {
   DrawWindow();
   ImGui::Render();
   _renderer->Render(ImGui::GetDrawData(), width, height);
+  // A phone shows its keyboard only while a field is edited.
+  if (io.WantTextInput != _textInput) {
+    _textInput = io.WantTextInput;
+    _textInput ? SDL_StartTextInput() : SDL_StopTextInput();
+  }
   if (_releaseAfterFrame) {
     io.MouseDown[0] = false;
     _releaseAfterFrame = false;

@@ -101,6 +101,7 @@ class DebugConsole {
   bool _pointerOwned = false;
   bool _releaseAfterFrame = false;
   bool _frameSawPress = false;
+  bool _textInput = false;
   std::optional<Area> _windowRect;
   std::map<std::string, Area> _itemRects;
   struct CachedValue {
