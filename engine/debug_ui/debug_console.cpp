@@ -86,9 +86,7 @@ void ApplyStyle(float scale) {
 DebugConsole::DebugConsole() : _log(std::make_unique<ConsoleLog>()) {}
 
 DebugConsole::~DebugConsole() {
-  for (auto* container : DebugOptionsRegistry::Containers())
-    if (auto* notify = dynamic_cast<INotifyPropertyChanged*>(container); notify && _watched.count(notify))
-      notify->PropertyChangedEvent.Remove(_watched[notify]);
+  _watched.clear();
   if (_renderer && _context) {
     ImGui::SetCurrentContext(_context);
     _renderer->Shutdown();
@@ -161,7 +159,7 @@ void DebugConsole::WatchContainers() {
   for (auto* container : DebugOptionsRegistry::Containers()) {
     auto* notify = dynamic_cast<INotifyPropertyChanged*>(container);
     if (!notify || _watched.count(notify)) continue;
-    _watched[notify] = notify->PropertyChangedEvent.Add(
+    _watched[notify] = notify->PropertyChangedEvent.Subscribe(
         [this](INotifyPropertyChanged*, const PropertyChangedEventArgs& e) { _textCache.erase(e.PropertyName); });
   }
 }

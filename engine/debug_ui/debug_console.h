@@ -110,7 +110,8 @@ class DebugConsole {
   };
   std::map<std::string, CachedValue> _textCache;
   double _clock = 0;
-  std::map<INotifyPropertyChanged*, EventToken> _watched;
+  // Safe whichever of the console and a container goes first.
+  std::map<INotifyPropertyChanged*, Subscription> _watched;
   float _fontPixels = 13;
 };
 
