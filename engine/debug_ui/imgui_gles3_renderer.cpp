@@ -46,6 +46,12 @@ GLuint Compile(GLenum type, const char* source, std::string& error) {
   return shader;
 }
 
+// The font atlas's texture: one for the context, kept as long as it lives
+// and filled again by each console that starts. (A console lives as long as
+// its window; deleting the texture earlier trips a leak inside Mesa's
+// software rasteriser once the name is given out again.)
+GLuint g_fontTexture = 0;
+
 // What the engine's renderer may have left set, put back after the console.
 struct SavedState {
   GLint program, vao, arrayBuffer, texture, activeTexture, viewport[4], scissorBox[4];
@@ -146,7 +152,8 @@ bool ImGuiGles3Renderer::Initialize(std::string& error) {
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-  glGenTextures(1, &_font);
+  if (!g_fontTexture || !glIsTexture(g_fontTexture)) glGenTextures(1, &g_fontTexture);
+  _font = g_fontTexture;
   glBindTexture(GL_TEXTURE_2D, _font);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -162,10 +169,11 @@ bool ImGuiGles3Renderer::Initialize(std::string& error) {
 }
 
 void ImGuiGles3Renderer::Shutdown() {
-  if (_font) glDeleteTextures(1, &_font);
+  // The vertex array first: it holds the buffers. The font texture stays
+  // with the context (see g_fontTexture).
+  if (_vao) glDeleteVertexArrays(1, &_vao);
   if (_vbo) glDeleteBuffers(1, &_vbo);
   if (_ibo) glDeleteBuffers(1, &_ibo);
-  if (_vao) glDeleteVertexArrays(1, &_vao);
   if (_program) glDeleteProgram(_program);
   _font = _vbo = _ibo = _vao = _program = 0;
 }
