@@ -245,6 +245,8 @@ int RunWindow(const Options& o) {
     std::fprintf(stderr, "deephaul: the renderer cannot draw: %s\n", error.c_str());
     return 1;
   }
+  // Before the session, so that its log tab has every line of the run.
+  game::DebugConsoleHost debugConsole(window, o.console);
   Session session(o);
   engine::World& world = session.world;
   window.SetPointerSink([](engine::PointerPhase phase, int id, engine::Vector2 position) {
@@ -260,7 +262,6 @@ int RunWindow(const Options& o) {
   window.SetPauseCallback([&world](bool paused) { world.SetPaused(paused); });
   window.SetFocusCallback([&world](bool focused) { world.SetFocused(focused); });
   if (!session.Boot()) return 1;
-  game::DebugConsoleHost debugConsole(window, o.console);
 
   // Screenshots are taken on the manual clock so that frame N always shows
   // the same moment; a player gets the steady clock.

@@ -1,6 +1,7 @@
 // The booted game through the real renderer offscreen: the debug console's
 // options page over it, and every creative preset of the first level,
 // checked by pixels. DH_UI_SHOTS=<folder> keeps the screenshots.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,8 +23,10 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/render_test_support.h"
 #include "engine/window/window.h"
+#include "framework/runtime/vtx_log.h"
 #include "game/boot/game_components.h"
 #include "game/debug/creative_controller.h"
+#include "game/debug/debug_console_host.h"
 #include "game/debug/dh_debug_options.h"
 #include "game/debug/rigidbody_cart_stress.h"
 #include "game/flow/in_game_controller.h"
@@ -108,6 +111,40 @@ TEST_F(DebugRenderTest, TheOptionsPageShowsOverTheGameWithEveryOption) {
   // Below the page, the game: the cart's red or the track's sand, not the page.
   engine::Color game = Pixel(kWidth / 2.0f, kHeight - 120.0f);
   EXPECT_GT(game.r, 0.6f) << "the game below the page " << Str(game);
+}
+
+TEST_F(DebugRenderTest, TheHostTakesF1HandsOtherKeysToThePresetsAndRecordsTheFrameworksLines) {
+  engine::Settings::Set("debug_console", "false");
+  EXPECT_FALSE(DebugConsoleHost::Enabled()) << "the build setting decides";
+  EXPECT_FALSE(DebugConsoleHost(*ctx->window).Console()) << "no console at all then";
+  engine::Settings::Set("debug_console", "true");
+  ASSERT_TRUE(DebugConsoleHost::Enabled());
+  vtx::VtxLog::IsDebugModeOn = false;
+  DebugConsoleHost host(*ctx->window);
+  ASSERT_TRUE(host.Console());
+  EXPECT_TRUE(engine::DebugOptionsRegistry::Find("Level")) << "the game's options registered as it started";
+  auto key = [&](SDL_Keycode code) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = code;
+    return host.HandleEvent(&e);
+  };
+  EXPECT_TRUE(key(SDLK_F1));
+  EXPECT_TRUE(host.Console()->IsOpen());
+  auto* creative = world->FindObjectOfType<CreativeController>();
+  ASSERT_TRUE(creative);
+  EXPECT_FALSE(key(SDLK_c)) << "the game's key, not the console's";
+  EXPECT_EQ(creative->PresetIndex(), 0);
+  host.Frame(1.0f / 60);
+
+  vtx::VtxLog log("DigTest", vtx::DebugLevels::Info);
+  engine::LogCapture terminal;
+  log.Warning("the ball is stuck");
+  EXPECT_TRUE(terminal.Entries().empty()) << "the switch is off: nothing written";
+  auto lines = host.Console()->Log().Filtered(engine::ConsoleLog::Level::Warning);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()->text, "[DigTest] : the ball is stuck") << "but the console has it";
+  engine::Settings::Unset("debug_console");
 }
 
 TEST_F(DebugRenderTest, EachCreativePresetOfTheLevelChangesWhatTheCameraSees) {
