@@ -9,7 +9,7 @@ DH_PACKAGES=(
   libboost-dev libboost-program-options-dev libcpp-httplib-dev libpqxx-dev
   postgresql libssl-dev libsodium-dev python3 nginx openssl
   famfamfam-flag-png python3-pil
-  chromium nodejs
+  chromium nodejs libimgui-dev
 )
 
 dh_install_deps() {

@@ -486,6 +486,8 @@ def level(name, seed, length, count, rock_count):
             picture(length),
             obj("FinishCamera", eye, look_rotation(eye, (0, 2.6, end + 2.5)), id="finishCam", active=False),
             label,
+            # The creative backdrops for promotional footage (tools/make_creative.py).
+            {"template": f"Creative/Backdrop_{name}"},
         ],
     }
 

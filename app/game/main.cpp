@@ -36,6 +36,7 @@
 #include "game/cart/cart_behaviour.h"
 #include "game/debug/auto_play.h"
 #include "game/debug/bot_player.h"
+#include "game/debug/debug_console_host.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
 #include "game/tutorial/fake_cursor.h"
@@ -64,6 +65,7 @@ struct Options {
   float dt = 1.0f / 60.0f;
   long seed = -1;
   std::string screenshot;  // window or offscreen mode: a PNG of frame `frames`
+  bool console = false;    // the debug console open from the start
 };
 
 void Usage(FILE* out) {
@@ -89,6 +91,7 @@ void Usage(FILE* out) {
                "  --mute               no sound (headless, offscreen and screenshot runs are silent anyway)\n"
                "  --fake-cursor        a hand picture in place of the mouse pointer, for recordings\n"
                "                       (K and L change the picture, space switches to the pointer)\n"
+               "  --console            open the debug console (F1) from the start\n"
                "  --view-model FILE    show a glTF model instead (--clip NAME|N, --screenshot, --frames)\n"
                "  --help               this text\n");
 }
@@ -126,6 +129,8 @@ int Parse(int argc, char** argv, Options& o) {
       o.mute = true;
     } else if (a == "--fake-cursor") {
       o.fakeCursor = true;
+    } else if (a == "--console") {
+      o.console = true;
     } else if (a == "--levels" || a == "--frames" || a == "--level-seconds" || a == "--dt" || a == "--seed") {
       const char* v = value(a.c_str());
       if (!v) return 2;
@@ -271,6 +276,9 @@ int RunWindow(const Options& o) {
     else
       std::fprintf(stderr, "deephaul: no sound: %s\n", error.c_str());
   }
+
+  // Before the session, so that its log tab has every line of the run.
+  game::DebugConsoleHost debugConsole(window, o.console);
   Session session(o);
   engine::World& world = session.world;
   window.SetPointerSink([](engine::PointerPhase phase, int id, engine::Vector2 position) {
@@ -306,6 +314,7 @@ int RunWindow(const Options& o) {
     // from frame to frame, so the picture is the same).
     const bool unseen = fixedStep && window.IsOffscreen() && frame + 1 < lastFrame;
     if (!unseen) renderer.Render(world);
+    debugConsole.Frame(delta);
     ++frame;
     if (fixedStep && frame >= lastFrame) {
       bool written = window.Screenshot(o.screenshot);

@@ -53,6 +53,7 @@ struct PrefsState {
   // Set by the first Open or Close: from then on only Open opens a store.
   bool lazyOpenTried = false;
   bool reportedClosed = false;
+  bool deleteAllOnClose = false;
 };
 
 PrefsState& State() {
@@ -379,6 +380,11 @@ void PlayerPrefs::DeleteAll() {
     Debug::LogError("PlayerPrefs: could not clear " + s.path + ": " + ErrorText(s.db));
 }
 
+void PlayerPrefs::DeleteAllOnClose() {
+  DeleteAll();
+  State().deleteAllOnClose = true;
+}
+
 void PlayerPrefs::Save() {
   auto& s = State();
   // Inside a batch the outermost scope commits; there is nothing to move yet.
@@ -425,6 +431,8 @@ void PlayerPrefs::Close() {
     ++g_writeFailures;
     Debug::LogError("PlayerPrefs: could not commit the open batch of " + s.path + ": " + ErrorText(s.db));
   }
+  if (s.db && s.deleteAllOnClose && Run(s.statements.removeAll) != SQLITE_DONE)
+    Debug::LogError("PlayerPrefs: could not clear " + s.path + ": " + ErrorText(s.db));
   CloseHandle(s);
   std::uint64_t generation = s.generation + 1;
   s = PrefsState{};

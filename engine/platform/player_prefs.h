@@ -42,6 +42,10 @@ class PlayerPrefs {
   static bool HasKey(std::string_view key);
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
+  // Empties the store now and once more when it closes, so that what the
+  // quit still saves (stats, session times) does not bring anything back:
+  // "delete everything and quit".
+  static void DeleteAllOnClose();
   // Writes are committed as they happen; Save moves the journal into the
   // main file (a checkpoint), which is what a clean pause or quit wants.
   static void Save();

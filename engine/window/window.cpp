@@ -158,6 +158,7 @@ static bool KeyCodeOf(int sym, KeyCode& key) {
 }
 
 void Window::HandleEvent(const void* raw) {
+  if (_eventFilter && _eventFilter(raw)) return;
   const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
   switch (e.type) {
     case SDL_QUIT:

@@ -64,6 +64,9 @@ class Window {
   void SetKeyCallback(std::function<void(char key)> cb) { _onKey = std::move(cb); }
   // Mouse wheel steps, positive away from the user.
   void SetWheelCallback(std::function<void(float steps)> cb) { _onWheel = std::move(cb); }
+  // Sees every platform event (an SDL_Event) before the window does; true
+  // keeps it from the window's own handling (the debug console's clicks).
+  void SetEventFilter(std::function<bool(const void* sdlEvent)> filter) { _eventFilter = std::move(filter); }
 
   // Handles every pending platform event. False once the window was asked
   // to close.
@@ -102,6 +105,7 @@ class Window {
   std::function<void()> _onBack;
   std::function<void(char)> _onKey;
   std::function<void(float)> _onWheel;
+  std::function<bool(const void*)> _eventFilter;
   FramePacer _pacer;
 };
 

@@ -27,8 +27,12 @@ TEST(VtxLogTest, LevelsFormatAndTheMasterSwitch) {
   LogCapture log;
   VtxLog stats("PlayerStats", DebugLevels::None);
   VtxLog::IsDebugModeOn = false;
+  std::vector<std::pair<DebugLevels, std::string>> tapped;
+  VtxLog::Tap = [&](DebugLevels level, std::string_view line) { tapped.emplace_back(level, std::string(line)); };
   stats.Error("lost");
   EXPECT_TRUE(log.Entries().empty()) << "nothing at all while the switch is off";
+  EXPECT_EQ(tapped, (std::vector<std::pair<DebugLevels, std::string>>{{DebugLevels::Error, "[PlayerStats] : lost"}}))
+      << "only the tap hears it";
   VtxLog::IsDebugModeOn = true;
   stats.Debug("saved", "SaveToPrefs");
   stats.Info("loaded");
@@ -44,6 +48,8 @@ TEST(VtxLogTest, LevelsFormatAndTheMasterSwitch) {
   VtxLog special("S", DebugLevels::Special);
   special.Error("e");
   VtxLog::IsDebugModeOn = false;
+  EXPECT_EQ(tapped.size(), 1u) << "with the switch on, the console has the lines; the tap none";
+  VtxLog::Tap = nullptr;
   std::vector<std::pair<LogType, std::string>> got;
   for (auto& e : log.Entries()) got.push_back({e.type, e.message});
   EXPECT_EQ(got, (std::vector<std::pair<LogType, std::string>>{

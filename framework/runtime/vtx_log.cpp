@@ -33,7 +33,10 @@ void VtxLog::ShowLog(std::string_view log, DebugLevels debugLevel, std::string_v
   }
   line += ": ";
   line += log;
-  if (!IsDebugModeOn) return;
+  if (!IsDebugModeOn) {
+    if (Tap) Tap(debugLevel, line);
+    return;
+  }
   switch (debugLevel) {
     case DebugLevels::Debug: engine::Debug::LogWarning("[DEBUG] " + line); break;
     case DebugLevels::Info: engine::Debug::Log(line); break;

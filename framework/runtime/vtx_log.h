@@ -2,6 +2,7 @@
 // VtxLog: the per-component logger. Each class that logs owns one, named after
 // itself; lines read "[Component] [prefix]: message" and go to the engine's
 // console. Nothing at all is written while the master switch is off.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ class VtxLog {
   // The master switch; off at start. The game never sets it: whoever embeds
   // the logger does (the --log option of the executable).
   static inline bool IsDebugModeOn = false;
+  // Hears each line that the switch keeps from the console while it is off
+  // (the debug console's log tab records them); none by default.
+  static inline std::function<void(DebugLevels, std::string_view line)> Tap;
 
   VtxLog(std::string componentName, DebugLevels debugLevel);
 

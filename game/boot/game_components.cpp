@@ -12,6 +12,8 @@
 #include "framework/navigation/nav.h"
 #include "framework/navigation/navigation_components.h"
 #include "game/cart/cart_behaviour.h"
+#include "game/debug/creative_controller.h"
+#include "game/debug/rigidbody_cart_stress.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_behaviour.h"
 #include "game/digging/shovel_controller.h"
@@ -113,6 +115,8 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<CartBehaviour>();
   ComponentRegistry::Register<EndGameController>();
   WireScreens();
+  ComponentRegistry::Register<CreativeController>();
+  ComponentRegistry::Register<StressTestForRigidbodyCart>();
   CurrencyElement::SetShakeEvent(&GameController::InsufficientFundOccured);
 }
 
@@ -168,6 +172,7 @@ void ResetGameStatics() {
   ShovelController::SendItemsToCart.Clear();
   SoilBallBehaviour::SoilBallTriggered.Clear();
   ObstacleBehaviour::HighestObstacleChanged.Clear();
+  CreativeController::KeyPressed.Clear();
 }
 
 }  // namespace game
