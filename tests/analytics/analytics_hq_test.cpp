@@ -43,6 +43,7 @@
 #include "services/hq/vtx_hq_config.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
+#include "tests/hq/hq_client_environment.h"
 #include "tests/hq/hq_test_support.h"
 
 namespace {
@@ -53,13 +54,8 @@ using vtx::VtxHq;
 class AnalyticsHqTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Debug::SetConsoleOutput(getenv("DH_TEST_LOG") != nullptr);
     vtx::VtxLog::IsDebugModeOn = getenv("DH_TEST_LOG") != nullptr;
-    engine::Network::SetOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
-    ASSERT_TRUE(engine::PlayerPrefs::Open(dir.File("prefs.sqlite")));
-    engine::Settings::Set("hq_game_id", "1");
-    engine::Settings::Set("hq_secret_key", hqtest::HqServer::Secret);
-    engine::Settings::Set("application_version", "0.1");
+    ASSERT_TRUE(hqtest::EnterClientEnvironment(dir.File("prefs.sqlite")));
     server = std::make_unique<hqtest::HqServer>(dir);
     server->Start();
     engine::Settings::Set("hq_base_url", server->Url());
@@ -67,20 +63,12 @@ class AnalyticsHqTest : public ::testing::Test {
   }
   void TearDown() override {
     Quit();
-    engine::PlayerPrefs::Close();
-    for (const char* key : {"hq_game_id", "hq_secret_key", "hq_base_url", "application_version"})
-      engine::Settings::Unset(key);
-    engine::Network::SetOverride(std::nullopt);
-    engine::Debug::SetConsoleOutput(true);
+    hqtest::LeaveClientEnvironment();
   }
 
   static void ResetClient() {
-    vtx::CoroutineController::Reset();
-    vtx::InternetConnectionController::Reset();
-    VtxHq::Reset();
-    vtx::VtxHqControllerBase::Reset();
+    hqtest::ResetClientStatics();
     VtxAnalyticsController::Reset();
-    engine::HttpClient::Reset();
     sdk::OutsideAnalytics::Instance().Reset();
     sdk::EngineAnalytics::Instance().Reset();
     vtx::VtxHQAppsFlyerController::Reset();

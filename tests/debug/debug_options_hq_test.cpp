@@ -24,6 +24,7 @@
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_config.h"
 #include "services/hq/vtx_hq_controller_base.h"
+#include "tests/hq/hq_client_environment.h"
 #include "tests/hq/hq_test_support.h"
 
 namespace {
@@ -47,13 +48,8 @@ int QueryInt(const std::string& file, const std::string& sql) {
 class DebugOptionsHqTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Debug::SetConsoleOutput(getenv("DH_TEST_LOG") != nullptr);
     vtx::VtxLog::IsDebugModeOn = true;
-    engine::Network::SetOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
-    ASSERT_TRUE(engine::PlayerPrefs::Open(prefs));
-    engine::Settings::Set("hq_game_id", "1");
-    engine::Settings::Set("hq_secret_key", hqtest::HqServer::Secret);
-    engine::Settings::Set("application_version", "0.1");
+    ASSERT_TRUE(hqtest::EnterClientEnvironment(prefs));
     engine::DebugOptionsRegistry::Reset();
     game::DhDebugOptions::OnStartup();
     ResetClient();
@@ -67,20 +63,9 @@ class DebugOptionsHqTest : public ::testing::Test {
     ResetClient();
     server.reset();
     engine::DebugOptionsRegistry::Reset();
-    engine::PlayerPrefs::Close();
-    for (const char* key : {"hq_game_id", "hq_secret_key", "hq_base_url", "application_version"})
-      engine::Settings::Unset(key);
-    engine::Network::SetOverride(std::nullopt);
-    vtx::VtxLog::IsDebugModeOn = false;
-    engine::Debug::SetConsoleOutput(true);
+    hqtest::LeaveClientEnvironment();
   }
-  static void ResetClient() {
-    vtx::CoroutineController::Reset();
-    vtx::InternetConnectionController::Reset();
-    VtxHq::Reset();
-    vtx::VtxHqControllerBase::Reset();
-    engine::HttpClient::Reset();
-  }
+  static void ResetClient() { hqtest::ResetClientStatics(); }
   void Launch() {
     engine::Settings::Set("hq_base_url", server->Url());
     world = std::make_unique<engine::World>(engine::World::ClockMode::Manual);

@@ -31,6 +31,7 @@
 #include "services/hq/vtx_hq_player_progress.h"
 #include "services/hq/vtx_hq_remote_settings.h"
 #include "services/hq/vtx_hq_session_reporting.h"
+#include "tests/hq/hq_client_environment.h"
 #include "tests/hq/hq_test_support.h"
 
 namespace {
@@ -41,32 +42,16 @@ using Status = vtx::VtxHq::InitializationStatus;
 class HqClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Debug::SetConsoleOutput(getenv("DH_TEST_LOG") != nullptr);
     vtx::VtxLog::IsDebugModeOn = true;
-    engine::Network::SetOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
-    ASSERT_TRUE(engine::PlayerPrefs::Open(dir.File("prefs.sqlite")));
-    engine::Settings::Set("hq_game_id", "1");
-    engine::Settings::Set("hq_secret_key", hqtest::HqServer::Secret);
-    engine::Settings::Set("application_version", "0.1");
+    ASSERT_TRUE(hqtest::EnterClientEnvironment(dir.File("prefs.sqlite")));
     ResetClient();
   }
   void TearDown() override {
     Quit();
-    engine::PlayerPrefs::Close();
-    for (const char* key : {"hq_game_id", "hq_secret_key", "hq_base_url", "application_version"})
-      engine::Settings::Unset(key);
-    engine::Network::SetOverride(std::nullopt);
-    vtx::VtxLog::IsDebugModeOn = false;
-    engine::Debug::SetConsoleOutput(true);
+    hqtest::LeaveClientEnvironment();
   }
 
-  static void ResetClient() {
-    vtx::CoroutineController::Reset();
-    vtx::InternetConnectionController::Reset();
-    VtxHq::Reset();
-    vtx::VtxHqControllerBase::Reset();
-    engine::HttpClient::Reset();
-  }
+  static void ResetClient() { hqtest::ResetClientStatics(); }
   // A launch of the game: a new world with the boot component.
   void Launch(const std::string& url) {
     engine::Settings::Set("hq_base_url", url);
