@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -128,6 +129,7 @@ class SqliteDb final : public Database, private Tx {
   static constexpr size_t kMaxBatch = 512;
 
   void WriterLoop() {
+    pthread_setname_np(pthread_self(), "hq-sqlite-write");
     for (;;) {
       Batch batch;
       {
