@@ -104,9 +104,9 @@ class PgDb final : public Database {
     // Connect once up front so a wrong connection string is reported at start.
     auto c = Connect();
     Release(std::move(c));
-    // A lane per few connections: more lanes share fewer requests per commit, fewer leave
-    // connections idle while a commit waits for the disk.
-    size_t lanes = static_cast<size_t>(std::clamp(o.poolSize / 4, 1, 8));
+    // A lane per two connections (measured best on the benchmark: fewer lanes leave requests
+    // queued while a commit waits for the disk, more share fewer requests per commit).
+    size_t lanes = static_cast<size_t>(std::clamp(o.poolSize / 2, 1, 16));
     for (size_t i = 0; i < lanes; ++i) lanes_.push_back(std::make_unique<Lane>());
     for (auto& lane : lanes_) lane->thread = std::thread([this, l = lane.get()] { LaneLoop(*l); });
   }
