@@ -1,8 +1,10 @@
 #include "server/http/http_server.h"
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -45,7 +47,12 @@ struct HttpServer::Impl {
   RequestRouter router;
   std::atomic<size_t> open{0};
   std::unique_ptr<net::thread_pool> workers;
-  std::unique_ptr<net::io_context> io;
+  // One context per I/O thread, each run by that thread alone: a connection lives on one of
+  // them, so its handlers never run concurrently and need no strand, and the threads share no
+  // queue (one context run by every thread spends much of its time on the queue's lock).
+  std::vector<std::unique_ptr<net::io_context>> ios;
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+  size_t nextIo = 0;  // the context of the next accepted connection (used on the acceptor's thread)
   std::unique_ptr<tcp::acceptor> acceptor;
   std::vector<std::thread> ioThreads;
   bool running = false;
@@ -215,7 +222,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 }  // namespace
 
 void HttpServer::Impl::Accept() {
-  acceptor->async_accept(net::make_strand(*io), [this](beast::error_code ec, tcp::socket socket) {
+  net::io_context& target = *ios[nextIo];
+  nextIo = (nextIo + 1) % ios.size();
+  acceptor->async_accept(target, [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
     if (!ec) {
       if (open.load() >= options.maxConnections) {
@@ -241,13 +250,16 @@ int HttpServer::Start() {
   if (s.running) throw std::logic_error("the server is already running");
   int ioThreads = s.options.ioThreads > 0 ? s.options.ioThreads
                                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  s.io = std::make_unique<net::io_context>(ioThreads);
+  for (int i = 0; i < ioThreads; ++i) {
+    s.ios.push_back(std::make_unique<net::io_context>(1));
+    s.guards.push_back(net::make_work_guard(*s.ios.back()));
+  }
   s.workers = std::make_unique<net::thread_pool>(static_cast<size_t>(std::max(1, s.options.threads)));
   beast::error_code ec;
   auto address = net::ip::make_address(s.options.address, ec);
   if (ec) throw std::runtime_error("cannot listen on " + s.options.address + ": not an address");
   tcp::endpoint endpoint(address, static_cast<unsigned short>(s.options.port));
-  s.acceptor = std::make_unique<tcp::acceptor>(net::make_strand(*s.io));
+  s.acceptor = std::make_unique<tcp::acceptor>(*s.ios[0]);
   s.acceptor->open(endpoint.protocol(), ec);
   if (!ec) s.acceptor->set_option(net::socket_base::reuse_address(true), ec);
   if (!ec) s.acceptor->bind(endpoint, ec);
@@ -256,7 +268,7 @@ int HttpServer::Start() {
                                    ": " + ec.message());
   int port = s.acceptor->local_endpoint().port();
   s.Accept();
-  for (int i = 0; i < ioThreads; ++i) s.ioThreads.emplace_back([&s] { s.io->run(); });
+  for (int i = 0; i < ioThreads; ++i) s.ioThreads.emplace_back([&s, i] { s.ios[i]->run(); });
   s.running = true;
   return port;
 }
@@ -268,7 +280,7 @@ void HttpServer::Stop() {
     beast::error_code ec;
     s.acceptor->close(ec);
   });
-  s.io->stop();
+  for (auto& io : s.ios) io->stop();
   for (auto& t : s.ioThreads) t.join();
   s.ioThreads.clear();
   // Operations under way finish (their answers go nowhere); connections waiting for one are
@@ -277,7 +289,9 @@ void HttpServer::Stop() {
   s.workers->join();
   s.workers.reset();
   s.acceptor.reset();
-  s.io.reset();
+  s.guards.clear();
+  s.ios.clear();
+  s.nextIo = 0;
   s.running = false;
 }
 

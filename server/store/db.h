@@ -87,6 +87,14 @@ class Database {
   // Runs fn in a transaction, committed when fn returns and rolled back when it throws.
   // Transient failures surface as StoreUnavailable.
   virtual void Run(const std::function<void(Tx&)>& fn) = 0;
+  // The same for a write that touches only rows of one player (`key`, the player's id): it may
+  // share a transaction, and its commit, with other such writes. Committed, or failed having
+  // changed nothing, when this returns, as with Run. `fn` may run more than once (a shared
+  // transaction that fails is retried a request at a time), so it must set its results afresh.
+  virtual void RunGrouped(int64_t key, const std::function<void(Tx&)>& fn) {
+    (void)key;
+    Run(fn);
+  }
   virtual bool IsPostgres() const = 0;
 };
 

@@ -1,10 +1,14 @@
 #include <pqxx/pqxx>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -100,9 +104,25 @@ class PgDb final : public Database {
     // Connect once up front so a wrong connection string is reported at start.
     auto c = Connect();
     Release(std::move(c));
+    // A lane per two connections (measured best on the benchmark: fewer lanes leave requests
+    // queued while a commit waits for the disk, more share fewer requests per commit).
+    size_t lanes = static_cast<size_t>(std::clamp(o.poolSize / 2, 1, 16));
+    for (size_t i = 0; i < lanes; ++i) lanes_.push_back(std::make_unique<Lane>());
+    for (auto& lane : lanes_) lane->thread = std::thread([this, l = lane.get()] { LaneLoop(*l); });
   }
 
   bool IsPostgres() const override { return true; }
+
+  ~PgDb() override {
+    for (auto& lane : lanes_) {
+      {
+        std::lock_guard lock(lane->mutex);
+        lane->stopping = true;
+      }
+      lane->cv.notify_one();
+    }
+    for (auto& lane : lanes_) lane->thread.join();
+  }
 
   void Run(const std::function<void(Tx&)>& fn) override {
     std::unique_ptr<PgConn> c = Acquire();
@@ -111,9 +131,75 @@ class PgDb final : public Database {
       PgTx tx(*c, w);
       fn(tx);
       w.commit();
+    } catch (...) {
+      std::exception_ptr e = Settle(std::move(c));
+      std::rethrow_exception(e);
+    }
+    Release(std::move(c));
+  }
+
+  void RunGrouped(int64_t key, const std::function<void(Tx&)>& fn) override {
+    // Group commit: a durable commit waits for the log to reach the disk, and holds the rows it
+    // wrote locked until then. Writes of one player go to one lane; each lane runs what has
+    // queued up meanwhile in one transaction, so many requests share one commit.
+    auto job = std::make_shared<Job>();
+    job->key = key;
+    job->fn = &fn;
+    Lane& lane = *lanes_[static_cast<uint64_t>(key) % lanes_.size()];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.acquireTimeoutMs);
+    {
+      std::lock_guard lock(lane.mutex);
+      if (lane.queue.size() >= kMaxQueue) throw StoreUnavailable("storage overloaded");
+      lane.queue.push_back(job);
+    }
+    lane.cv.notify_one();
+    std::unique_lock lock(job->mutex);
+    bool mayGiveUp = true;
+    while (!job->done) {
+      if (!mayGiveUp) {
+        job->cv.wait(lock);
+        continue;
+      }
+      if (job->cv.wait_until(lock, deadline) != std::cv_status::timeout || job->done) continue;
+      // Not begun by its deadline: give up while still queued. Once taken it runs to its end.
+      std::lock_guard laneLock(lane.mutex);
+      auto it = std::find(lane.queue.begin(), lane.queue.end(), job);
+      if (it != lane.queue.end()) {
+        lane.queue.erase(it);
+        throw StoreUnavailable("storage overloaded");
+      }
+      mayGiveUp = false;
+    }
+    if (job->error) std::rethrow_exception(job->error);
+  }
+
+ private:
+  struct Job {
+    int64_t key = 0;
+    const std::function<void(Tx&)>* fn = nullptr;
+    std::exception_ptr error;
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+  };
+  struct Lane {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::shared_ptr<Job>> queue;
+    bool stopping = false;
+    std::thread thread;
+  };
+  static constexpr size_t kMaxQueue = 20000;
+  static constexpr size_t kMaxBatch = 256;
+
+  // After a failed transaction on `c`: the connection back to the pool (or dropped when it is
+  // lost), and the failure as the caller should see it.
+  std::exception_ptr Settle(std::unique_ptr<PgConn> c) {
+    try {
+      throw;
     } catch (const pqxx::broken_connection& e) {
       Drop();
-      throw StoreUnavailable(std::string("PostgreSQL connection lost: ") + e.what());
+      return std::make_exception_ptr(StoreUnavailable(std::string("PostgreSQL connection lost: ") + e.what()));
     } catch (const pqxx::sql_error& e) {
       bool transient = IsTransientState(e.sqlstate());
       if (!c->conn->is_open()) {
@@ -121,23 +207,93 @@ class PgDb final : public Database {
       } else {
         Release(std::move(c));
       }
-      if (transient) throw StoreUnavailable(std::string("PostgreSQL: ") + e.what());
-      throw std::runtime_error(std::string("PostgreSQL: ") + e.what());
+      if (transient) return std::make_exception_ptr(StoreUnavailable(std::string("PostgreSQL: ") + e.what()));
+      return std::make_exception_ptr(std::runtime_error(std::string("PostgreSQL: ") + e.what()));
     } catch (const pqxx::in_doubt_error& e) {
       Drop();
-      throw StoreUnavailable(std::string("PostgreSQL: ") + e.what());
+      return std::make_exception_ptr(StoreUnavailable(std::string("PostgreSQL: ") + e.what()));
     } catch (...) {
       if (c && c->conn->is_open()) {
         Release(std::move(c));
       } else {
         Drop();
       }
-      throw;
+      return std::current_exception();
+    }
+  }
+
+  void LaneLoop(Lane& lane) {
+    for (;;) {
+      std::vector<std::shared_ptr<Job>> batch;
+      {
+        std::unique_lock lock(lane.mutex);
+        lane.cv.wait(lock, [&] { return lane.stopping || !lane.queue.empty(); });
+        if (lane.queue.empty()) return;
+        size_t n = std::min(lane.queue.size(), kMaxBatch);
+        batch.assign(lane.queue.begin(), lane.queue.begin() + static_cast<std::ptrdiff_t>(n));
+        lane.queue.erase(lane.queue.begin(), lane.queue.begin() + static_cast<std::ptrdiff_t>(n));
+      }
+      RunBatch(batch);
+      for (auto& j : batch) {
+        {
+          std::lock_guard lock(j->mutex);
+          j->done = true;
+        }
+        j->cv.notify_one();  // the job is shared, so it outlives a caller that has already returned
+      }
+    }
+  }
+
+  void RunBatch(std::vector<std::shared_ptr<Job>>& batch) {
+    if (batch.size() == 1) {
+      RunAlone(*batch[0]);
+      return;
+    }
+    // Rows are locked in the order of their players in every batch (and every server), so two
+    // batches never wait for each other in a circle.
+    std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a->key < b->key; });
+    std::unique_ptr<PgConn> c;
+    try {
+      c = Acquire();
+    } catch (...) {
+      for (auto& j : batch) j->error = std::current_exception();
+      return;
+    }
+    bool jobFailed = false;
+    try {
+      pqxx::work w(*c->conn);
+      PgTx tx(*c, w);
+      for (auto& j : batch) {
+        try {
+          (*j->fn)(tx);
+        } catch (...) {
+          jobFailed = true;
+          throw;
+        }
+      }
+      w.commit();
+    } catch (...) {
+      std::exception_ptr e = Settle(std::move(c));
+      if (jobFailed) {
+        // One request failed, and with it the shared transaction, before anything was committed:
+        // each request again in a transaction of its own, so only the failing one fails.
+        for (auto& j : batch) RunAlone(*j);
+      } else {
+        for (auto& j : batch) j->error = e;
+      }
+      return;
     }
     Release(std::move(c));
   }
 
- private:
+  void RunAlone(Job& j) {
+    try {
+      Run(*j.fn);
+    } catch (...) {
+      j.error = std::current_exception();
+    }
+  }
+
   std::unique_ptr<PgConn> Connect() {
     auto c = std::make_unique<PgConn>();
     try {
@@ -199,6 +355,7 @@ class PgDb final : public Database {
   std::condition_variable cv_;
   std::vector<std::unique_ptr<PgConn>> free_;
   int open_ = 0;
+  std::vector<std::unique_ptr<Lane>> lanes_;
 };
 
 }  // namespace

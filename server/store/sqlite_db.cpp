@@ -1,12 +1,16 @@
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "server/store/db.h"
 
@@ -59,9 +63,24 @@ class SqliteDb final : public Database, private Tx {
     // FULL: an answered write survives a power cut, not only a crash of the process. The group
     // commit shares each sync among every request of its batch.
     Script("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;");
+    writer_ = std::thread([this] { WriterLoop(); });
+    notifier_ = std::thread([this] { NotifierLoop(); });
   }
 
   ~SqliteDb() override {
+    // A read-only connection has no writer or notifier thread.
+    {
+      std::lock_guard lock(queueMutex_);
+      stopping_ = true;
+    }
+    queueCv_.notify_one();
+    if (writer_.joinable()) writer_.join();
+    {
+      std::lock_guard lock(doneMutex_);
+      notifierStopping_ = true;
+    }
+    doneCv_.notify_one();
+    if (notifier_.joinable()) notifier_.join();
     for (auto& [sql, s] : cache_) sqlite3_finalize(s.stmt);
     sqlite3_close(db_);
   }
@@ -71,52 +90,46 @@ class SqliteDb final : public Database, private Tx {
   void Run(const std::function<void(Tx&)>& fn) override {
     if (readOnly_) return RunRead(fn);
     // Group commit: SQLite has one writer, and a commit costs far more than the statements of a
-    // typical request. Whoever finds no batch running becomes the leader and runs every queued
-    // request in one transaction, each inside a savepoint so one failure does not undo the others.
-    Job job;
-    job.fn = &fn;
-    std::unique_lock lock(queueMutex_);
-    if (queue_.size() >= kMaxQueue) throw StoreUnavailable("storage overloaded");
-    queue_.push_back(&job);
+    // typical request. One thread owns the connection and runs every queued request in one
+    // transaction, each inside a savepoint so one failure does not undo the others; a request
+    // returns only once its batch is committed.
+    auto job = std::make_shared<Job>();
+    job->fn = &fn;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(acquireTimeout_);
-    while (!job.done) {
-      if (!leaderActive_) {
-        leaderActive_ = true;
-        size_t n = std::min(queue_.size(), kMaxBatch);
-        std::vector<Job*> batch(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
-        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
-        for (Job* j : batch) j->taken = true;
-        lock.unlock();
-        RunBatch(batch);
-        lock.lock();
-        leaderActive_ = false;
-        for (Job* j : batch) {
-          j->done = true;
-          if (j != &job) j->cv.notify_one();
-        }
-        if (!queue_.empty()) queue_.front()->cv.notify_one();  // the next leader
+    {
+      std::lock_guard lock(queueMutex_);
+      if (queue_.size() >= kMaxQueue) throw StoreUnavailable("storage overloaded");
+      queue_.push_back(job);
+    }
+    queueCv_.notify_one();
+    std::unique_lock lock(job->mutex);
+    bool mayGiveUp = true;
+    while (!job->done) {
+      if (!mayGiveUp) {
+        job->cv.wait(lock);
         continue;
       }
-      if (job.taken) {
-        job.cv.wait(lock);
-        continue;
-      }
-      if (job.cv.wait_until(lock, deadline) == std::cv_status::timeout && !job.taken && !job.done &&
-          leaderActive_) {
-        queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
+      if (job->cv.wait_until(lock, deadline) != std::cv_status::timeout || job->done) continue;
+      // Not begun by its deadline: give up while still in the queue. Once taken it runs, and
+      // the caller must learn how it ended.
+      std::lock_guard queueLock(queueMutex_);
+      auto it = std::find(queue_.begin(), queue_.end(), job);
+      if (it != queue_.end()) {
+        queue_.erase(it);
         throw StoreUnavailable("storage overloaded");
       }
+      mayGiveUp = false;
     }
-    if (job.error) std::rethrow_exception(job.error);
+    if (job->error) std::rethrow_exception(job->error);
   }
 
  private:
   struct Job {
     const std::function<void(Tx&)>* fn = nullptr;
     std::exception_ptr error;
-    bool taken = false;
+    std::mutex mutex;
+    std::condition_variable cv;
     bool done = false;
-    std::condition_variable cv;  // its own, so a finished batch wakes only its members
   };
   // One read transaction at a time on this connection: a snapshot that never waits for the writer.
   void RunRead(const std::function<void(Tx&)>& fn) {
@@ -132,17 +145,61 @@ class SqliteDb final : public Database, private Tx {
     }
   }
 
+  using Batch = std::vector<std::shared_ptr<Job>>;
   static constexpr size_t kMaxQueue = 20000;
   static constexpr size_t kMaxBatch = 512;
 
-  void RunBatch(const std::vector<Job*>& batch) {
+  void WriterLoop() {
+    pthread_setname_np(pthread_self(), "hq-sqlite-write");
+    for (;;) {
+      Batch batch;
+      {
+        std::unique_lock lock(queueMutex_);
+        queueCv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // stopping, and nothing left to run
+        size_t n = std::min(queue_.size(), kMaxBatch);
+        batch.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+      }
+      RunBatch(batch);
+      // Waking the batch's callers is left to another thread, so the next batch starts at once.
+      {
+        std::lock_guard lock(doneMutex_);
+        finished_.push_back(std::move(batch));
+      }
+      doneCv_.notify_one();
+    }
+  }
+
+  void NotifierLoop() {
+    for (;;) {
+      std::vector<Batch> batches;
+      {
+        std::unique_lock lock(doneMutex_);
+        doneCv_.wait(lock, [&] { return notifierStopping_ || !finished_.empty(); });
+        if (finished_.empty()) return;
+        batches.swap(finished_);
+      }
+      for (auto& batch : batches) {
+        for (auto& j : batch) {
+          {
+            std::lock_guard lock(j->mutex);
+            j->done = true;
+          }
+          j->cv.notify_one();  // the job is shared, so it outlives a caller that has already returned
+        }
+      }
+    }
+  }
+
+  void RunBatch(const Batch& batch) {
     try {
       Exec("BEGIN IMMEDIATE");
     } catch (...) {
-      for (Job* j : batch) j->error = std::current_exception();
+      for (auto& j : batch) j->error = std::current_exception();
       return;
     }
-    for (Job* j : batch) {
+    for (auto& j : batch) {
       try {
         Exec("SAVEPOINT job");
       } catch (...) {
@@ -169,7 +226,7 @@ class SqliteDb final : public Database, private Tx {
     }
     if (!committed) {
       // Nothing of the batch was kept: every request must be retried.
-      for (Job* j : batch) {
+      for (auto& j : batch) {
         if (!j->error) j->error = std::make_exception_ptr(StoreUnavailable("storage write failed"));
       }
     }
@@ -297,8 +354,14 @@ class SqliteDb final : public Database, private Tx {
   bool readOnly_ = false;
   std::timed_mutex readMutex_;
   std::mutex queueMutex_;
-  std::vector<Job*> queue_;
-  bool leaderActive_ = false;
+  std::condition_variable queueCv_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  bool stopping_ = false;
+  std::mutex doneMutex_;
+  std::condition_variable doneCv_;
+  std::vector<Batch> finished_;
+  bool notifierStopping_ = false;
+  std::thread writer_, notifier_;
   std::unordered_map<std::string, Statement, Hash, std::equal_to<>> cache_;
 };
 

@@ -227,7 +227,7 @@ void Store::SetAdvertiserId(int64_t playerId, const std::string& id) {
 bool Store::AddProgress(int64_t gameId, int64_t playerId, const std::vector<ProgressRecord>& records,
                         const std::optional<std::string>& key, int64_t nowMs) {
   bool added = false;
-  db_->Run([&](Tx& tx) {
+  db_->RunGrouped(playerId, [&](Tx& tx) {
     added = false;
     // The key's row is the claim on the batch: a second transaction with the same key waits on
     // the first one's row and then inserts nothing.

@@ -228,6 +228,50 @@ TEST_P(StoreTest, ConcurrentFailuresUndoOnlyTheirOwnWrites) {
   EXPECT_EQ(failed, 0);
 }
 
+// Writes of several players share transactions and commits. One request failing, by throwing
+// or by a statement the database refuses, fails alone; every other request is committed by the
+// time it returns, as seen from another transaction.
+TEST_P(StoreTest, GroupedWritesFailAloneAndReturnCommitted) {
+  constexpr int kThreads = 8, kEach = 30;
+  store_->Db().Run([](Tx& tx) { tx.Exec("INSERT INTO ab_assignments (player_id, test_id, group_id) VALUES (7, 9, 1)"); });
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0}, unseen{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        int64_t n = t * 1000 + i;
+        try {
+          store_->Db().RunGrouped(n, [&](Tx& tx) {
+            tx.Exec("INSERT INTO ab_assignments (player_id, test_id, group_id) VALUES ($1, 1, 1)", {n});
+            if (n % 7 == 0) throw std::runtime_error("request failed");
+            if (n % 7 == 3) tx.Exec("INSERT INTO ab_assignments (player_id, test_id, group_id) VALUES (7, 9, 2)");
+          });
+        } catch (const std::runtime_error&) {
+          ++failures;
+          continue;
+        }
+        store_->Db().Run([&](Tx& tx) {
+          if (tx.Query("SELECT 1 FROM ab_assignments WHERE player_id = $1", {n}).empty()) ++unseen;
+        });
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  int64_t rows = 0, failed = 0;
+  store_->Db().Run([&](Tx& tx) {
+    rows = tx.Query("SELECT COUNT(*) FROM ab_assignments WHERE test_id = 1")[0][0].Int();
+    failed = tx.Query("SELECT COUNT(*) FROM ab_assignments WHERE test_id = 1 AND player_id % 7 IN (0, 3)")[0][0].Int();
+  });
+  int expectedFailures = 0;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kEach; ++i) expectedFailures += (t * 1000 + i) % 7 == 0 || (t * 1000 + i) % 7 == 3;
+  }
+  EXPECT_EQ(failures.load(), expectedFailures);
+  EXPECT_EQ(unseen.load(), 0);
+  EXPECT_EQ(rows, kThreads * kEach - expectedFailures);
+  EXPECT_EQ(failed, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::ValuesIn(testing::kBackends));
 
 TEST(SqliteStoreTest, LockedStoreIsReportedAsUnavailable) {
