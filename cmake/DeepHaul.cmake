@@ -29,6 +29,15 @@ function(dh_test)
   # which keep the build's own level, and it is half of what a build compiles
   # (at -O0 a test file takes a third less time with Clang, a fifth with GCC).
   target_compile_options(${A_NAME} PRIVATE -O0)
+  # A test program's files are compiled as one: they share the heavy headers
+  # (GoogleTest, the JSON library, the engine), which one file then parses once
+  # instead of once each; the navigation tests took a quarter of the time.
+  # Their helpers live in anonymous namespaces, which GCC warns about when
+  # test classes derived from them end up in one file.
+  set_target_properties(${A_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${A_NAME} PRIVATE -Wno-subobject-linkage)
+  endif()
   set(_env "DH_ASSETS=${PROJECT_SOURCE_DIR}/assets")
   if("engine_window" IN_LIST A_DEPS)
     # GCC 12's leak checker misreads the dynamic thread-local storage of the GL

@@ -36,7 +36,7 @@ class GltfLoaderTest : public ::testing::Test {
   fs::path root;
 };
 
-void ExpectNear(Vector3 a, Vector3 b) {
+void ExpectSame(Vector3 a, Vector3 b) {
   EXPECT_NEAR(a.x, b.x, 1e-5f);
   EXPECT_NEAR(a.y, b.y, 1e-5f);
   EXPECT_NEAR(a.z, b.z, 1e-5f);
@@ -58,8 +58,8 @@ TEST_F(GltfLoaderTest, EveryFormLoadsTheSameModelMirroredIntoEngineSpace) {
     ASSERT_EQ(model->meshes[0].primitives.size(), 2u);
     const ModelPrimitive& p = model->meshes[0].primitives[0];
     ASSERT_EQ(p.positions.size(), 3u);
-    ExpectNear(p.positions[1], {-1, 0, 0});  // x mirrored
-    ExpectNear(p.normals[0], {0, 0, 1});
+    ExpectSame(p.positions[1], {-1, 0, 0});  // x mirrored
+    ExpectSame(p.normals[0], {0, 0, 1});
     EXPECT_EQ(p.uvs[1], (Vector2{1, 0}));
     EXPECT_EQ(p.colors[1], Color(0, 1, 0, 1));  // normalised bytes
     EXPECT_EQ(p.joints[1][0], 1);
@@ -84,7 +84,7 @@ TEST_F(GltfLoaderTest, EveryFormLoadsTheSameModelMirroredIntoEngineSpace) {
     ASSERT_EQ(model->nodes.size(), 4u);
     EXPECT_EQ(model->roots, std::vector<int>{0});
     EXPECT_EQ(model->nodes[2].parent, 1);
-    ExpectNear(model->nodes[1].position, {-1, 2, 3});
+    ExpectSame(model->nodes[1].position, {-1, 2, 3});
     ASSERT_EQ(model->skins.size(), 1u);
     EXPECT_EQ(model->skins[0].joints, (std::vector<int>{1, 2}));
     EXPECT_FLOAT_EQ(model->skins[0].inverseBindMatrices[1].At(1, 3), -1);
@@ -125,14 +125,14 @@ TEST_F(GltfLoaderTest, ResourcesLoadGivesATemplateOfTheNodeTree) {
   EXPECT_EQ(Resources::Load("Models/Test")->Root()["name"], "Hand-made");
 }
 
-struct BadCase {
+struct BadModel {
   const char* name;
   std::function<void(TestModel&, const fs::path& dir)> spoil;  // null: write nothing
   const char* expected;
 };
 
 TEST_F(GltfLoaderTest, BadInputGivesOneErrorNamingTheFileAndTheFault) {
-  const BadCase cases[] = {
+  const BadModel cases[] = {
       {"missing", nullptr, "Models/Bad.gltf: not found"},
       {"malformed JSON",
        [](TestModel&, const fs::path& dir) { std::ofstream(dir / "Bad.gltf") << "{\"asset\": {\"version\": "; },
@@ -181,7 +181,7 @@ TEST_F(GltfLoaderTest, BadInputGivesOneErrorNamingTheFileAndTheFault) {
        },
        "File not found : ../../secret.png"},  // it exists, beside the Resources folder
   };
-  for (const BadCase& c : cases) {
+  for (const BadModel& c : cases) {
     SCOPED_TRACE(c.name);
     Resources::ClearCache();
     fs::remove_all(Models());

@@ -1,4 +1,5 @@
 #include "engine/path/path_follower.h"
+#include "engine/path/path_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,7 @@ class EndListener : public Behaviour {
   static void Reflect(TypeInfo<EndListener>& t) { t.Method("OnEndReached", &EndListener::OnEndReached); }
 };
 
-void ExpectNear(Vector3 a, Vector3 b, float tolerance = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
+using engine::testing_support::ExpectNear;
 
 class PathFollowerTest : public ::testing::Test {
  protected:

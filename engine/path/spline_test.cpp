@@ -1,4 +1,5 @@
 #include "engine/path/spline.h"
+#include "engine/path/path_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,7 @@ using namespace engine;
 
 namespace {
 
-void ExpectNear(Vector3 a, Vector3 b, float tolerance = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
+using engine::testing_support::ExpectNear;
 
 TEST(SplineTest, StraightPointsGiveTheStraightLine) {
   // Unevenly spaced on purpose: the distance must not follow the spacing.

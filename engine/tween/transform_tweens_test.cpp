@@ -9,7 +9,7 @@
 using namespace engine;
 
 namespace {
-constexpr float kStep = 0.05f;
+constexpr float kFrame = 0.05f;
 
 void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-3f) {
   EXPECT_NEAR(a.x, b.x, eps);
@@ -19,7 +19,7 @@ void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-3f) {
 
 class TransformTweensTest : public ::testing::Test {
  protected:
-  void Run(float seconds) { world.RunFor(seconds, kStep); }
+  void Run(float seconds) { world.RunFor(seconds, kFrame); }
   World world;
   GameObject* parentObject = world.CreateGameObject("parent");
   Transform* parent = parentObject->GetTransform();
@@ -48,7 +48,7 @@ TEST_F(TransformTweensTest, OneAxisRelativeSnappedMoveLeavesTheOtherAxesFree) {
   TweenLocalMoveX(t, -300, 0.75f).AsRelative().Snapped().WithEase(Ease::OutBack);
   TweenLocalMoveY(t, 5, 0.75f).WithEase(Ease::Linear);  // a second tween on another axis
   for (int i = 0; i < 15; ++i) {
-    world.Frame(kStep);
+    world.Frame(kFrame);
     EXPECT_FLOAT_EQ(t->LocalPosition().x, std::round(t->LocalPosition().x));
   }
   EXPECT_FLOAT_EQ(t->LocalPosition().x, -300) << "-299.6 snapped";

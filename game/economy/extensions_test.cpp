@@ -17,30 +17,30 @@ class ExtensionsTest : public ::testing::Test {
 
 namespace {
 
-void ExpectValue(const ScientificFloat& v, float prefix, int power) {
+void ExpectScientific(const ScientificFloat& v, float prefix, int power) {
   EXPECT_FLOAT_EQ(v.Prefix(), prefix) << v.ToString();
   EXPECT_EQ(v.Power(), power) << v.ToString();
 }
 
 TEST_F(ExtensionsTest, ScientifyKeepsSevenSignificantDigits) {
-  ExpectValue(Extensions::Scientify(1500.0), 1.5f, 3);
-  ExpectValue(Extensions::Scientify(-0.025f), -2.5f, -2);
-  ExpectValue(Extensions::Scientify(123456789.0), 1.234568f, 8);
-  ExpectValue(Extensions::Scientify(9.9999999), 1.0f, 1);
-  ExpectValue(Extensions::Scientify(1e300), 1.0f, 300);
-  ExpectValue(Extensions::Scientify(1e-320), 9.999889f, -321);
-  ExpectValue(Extensions::Scientify(Decimal::Parse("-0.0000123")), -1.23f, -5);
-  ExpectValue(Extensions::Scientify(Decimal(std::int64_t{1050000})), 1.05f, 6);
+  ExpectScientific(Extensions::Scientify(1500.0), 1.5f, 3);
+  ExpectScientific(Extensions::Scientify(-0.025f), -2.5f, -2);
+  ExpectScientific(Extensions::Scientify(123456789.0), 1.234568f, 8);
+  ExpectScientific(Extensions::Scientify(9.9999999), 1.0f, 1);
+  ExpectScientific(Extensions::Scientify(1e300), 1.0f, 300);
+  ExpectScientific(Extensions::Scientify(1e-320), 9.999889f, -321);
+  ExpectScientific(Extensions::Scientify(Decimal::Parse("-0.0000123")), -1.23f, -5);
+  ExpectScientific(Extensions::Scientify(Decimal(std::int64_t{1050000})), 1.05f, 6);
 }
 
 TEST_F(ExtensionsTest, ScientifyOfZeroAndTheSmallestValues) {
-  ExpectValue(Extensions::Scientify(0.0), 0.0f, 0);
-  ExpectValue(Extensions::Scientify(-0.0f), 0.0f, 0);
-  ExpectValue(Extensions::Scientify(std::numeric_limits<double>::denorm_min()), 0.0f, 0);
-  ExpectValue(Extensions::Scientify(std::numeric_limits<float>::denorm_min()), 0.0f, 0);
-  ExpectValue(Extensions::Scientify(Decimal()), 0.0f, 0);
+  ExpectScientific(Extensions::Scientify(0.0), 0.0f, 0);
+  ExpectScientific(Extensions::Scientify(-0.0f), 0.0f, 0);
+  ExpectScientific(Extensions::Scientify(std::numeric_limits<double>::denorm_min()), 0.0f, 0);
+  ExpectScientific(Extensions::Scientify(std::numeric_limits<float>::denorm_min()), 0.0f, 0);
+  ExpectScientific(Extensions::Scientify(Decimal()), 0.0f, 0);
   // The smallest float is not zero as a double.
-  ExpectValue(Extensions::Scientify(static_cast<double>(std::numeric_limits<float>::denorm_min())), 1.401298f, -45);
+  ExpectScientific(Extensions::Scientify(static_cast<double>(std::numeric_limits<float>::denorm_min())), 1.401298f, -45);
 }
 
 TEST_F(ExtensionsTest, ScientifyOfNaNAndInfinityIsAFormatError) {
@@ -63,20 +63,20 @@ TEST_F(ExtensionsTest, ParseScientificFloatReadsDigitsAndLength) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.digits);
-    ExpectValue(Extensions::ParseScientificFloat(c.digits), c.prefix, c.power);
+    ExpectScientific(Extensions::ParseScientificFloat(c.digits), c.prefix, c.power);
   }
 }
 
 TEST_F(ExtensionsTest, ParseScientificFloatStringReadsTheExponentForm) {
-  ExpectValue(Extensions::ParseScientificFloatString("1.5E+3"), 1.5f, 3);
-  ExpectValue(Extensions::ParseScientificFloatString("2.5e-2"), 2.5f, -2);
-  ExpectValue(Extensions::ParseScientificFloatString("250e1"), 2.5f, 3);
-  ExpectValue(Extensions::ParseScientificFloatString(" -4e7 "), -4.0f, 7);
-  ExpectValue(Extensions::ParseScientificFloatString("0e0"), 0.0f, 0);
-  ExpectValue(Extensions::ParseScientificFloatString("0e9"), 0.0f, 0);
+  ExpectScientific(Extensions::ParseScientificFloatString("1.5E+3"), 1.5f, 3);
+  ExpectScientific(Extensions::ParseScientificFloatString("2.5e-2"), 2.5f, -2);
+  ExpectScientific(Extensions::ParseScientificFloatString("250e1"), 2.5f, 3);
+  ExpectScientific(Extensions::ParseScientificFloatString(" -4e7 "), -4.0f, 7);
+  ExpectScientific(Extensions::ParseScientificFloatString("0e0"), 0.0f, 0);
+  ExpectScientific(Extensions::ParseScientificFloatString("0e9"), 0.0f, 0);
   // Split at each "e", the first two parts are read and the rest is not.
-  ExpectValue(Extensions::ParseScientificFloatString("1e5e3"), 1.0f, 5);
-  ExpectValue(Extensions::ParseScientificFloatString("2.5E1Ex"), 2.5f, 1);
+  ExpectScientific(Extensions::ParseScientificFloatString("1e5e3"), 1.0f, 5);
+  ExpectScientific(Extensions::ParseScientificFloatString("2.5E1Ex"), 2.5f, 1);
   // Round trip of the text form.
   const ScientificFloat v(7.25f, -12);
   EXPECT_TRUE(Extensions::ParseScientificFloatString(v.ToString()) == v);
@@ -95,20 +95,20 @@ TEST_F(ExtensionsTest, RoundAndFloorChangeTheValueInPlace) {
   v.PropertyChanged().Add([&] { ++raised; });
   ScientificFloat rounded = Extensions::Round(v, 2);
   EXPECT_TRUE(rounded.IsSameObject(v));
-  ExpectValue(v, 1.23f, 3);
+  ExpectScientific(v, 1.23f, 3);
   EXPECT_EQ(raised, 1);
-  ExpectValue(Extensions::Round(ScientificFloat(1.235f, 5), 2), 1.24f, 5);
-  ExpectValue(Extensions::FloorToInt(ScientificFloat(1.239f, 5), 2), 1.23f, 5);
+  ExpectScientific(Extensions::Round(ScientificFloat(1.235f, 5), 2), 1.24f, 5);
+  ExpectScientific(Extensions::FloorToInt(ScientificFloat(1.239f, 5), 2), 1.23f, 5);
   // Digits are capped by the size of the power.
-  ExpectValue(Extensions::Round(ScientificFloat(1.56f, 1), 5), 1.6f, 1);
-  ExpectValue(Extensions::Round(ScientificFloat(1.56f, 0), 5), 2.0f, 0);
-  ExpectValue(Extensions::FloorToInt(ScientificFloat(-1.56f, -1), 5), -1.6f, -1);
+  ExpectScientific(Extensions::Round(ScientificFloat(1.56f, 1), 5), 1.6f, 1);
+  ExpectScientific(Extensions::Round(ScientificFloat(1.56f, 0), 5), 2.0f, 0);
+  ExpectScientific(Extensions::FloorToInt(ScientificFloat(-1.56f, -1), 5), -1.6f, -1);
   // A mantissa that rounds up to 10 is kept as it is given.
-  ExpectValue(Extensions::Round(ScientificFloat(9.996f, 4), 2), 10.0f, 4);
+  ExpectScientific(Extensions::Round(ScientificFloat(9.996f, 4), 2), 10.0f, 4);
   // Digits far beyond what a float holds, or far below: no NaN on the way.
-  ExpectValue(Extensions::Round(ScientificFloat(1.5f, 400), 400), 1.5f, 400);
-  ExpectValue(Extensions::FloorToInt(ScientificFloat(1.5f, -400), std::numeric_limits<int>::max()), 1.5f, -400);
-  ExpectValue(Extensions::Round(ScientificFloat(1.5f, 400), -400), 0.0f, 400);
+  ExpectScientific(Extensions::Round(ScientificFloat(1.5f, 400), 400), 1.5f, 400);
+  ExpectScientific(Extensions::FloorToInt(ScientificFloat(1.5f, -400), std::numeric_limits<int>::max()), 1.5f, -400);
+  ExpectScientific(Extensions::Round(ScientificFloat(1.5f, 400), -400), 0.0f, 400);
 }
 
 TEST_F(ExtensionsTest, RandomScalesWithinTheRange) {

@@ -17,12 +17,12 @@ namespace {
 
 using engine::testing_support::OffscreenContext;
 using engine::testing_support::Str;
-constexpr int kWidth = 540, kHeight = 1170;
+constexpr int kShotWidth = 540, kShotHeight = 1170;
 
 class CommonScreensRenderTest : public testing::CommonScreensTest {
  protected:
   void SetUp() override {
-    ctx = &OffscreenContext::Get(kWidth, kHeight);
+    ctx = &OffscreenContext::Get(kShotWidth, kShotHeight);
     if (!ctx->renderer) GTEST_SKIP() << ctx->failure;
     CommonScreensTest::SetUp();
     engine::UiDrawList::Main().Clear();
@@ -84,7 +84,7 @@ class CommonScreensRenderTest : public testing::CommonScreensTest {
     engine::Color corner = At(panel, 0.004f, 0.996f);
     EXPECT_FALSE(White(corner)) << "rounded corner " << Str(corner);
     EXPECT_GT(Ink(Find(view, title)), 40) << title;
-    engine::Color sky = Pixel(6, kHeight * 0.97f);
+    engine::Color sky = Pixel(6, kShotHeight * 0.97f);
     EXPECT_LT(sky.b, 0.45f) << "the game behind is dimmed " << Str(sky);
     EXPECT_GT(sky.b, 0.1f) << "but still there " << Str(sky);
   }

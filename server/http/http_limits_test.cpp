@@ -29,7 +29,7 @@ namespace {
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-const char* kSecret = "limits-secret";
+const char* kLimitsSecret = "limits-secret";
 const std::string kInit =
     "clientApiVersion=1.2&secretKey=limits-secret&gameId=5&platform=2&environment=3&deviceId=normal&userAge=0"
     "&lang=English&deviceModel=m&deviceOs=o&clientVersion=1.0";
@@ -137,7 +137,7 @@ class HttpLimitsTest : public ::testing::Test {
     GameRow g;
     g.id = 5;
     g.name = "limits";
-    g.secret = HashSecret(kSecret);
+    g.secret = HashSecret(kLimitsSecret);
     ASSERT_TRUE(store_->CreateGame(g, SystemNowMs()));
     ServiceOptions so;
     so.deviceRatePerSecond = 0;
@@ -392,7 +392,7 @@ TEST_F(HttpLimitsTest, LogLinesCarryNoRequestBytes) {
     s.Read(1000);
   }
   std::string log = Log();
-  EXPECT_EQ(log.find(kSecret), std::string::npos) << log;
+  EXPECT_EQ(log.find(kLimitsSecret), std::string::npos) << log;
   EXPECT_EQ(log.find("deviceId"), std::string::npos) << log;
   EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
   EXPECT_EQ(log.find('\x7f'), std::string::npos) << log;

@@ -39,7 +39,7 @@ using engine::testing_support::Str;
 namespace {
 
 constexpr int kWidth = 540, kHeight = 1170;
-constexpr float kDt = 1.0f / 30;
+constexpr float kShotDt = 1.0f / 30;
 // A picture that earlier levels have half painted.
 constexpr const char* kStoredPicture =
     "1Y,1C,1Y,1C,1Y,1Y,1C,1C,1Y,1C,1Y,1C,0Y,0Y,0Y,0Y,0Y,0Y,0Y,0Y,0Y,0Y,0Y,0Y,0Y,0Y,0Y,0Y,0Y,0Y";
@@ -73,7 +73,7 @@ class LoopScreensTest : public ::testing::Test {
   }
 
   bool FramesUntil(const std::function<bool()>& done, int limit) {
-    for (int i = 0; i < limit && !done(); ++i) world->Frame(kDt);
+    for (int i = 0; i < limit && !done(); ++i) world->Frame(kShotDt);
     return done();
   }
   void Render(const std::string& shot) {
@@ -110,7 +110,7 @@ TEST_F(LoopScreensTest, UpgradesBeforeTheRunThePictureAtTheFinishAndCoinsInFligh
     income = world->Find("IncomeButton");
     return income && income->ActiveInHierarchy() && !world->Find("Crossfade");
   }, 120));
-  world->RunFrames(30, kDt);  // the money display has counted up
+  world->RunFrames(30, kShotDt);  // the money display has counted up
   Render("upgrades");
   for (const char* name : {"ShovelButton", "CartButton", "IncomeButton"}) {
     engine::GameObject* card = world->Find(name);
@@ -151,7 +151,7 @@ TEST_F(LoopScreensTest, UpgradesBeforeTheRunThePictureAtTheFinishAndCoinsInFligh
   engine::Rect r = ScreenRect(panel->ClaimButton()->GetGameObject());
   engine::PointerInput::Down(1, {r.x + r.width / 2, r.y + r.height / 2});
   engine::PointerInput::Up(1, {r.x + r.width / 2, r.y + r.height / 2});
-  world->RunFrames(40, kDt);  // the burst is over, the coins are on their way
+  world->RunFrames(40, kShotDt);  // the burst is over, the coins are on their way
   Render("coins_in_flight");
   auto* coins = world->FindObjectOfType<MovingCoinAnimator>();
   ASSERT_NE(coins, nullptr);

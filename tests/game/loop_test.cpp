@@ -38,7 +38,7 @@ using namespace game;
 
 namespace {
 
-constexpr float kDt = 1.0f / 30;
+constexpr float kLoopDt = 1.0f / 30;
 // Frames of 1/30 s: a level of the cycle is run well inside a minute.
 constexpr int kLevelFrames = 60 * 30;
 
@@ -69,7 +69,7 @@ class LoopTest : public ::testing::Test {
   bool FramesUntil(const std::function<bool()>& done, int limit = kLevelFrames) {
     for (int i = 0; i < limit; ++i) {
       if (done()) return true;
-      world->Frame(kDt);
+      world->Frame(kLoopDt);
     }
     return done();
   }
@@ -79,7 +79,7 @@ class LoopTest : public ::testing::Test {
     engine::Vector2 centre{r.x + r.width / 2, r.y + r.height / 2};
     engine::PointerInput::Down(1, centre);
     engine::PointerInput::Up(1, centre);
-    world->Frame(kDt);
+    world->Frame(kLoopDt);
   }
   GameOverPanel* OpenGameOverPanel() {
     auto* panels = VertexNavigation::Nav::Panel();
@@ -124,7 +124,7 @@ TEST_F(LoopTest, ThreeLevelsPaidThroughTheClaimButtonAndAnUpgradeBoughtBetweenRu
     Tap(claim);
     // The panel is on its way out while the coins fly: another tap where its
     // claim button was pays nothing more.
-    world->RunFrames(10, kDt);
+    world->RunFrames(10, kLoopDt);
     EXPECT_FALSE(claim->GetGameObject()->ActiveSelf());
     Tap(claim);
     ASSERT_TRUE(FramesUntil([&] { return ended.size() == static_cast<std::size_t>(round + 1); }, 5 * 30));
