@@ -4,6 +4,7 @@
 #include "sdks/tracking_consent/tracking_consent.h"
 #include "services/hq/vtx_hq_config.h"
 #include "services/hq/vtx_hq_controller_base.h"
+#include "services/hq/vtx_hq_reporting.h"
 
 namespace vtx {
 
@@ -53,6 +54,7 @@ void VtxHqIDFAController::Initialize() {
   // HQ's boot starts the consent flow through this, once its gate is open.
   VtxHqControllerBase::SetAuthorizationStarter(
       [](bool overrideInterval, bool atStart) { TryToInitiateAuthorization(overrideInterval, atStart, nullptr); });
+  VtxHqReporting::TrackingUndetermined = [] { return _status == IDFAAuthorizationStatus::NotDetermined; };
   if (_initialized) return;
   auto& v = Variables();
   if (!v.enabled) v.Create();
@@ -114,6 +116,7 @@ void VtxHqIDFAController::OnAuthorizationAnswer(int platformStatus) {
   _status = FromPlatform(platformStatus);
   _log.Info("Authorization status: " + ToString(_status));
   AuthorizationStatusChanged(_status);
+  VtxHqReporting::TrackingAnswered(_status == IDFAAuthorizationStatus::Authorized);
   ExecuteCallback();
 }
 
@@ -173,6 +176,7 @@ void VtxHqIDFAController::Reset() {
   _requestPending = false;
   ++_generation;
   VtxHqControllerBase::SetAuthorizationStarter(nullptr);
+  VtxHqReporting::TrackingUndetermined = nullptr;
   _callback = nullptr;
   _status = IDFAAuthorizationStatus::NotNecessary;
   AuthorizationStatusChanged.Clear();

@@ -32,6 +32,9 @@ std::string Url(const char* path) { return VtxHq::VtxHqTrackerUrl() + path; }
 
 VtxHqReporting::VtxHqReporting() : _sessionReporting(std::make_unique<VtxHqSessionReporting>()) {
   _advertisingToken = VtxHqConfig::AdvertisingIdReceived.Add([this] { OnAdvertisingIdReceived(); });
+  // Without a consent controller yet, the answer may still come.
+  if (!TrackingUndetermined || TrackingUndetermined())
+    _trackingSubscription = TrackingAnswered.Subscribe([this](bool authorized) { OnTrackingAnswered(authorized); });
 }
 
 VtxHqReporting::~VtxHqReporting() {
@@ -226,6 +229,13 @@ void VtxHqReporting::OnAdvertisingIdReceived() {
     else
       Log.Info("Not First Session, Skip Advertiser Id Update");
   });
+}
+
+void VtxHqReporting::OnTrackingAnswered(bool authorized) {
+  // The prompt is answered once; later changes are not this report's.
+  if (_trackingAnswered) return;
+  _trackingAnswered = true;
+  if (authorized) UpdateAdvertisingId(true);
 }
 
 void VtxHqReporting::UpdateAdvertisingId(bool skip) {

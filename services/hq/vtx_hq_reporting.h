@@ -44,12 +44,20 @@ class VtxHqReporting {
   // skip: send even when the id was sent before.
   void UpdateAdvertisingId(bool skip);
 
+  // The tracking-consent controller sits above this layer. It tells whether
+  // the user has yet to answer the platform's prompt, and raises the event
+  // with the answer (true: tracking authorized); an authorized answer sends
+  // the advertising id again, also outside the first session.
+  static inline std::function<bool()> TrackingUndetermined;
+  static inline engine::Event<bool> TrackingAnswered;
+
   VtxHqSessionReporting& SessionReporting() { return *_sessionReporting; }
   static const nlohmann::json& AppsFlyerAttributionParameters() { return _appsFlyerAttributionParameters; }
   VtxLog Log{"VtxHqReporting", DebugLevels::Info};
 
  private:
   void OnAdvertisingIdReceived();
+  void OnTrackingAnswered(bool authorized);
   static engine::Routine PaymentRoutine(VtxHqReporting* self, std::weak_ptr<bool> alive, engine::HttpForm form,
                                         PaymentCallback callback);
   static engine::Routine AttributionRoutine(VtxHqReporting* self, std::weak_ptr<bool> alive);
@@ -64,6 +72,8 @@ class VtxHqReporting {
   bool _paymentInProgress = false;
   std::unique_ptr<VtxHqSessionReporting> _sessionReporting;
   engine::EventToken _advertisingToken = 0;
+  engine::Subscription _trackingSubscription;
+  bool _trackingAnswered = false;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -290,6 +290,31 @@ TEST_P(AdvertisingIdHqTest, TheRegistrationWaitsAtMostFiveSecondsAndTheIdReaches
 
 INSTANTIATE_TEST_SUITE_P(OnTimeAndLate, AdvertisingIdHqTest, ::testing::Values(0.5f, 8.0f));
 
+// A user who allows tracking in a later session: the advertising id, which is
+// not sent outside the first session, goes to HQ once tracking is authorized.
+TEST_F(IosHqTest, ALaterAuthorizationSendsTheAdvertisingIdOutsideTheFirstSession) {
+  server->SetJson("set-remote-settings", R"({"idfaAuthenticationOnInitialize": false})");
+  sdk::AdvertisingId::Instance().SetAnswer("00000000-0000-0000-0000-000000000000", false, 0.1f);
+  Launch();
+  ASSERT_TRUE(RunUntil([] { return vtx::VtxHqControllerBase::IsInitialized(); }, 10));
+  RunUntil([] { return false; }, 1);
+  Quit();
+
+  // Too late for the registration, and outside the first session.
+  sdk::AdvertisingId::Instance().SetAnswer(kAdvertisingId, true, 8.0f);
+  Launch();
+  ASSERT_TRUE(RunUntil([] { return vtx::VtxHqControllerBase::IsInitialized(); }, 10));
+  RunUntil([] { return false; }, 5);
+  ASSERT_EQ(vtx::VtxHqConfig::AdvertisingId(), kAdvertisingId);
+  ASSERT_FALSE(VtxHq::Config()->IsFirstSession);
+  EXPECT_EQ(ServerPlayer().second, "") << "outside the first session the id waits";
+  ASSERT_EQ(vtx::VtxHqIDFAController::AuthorizationStatus(), vtx::IDFAAuthorizationStatus::NotDetermined);
+
+  sdk::TrackingConsent::Instance().SetAnswer(3, 0.2f);
+  vtx::VtxHqIDFAController::TryToInitiateAuthorization(true, false, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return ServerPlayer().second == kAdvertisingId; }, 5)) << ServerPlayer().second;
+}
+
 TEST_F(IosHqTest, TheBootAsksForConsentThroughTheOverlayAndThePlatformAndReportsTheDecision) {
   server->SetJson("set-remote-settings", R"({"idfaAuthorizationWithCustomUi": true})");
   sdk::TrackingConsent::Instance().SetAnswer(3, 1.0f);
