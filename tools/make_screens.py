@@ -9,7 +9,10 @@ templates the boot scene nests:
   (three cards with icon, level label and price).
 - GameOverPanel.json: the dropping ribbon with the result, the money
   display, the earned amount, the emoji or the league table, the claim
-  button and the coins that fly into the money display.
+  button and the coins that fly into the money display. Its ad layout (off
+  here; the flag is the scene's) adds the multiplier bar with its moving
+  arrow, a video claim button with the multiplied amount and a "No, thanks"
+  button that takes the base amount.
 
 Sizes are canvas units of the boot scene's 1125 x 2436 reference screen.
 """
@@ -177,6 +180,36 @@ def ribbon(w, h):
     return smooth(draw, w, h)
 
 
+def gauge_arrow(w, h):
+    """A rounded, downward arrow with a dark rim: the multiplier gauge."""
+    def draw(d, s, _img):
+        r = 10 * s
+        pts = [(r, r), (w * s - r, r), (w * s / 2, h * s - r)]
+        d.polygon(pts, fill=PURPLE_DARK + (255,))
+        d.line(pts + [pts[0]], fill=PURPLE_DARK + (255,), width=2 * r, joint="curve")
+        for x, y in pts:
+            d.ellipse([x - r, y - r, x + r, y + r], fill=PURPLE_DARK + (255,))
+        r2 = 5 * s
+        inner = [(r + 12 * s, r + 6 * s), (w * s - r - 12 * s, r + 6 * s), (w * s / 2, h * s - r - 16 * s)]
+        d.polygon(inner, fill=WHITE + (255,))
+        d.line(inner + [inner[0]], fill=WHITE + (255,), width=2 * r2, joint="curve")
+        for x, y in inner:
+            d.ellipse([x - r2, y - r2, x + r2, y + r2], fill=WHITE + (255,))
+    return smooth(draw, w, h)
+
+
+def video_icon(w, h):
+    """A camera with a play mark: the claim button asks for a video."""
+    def draw(d, s, _img):
+        body = (0, 0, w * 0.72 * s, h * s - 1)
+        d.rounded_rectangle(body, 14 * s, fill=WHITE + (255,))
+        d.polygon([(w * 0.68 * s, h * 0.5 * s), (w * s - 1, h * 0.12 * s), (w * s - 1, h * 0.88 * s)],
+                  fill=WHITE + (255,))
+        cx, cy, r = w * 0.36 * s, h * 0.5 * s, h * 0.26 * s
+        d.polygon([(cx - r * 0.6, cy - r), (cx - r * 0.6, cy + r), (cx + r * 0.9, cy)], fill=GREEN_DARK + (255,))
+    return smooth(draw, w, h)
+
+
 def backdrop(w, h, top, bottom, alpha=255):
     img = Image.new("RGBA", (w, h))
     d = ImageDraw.Draw(img)
@@ -197,6 +230,11 @@ def draw_sprites():
         "CartIcon": cart_icon(170),
         "IncomeIcon": income_icon(170),
         "ClaimButton": card(560, 190, 90, GREEN, GREEN_DARK, 20, (255, 255, 255)),
+        "MultiplierBar": pill(940, 140, (40, 30, 80, 220), (255, 255, 255, 140), 5),
+        # white, tinted per field by the template
+        "MultiplierField": card(164, 104, 30, (250, 250, 250), (196, 196, 210), 12),
+        "GaugeArrow": gauge_arrow(96, 92),
+        "VideoIcon": video_icon(110, 72),
         "Ribbon": ribbon(1000, 300),
         "EarnedPanel": pill(560, 140, (40, 30, 80, 200), (255, 255, 255, 110), 5),
         "EmojiVictory": emoji(420, True),
@@ -318,11 +356,50 @@ def game_over_panel():
         obj("ClaimButton", [rt((0, -860), (560, 190)), image("ClaimButton", raycast=True), {"type": "Button"}], [
             obj("Label", [rt((0, 8), (500, 150)), text("CLAIM", 80)])], oid="claimButton"),
     ], oid="noAdGroup", active=False)
+    # The ad layout: the gauge's arrow sweeps over the multiplier fields, and
+    # its start and end marks share the arrow's parent.
+    fields = [(-360, 2, "#5AB4F0"), (-180, 3, "#6CD25A"), (0, 5, "#FFC828"), (180, 3, "#6CD25A"),
+              (360, 2, "#5AB4F0")]
+    multiplier_fields = [
+        obj(f"Field{i}", [rt((x, 0), (164, 104)), image("MultiplierField", color)], [
+            obj("Text", [rt((0, 4), (160, 90)), text(f"x{value}", 60, INK)], oid=f"fieldText{i}")],
+            oid=f"field{i}")
+        for i, (x, value, color) in enumerate(fields)]
+    multiplier = obj("MultiplierArea", [rt((0, -420), (940, 140))], [
+        obj("Bar", [rt((0, 0), (940, 140)), image("MultiplierBar")]),
+        *multiplier_fields,
+        obj("GaugeStart", [rt((-360, 100), (10, 10))], oid="gaugeStart"),
+        obj("GaugeEnd", [rt((360, 100), (10, 10))], oid="gaugeEnd"),
+        obj("Gauge", [rt((-360, 100), (96, 92)), image("GaugeArrow")], oid="gauge"),
+    ], oid="multiplierArea")
+    ad = obj("AdGroup", [rt((0, 0), (1125, 2436), (0.5, 0.5))], [
+        multiplier,
+        obj("AdEarnedAmount", [rt((0, -620), (560, 140)), image("EarnedPanel")], [
+            obj("Coin", [rt((-190, 0), (120, 120)), image("Coin")], oid="adEarnedCoin"),
+            obj("Amount", [rt((40, 0), (380, 120)), text("+0", 76)], oid="adEarnedText"),
+        ], oid="adEarnedArea"),
+        obj("AdClaimButton", [rt((0, -860), (560, 190)), image("ClaimButton", raycast=True), {"type": "Button"}], [
+            obj("Video", [rt((-170, 10), (110, 72)), image("VideoIcon")]),
+            obj("Label", [rt((50, 44), (320, 80)), text("CLAIM", 64)]),
+            obj("Coin", [rt((-30, -30), (58, 58)), image("Coin")]),
+            # the amount the stopped gauge pays
+            obj("Multiplied", [rt((90, -30), (180, 70)), text("0", 54, align="MiddleLeft")], oid="multiplied"),
+        ], oid="adClaimButton"),
+        obj("RejectButton", [rt((0, -1040), (420, 90)), image(None, "#FFFFFF00", raycast=True), {"type": "Button"}],
+            [obj("Label", [rt((0, 0), (420, 90)), text("No, thanks", 52, "#F0ECFF")])], oid="rejectButton"),
+    ], oid="adGroup", active=False)
     return obj("GameOverPanel", [stretch(), {
         "type": "GameOverPanel", "_victoryEmoji": "Screens/EmojiVictory", "_defeatEmoji": "Screens/EmojiDefeat",
         "_topArea": "#topArea", "_currencyElement": "#goCurrency", "_emojiArea": "#emojiArea",
         "_levelCompleteMessage": "#message", "_emojiBackground": "#rays", "_emojiImage": "#emojiImage",
-        "_movingCoin": "#movingCoins", "_multipliedAmountText": "#multiplied",
+        "_movingCoin": "#movingCoins", "_multipliedAmountText": "#multiplied", "_rejectButton": "#rejectButton",
+        "_multiplierFields": [{"Field": f"#field{i}", "FieldText": f"#fieldText{i}", "MultiplierValue": value}
+                              for i, (_x, value, _c) in enumerate(fields)],
+        "_uiGroupWithAd": {"MultiplierArea": "#multiplierArea", "EarnedAmountArea": "#adEarnedArea",
+                           "GroupMainObject": "#adGroup", "EarnedAmountText": "#adEarnedText",
+                           "ClaimButton": "#adClaimButton", "MultiplierGauge": "#gauge",
+                           "MultiplierGaugeStartPos": "#gaugeStart", "MultiplierGaugeEndPos": "#gaugeEnd",
+                           "InitialCoinTransform": "#adEarnedCoin"},
         "_uiGroupWithNoAd": {"EarnedAmountArea": "#earnedArea", "GroupMainObject": "#noAdGroup",
                              "ClaimButton": "#claimButton", "EarnedAmountText": "#earnedText",
                              "InitialCoinTransform": "#earnedCoin"},
@@ -331,10 +408,9 @@ def game_over_panel():
         emoji_area,
         board,
         no_ad,
+        ad,
         top,
         currency("go", (-40, -70)),
-        # Hidden holder of the amount the gauge of the ad layout would show.
-        obj("Multiplied", [rt((0, 0), (10, 10)), text("", 10)], oid="multiplied", active=False),
         obj("MovingCoins", [rt((0, 0), (110, 110)),
                             {"type": "MovingCoinAnimator", "_coins": [f"#flyCoin{i}" for i in range(10)],
                              "_targetPosition": "#goCoinIcon", "duration": 1}], coins, oid="movingCoins"),

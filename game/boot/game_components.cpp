@@ -53,6 +53,7 @@
 #include "services/analytics/vtx_facebook_controller.h"
 #include "services/analytics/vtx_hq_apps_flyer_controller.h"
 #include "services/analytics/vtx_hq_idfa_controller.h"
+#include "sdks/ads/ads.h"
 #include "sdks/advertising_id/advertising_id.h"
 #include "sdks/attribution/attribution.h"
 #include "sdks/social/social.h"
@@ -141,6 +142,7 @@ void ResetGameStatics() {
   sdk::Social::Instance().Reset();
   sdk::TrackingConsent::Instance().Reset();
   sdk::AdvertisingId::Instance().Reset();
+  sdk::Ads::Instance().Reset();
   GameController::InsufficientFundOccured.Clear();
   GameController::Initialized.Clear();
   InGameController::GameStarted.Clear();

@@ -19,6 +19,7 @@
 #include "game/economy/kilo_formatter.h"
 #include "game/leaderboard/leaderboard_table_element.h"
 #include "game/screens/moving_coin_animator.h"
+#include "sdks/ads/ads.h"
 
 namespace game {
 namespace {
@@ -86,6 +87,7 @@ void GameOverPanel::Reflect(engine::TypeInfo<GameOverPanel>& t) {
   t.Field("_isLeaderboardActive", &GameOverPanel::_isLeaderboardActive);
   t.Field("_adsAvailable", &GameOverPanel::_adsAvailable);
   t.Method("OnClaimButtonClicked", &GameOverPanel::OnClaimButtonClicked);
+  t.Method("RequestRewardedVideo", &GameOverPanel::RequestRewardedVideo);
   t.Method("OnRejectButtonClicked", &GameOverPanel::OnRejectButtonClicked);
 }
 
@@ -97,6 +99,7 @@ void GameOverPanel::Open(std::shared_ptr<VertexNavigation::Models::PanelParams> 
   }
   _params = params;
   _claimed = false;
+  _adPending = false;
   if (_params->EarnedCoin == -1) _params->EarnedCoin = engine::Random::Range(100, 200) * 10;
   if (_isFirstOpen) {
     _isFirstOpen = false;
@@ -232,8 +235,10 @@ void GameOverPanel::Expand() {
     engine::TweenScale(element.Get(), engine::Vector3{1, 1, 1}, ShrinkElementsExpansionTime)
         .WithEase(engine::Ease::OutExpo)
         .WhenCompleted([self] {
-          // Not after the claim: the buttons stay off while the coins fly.
-          if (GameOverPanel* panel = self.Get(); panel && !panel->_claimed) panel->SetInteraction(true);
+          // Not after the claim: the buttons stay off while the coins fly,
+          // and the gauge stays put while a video is asked for.
+          if (GameOverPanel* panel = self.Get(); panel && !panel->_claimed && !panel->_adPending)
+            panel->SetInteraction(true);
         });
   }
 }
@@ -271,18 +276,43 @@ void GameOverPanel::SetResultEarnedAmount(int amount) {
 }
 
 void GameOverPanel::OnClaimButtonClicked() {
-  if (_claimed || !_params || !GetGameObject()->ActiveSelf()) return;
-  _claimed = true;
+  if (_claimed || _adPending || !_params || !GetGameObject()->ActiveSelf()) return;
+  Pay();
+}
+
+void GameOverPanel::RequestRewardedVideo() {
+  if (_claimed || _adPending || !_params || !GetGameObject()->ActiveSelf()) return;
+  // Stopping the gauge freezes the multiplied amount the player saw.
   SetInteraction(false);
-  CountDown();
-  Exit();
+  _adPending = true;
+  const int request = ++_adRequest;
+  engine::Ptr<GameOverPanel> self(this);
+  const bool answers = sdk::Ads::Instance().ShowRewardedVideo([self, request](bool watched) {
+    GameOverPanel* panel = self.Get();
+    if (panel && panel->_adPending && panel->_adRequest == request) panel->OnAdResulted(watched);
+  });
+  // No answer can come: the player still gets the base amount.
+  if (!answers) OnAdResulted(false);
+}
+
+void GameOverPanel::OnAdResulted(bool isRewardedWatched) {
+  if (!_adPending) return;
+  _adPending = false;
+  if (_claimed || !_params || !GetGameObject()->ActiveSelf()) return;
+  if (!isRewardedWatched) SetResultEarnedAmount(_params->EarnedCoin);
+  Pay();
 }
 
 void GameOverPanel::OnRejectButtonClicked() {
-  if (_claimed || !_params || !GetGameObject()->ActiveSelf()) return;
+  if (_claimed || _adPending || !_params || !GetGameObject()->ActiveSelf()) return;
+  SetResultEarnedAmount(_params->EarnedCoin);
+  Pay();
+}
+
+// Pays `_resultEarnedAmount`: counts the label down and flies the coins.
+void GameOverPanel::Pay() {
   _claimed = true;
   SetInteraction(false);
-  SetResultEarnedAmount(_params->EarnedCoin);
   CountDown();
   Exit();
 }
@@ -326,6 +356,8 @@ void GameOverPanel::Close() { PanelView::Close(); }
 
 void GameOverPanel::OnClosed() {
   PanelView::OnClosed();
+  // A video answered after the close pays nothing.
+  _adPending = false;
   if (_isLeaderboardActive && _leaderboardTableElement)
     if (auto* frame = _leaderboardTableElement->CompetitorsFrame()) frame->Reset();
   for (const auto& element : _shrinkedElements)

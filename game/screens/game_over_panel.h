@@ -71,9 +71,14 @@ class GameOverPanel : public VertexNavigation::PanelView {
   LeaderboardTableElement* GetLeaderboardTableElement() const { return _leaderboardTableElement.Get(); }
 
   void OnClaimButtonClicked();
-  void RequestRewardedVideo() {}
+  // The ad layout's claim: asks the ad network for a rewarded video and pays
+  // on its answer. A claim button that did nothing would leave the player
+  // stuck on the panel, so a watched video pays the multiplied amount the
+  // stopped gauge shows and any other answer pays the base amount.
+  void RequestRewardedVideo();
   void OnRejectButtonClicked();
-  void OnAdResulted(bool /*isRewardedWatched*/) {}
+  // The answer to the pending request; anything else is ignored.
+  void OnAdResulted(bool isRewardedWatched);
 
   void Close() override;
   void OnClosed() override;
@@ -99,6 +104,7 @@ class GameOverPanel : public VertexNavigation::PanelView {
   void Expand();
   void SetInteraction(bool on);
   void StartGauge(bool start);
+  void Pay();
   void CountDown();
   void Exit();
   void SetResultEarnedAmount(int amount);
@@ -127,6 +133,10 @@ class GameOverPanel : public VertexNavigation::PanelView {
   int _resultEarnedAmount = 0;
   // The claim pays once per opening, whatever reaches the buttons after it.
   bool _claimed = false;
+  // A rewarded video has been asked for and not answered yet; the number
+  // tells the answer of this opening's request from one that comes late.
+  bool _adPending = false;
+  int _adRequest = 0;
 };
 
 }  // namespace game

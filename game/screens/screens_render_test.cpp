@@ -1,5 +1,6 @@
-// The in-game panel's upgrade area and the game-over panel with coins in
-// flight through the real renderer, offscreen, checked by pixels.
+// The in-game panel's upgrade area and the game-over panel, in both its
+// layouts and with coins in flight, through the real renderer, offscreen,
+// checked by pixels.
 // DH_UI_SHOTS=<folder> keeps the screenshots.
 #include <gtest/gtest.h>
 
@@ -135,6 +136,39 @@ TEST_F(ScreensRenderTest, TheGameOverPanelFliesGoldCoinsTowardTheMoney) {
   }
   EXPECT_GE(flying, 5);
   EXPECT_GE(gold, flying - 2) << "coins drawn over one another still show gold";
+}
+
+TEST_F(ScreensRenderTest, TheAdLayoutShowsTheMultiplierBarTheVideoClaimAndTheReject) {
+  vtx::PlayerData::Instance().SetIncomeFactor(3);
+  engine::GameObject* root = Build("Screens/GameOverPanel", [](engine::Json& tree) {
+    SetViewField(tree, "_isLeaderboardActive", false);
+    SetViewField(tree, "_adsAvailable", true);
+  });
+  root->SetActive(false);
+  auto* panel = root->GetComponent<GameOverPanel>();
+  panel->OpenPanel(std::make_shared<GameOverPanelParams>(false, 150, nullptr));
+  world.RunFrames(60, 0.05f);  // the reject button pops in last
+  ASSERT_TRUE(panel->ClaimButton()->Interactable());
+  Render("game_over_panel_ads");
+  EXPECT_FALSE(Find(root, "NoAdGroup")->ActiveSelf());
+  engine::Color claim = Centre(panel->ClaimButton()->GetGameObject(), 0.85f);
+  EXPECT_GT(claim.g, claim.r + 0.2f) << "green claim button " << Str(claim);
+  EXPECT_GT(Ink(Find(root, "Multiplied")), 6) << "the multiplied amount";
+  EXPECT_GT(Ink(Find(Find(root, "AdClaimButton"), "Video")), 20) << "the video icon";
+  EXPECT_GT(Ink(Find(Find(root, "RejectButton"), "Label")), 0) << "a light 'No, thanks'";
+  // The middle field (x5) is gold, the outer ones blue, with dark labels.
+  engine::Color mid = Centre(Find(root, "Field2"), 0.8f);
+  EXPECT_TRUE(mid.r > 0.85f && mid.g > 0.6f && mid.b < 0.4f) << "x5 field " << Str(mid);
+  engine::Color outer = Centre(Find(root, "Field0"), 0.8f);
+  EXPECT_GT(outer.b, outer.r + 0.3f) << "x2 field " << Str(outer);
+  // The arrow sits over the bar, within the sweep of the fields.
+  engine::Rect arrow = ScreenRect(Find(root, "Gauge"));
+  engine::Rect bar = ScreenRect(Find(root, "Bar"));
+  EXPECT_GT(arrow.y, bar.y + bar.height * 0.5f);
+  EXPECT_GE(arrow.x + arrow.width / 2, ScreenRect(Find(root, "Field0")).x);
+  EXPECT_LE(arrow.x + arrow.width / 2, ScreenRect(Find(root, "Field4")).x + ScreenRect(Find(root, "Field4")).width);
+  engine::Color tip = Pixel(arrow.x + arrow.width / 2, arrow.y + arrow.height * 0.6f);
+  EXPECT_GT(tip.r + tip.g + tip.b, 2.6f) << "the arrow's white face " << Str(tip);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The game's panels built from their shipped templates on the real stat
 // store, run on the manual clock: the in-game panel with its upgrade area,
-// the money display, the coins and the game-over panel's reward.
+// the money display, the coins and the game-over panel's reward, in both its
+// layouts (the ad layout against the ad network's stand-in).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +18,7 @@
 #include "game/screens/loading_panel.h"
 #include "game/screens/moving_coin_animator.h"
 #include "game/screens/screens_test_support.h"
+#include "sdks/ads/ads.h"
 
 namespace game {
 namespace {
@@ -211,6 +213,134 @@ TEST_F(GameOverPanelTest, TheLeagueTableTakesTheEmojisPlace) {
   EXPECT_FALSE(panel->ClaimButton()->Interactable());
   world.RunFrames(80, 0.05f);
   EXPECT_TRUE(panel->ClaimButton()->Interactable());
+}
+
+class AdLayoutTest : public GameOverPanelTest {
+ protected:
+  void SetUp() override {
+    GameOverPanelTest::SetUp();
+    sdk::Ads::Instance().Reset();
+  }
+  void TearDown() override {
+    sdk::Ads::Instance().Reset();
+    GameOverPanelTest::TearDown();
+  }
+
+  // The ad layout with the emoji; a lost level of 150 at income factor 3:
+  // the base pays 150, the gauge's multiplied amount 450.
+  void OpenAdPanel() {
+    vtx::PlayerData::Instance().SetIncomeFactor(3);
+    vtx::PlayerData::Instance().SetCurrencyAmount(1000);
+    root = Build("Screens/GameOverPanel", [](engine::Json& tree) {
+      SetViewField(tree, "_isLeaderboardActive", false);
+      SetViewField(tree, "_adsAvailable", true);
+    });
+    ASSERT_NE(root, nullptr);
+    root->SetActive(false);
+    panel = root->GetComponent<GameOverPanel>();
+    ASSERT_NE(panel, nullptr);
+    Open(false, 150);
+    RunUntil([&] { return panel->ClaimButton()->Interactable(); }, 2.0f);
+    ASSERT_TRUE(panel->ClaimButton()->Interactable());
+    world.RunFrames(4, 0.05f);  // the gauge sweeps
+  }
+  static int Requests() { return static_cast<int>(sdk::Ads::Instance().Calls().size()); }
+};
+
+struct AdAnswerCase {
+  const char* name;
+  bool watched;
+  int paid;
+};
+void PrintTo(const AdAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class AdAnswerTest : public AdLayoutTest, public ::testing::WithParamInterface<AdAnswerCase> {};
+
+TEST_P(AdAnswerTest, TheClaimAsksForAVideoAndPaysOnTheAnswer) {
+  const AdAnswerCase& c = GetParam();
+  sdk::Ads::Instance().SetAnswer(c.watched, 1.0f);
+  OpenAdPanel();
+  EXPECT_EQ(panel->ClaimButton(), Find(root, "AdClaimButton")->GetComponent<engine::Button>());
+  EXPECT_TRUE(Find(root, "RejectButton")->ActiveSelf());
+  EXPECT_EQ(Find(Find(root, "Field2"), "Text")->GetComponent<engine::Text>()->GetText(), "x5");
+  EXPECT_EQ(panel->ResultEarnedAmount(), 450);
+  EXPECT_EQ(Find(root, "Multiplied")->GetComponent<engine::Text>()->GetText(), "450");
+
+  panel->ClaimButton()->Press();
+  EXPECT_EQ(Requests(), 1);
+  EXPECT_EQ(sdk::Ads::Instance().Calls()[0].Method, "ShowRewardedVideo");
+  EXPECT_FALSE(panel->ClaimButton()->Interactable()) << "the gauge stops with the buttons";
+  const engine::Vector2 gauge = static_cast<engine::RectTransform*>(Find(root, "Gauge")->GetTransform())
+                                    ->AnchoredPosition();
+  // While the video runs, a second claim and the reject are ignored.
+  panel->RequestRewardedVideo();
+  panel->OnRejectButtonClicked();
+  panel->OnClaimButtonClicked();
+  world.RunFrames(18, 0.05f);
+  EXPECT_EQ(Requests(), 1);
+  EXPECT_EQ(Money(), 1000) << "nothing before the answer";
+  EXPECT_TRUE(panel->ClaimButton()->GetGameObject()->ActiveSelf());
+  EXPECT_EQ(static_cast<engine::RectTransform*>(Find(root, "Gauge")->GetTransform())->AnchoredPosition().x,
+            gauge.x);
+
+  RunUntil([] { return Money() != 1000; }, 5.0f);
+  EXPECT_EQ(Money(), 1000 + c.paid);
+  EXPECT_FALSE(panel->ClaimButton()->GetGameObject()->ActiveSelf());
+  RunUntil([&] { return completed > 0; }, 5.0f);
+  // A late answer or another claim pays nothing more.
+  panel->OnAdResulted(true);
+  panel->RequestRewardedVideo();
+  world.RunFrames(40, 0.05f);
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(Money(), 1000 + c.paid);
+  EXPECT_EQ(Requests(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AdAnswerTest,
+                         ::testing::Values(AdAnswerCase{"WatchedPaysTheMultipliedAmount", true, 450},
+                                           AdAnswerCase{"SkippedPaysTheBase", false, 150}),
+                         [](const ::testing::TestParamInfo<AdAnswerCase>& info) { return info.param.name; });
+
+// The panel closed or destroyed while the video runs: its answer finds
+// nothing to pay and nothing to crash into.
+class AdAnswerLateTest : public AdLayoutTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AdAnswerLateTest, AnAnswerAfterThePanelIsGonePaysNothing) {
+  const bool destroyed = GetParam();
+  OpenAdPanel();
+  panel->ClaimButton()->Press();
+  ASSERT_EQ(Requests(), 1);
+  if (destroyed)
+    engine::Object::Destroy(root);
+  else
+    panel->ClosePanel();
+  world.RunFrames(60, 0.05f);
+  EXPECT_EQ(Money(), 1000);
+  EXPECT_EQ(completed, 0);
+  if (destroyed) return;
+  // Opened again, the new opening asks afresh and is paid once.
+  Open(false, 150);
+  RunUntil([&] { return panel->ClaimButton()->Interactable(); }, 2.0f);
+  panel->ClaimButton()->Press();
+  EXPECT_EQ(Requests(), 2);
+  RunUntil([&] { return completed > 0; }, 8.0f);
+  world.RunFrames(40, 0.05f);
+  EXPECT_EQ(Money(), 1000 + panel->ResultEarnedAmount());
+  EXPECT_EQ(completed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, AdAnswerLateTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Destroyed" : "Closed");
+                         });
+
+TEST_F(AdLayoutTest, RejectingPaysTheBaseWithoutAVideo) {
+  OpenAdPanel();
+  world.RunFrames(40, 0.05f);  // the reject button has popped in
+  Find(root, "RejectButton")->GetComponent<engine::Button>()->Press();
+  RunUntil([] { return Money() != 1000; }, 5.0f);
+  EXPECT_EQ(Money(), 1150);
+  EXPECT_EQ(Requests(), 0);
 }
 
 class CurrencyTest : public testing::ScreensTest {};
