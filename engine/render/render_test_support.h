@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/core/world.h"
 #include "engine/render/gles_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/window/window.h"
@@ -47,6 +48,15 @@ struct OffscreenContext {
     }());
     return ctx;
   }
+
+  // Draws the world over the whole window; with DH_UI_SHOTS naming a folder,
+  // the frame is kept there as <shot>.png.
+  void Render(World& world, const std::string& shot) {
+    renderer->Render(world, window->Width(), window->Height());
+    if (const char* dir = std::getenv("DH_UI_SHOTS")) window->Screenshot(std::string(dir) + "/" + shot + ".png");
+  }
+  // In the UI's coordinates: from the bottom left.
+  Color Pixel(float x, float y) const { return window->PixelAt(static_cast<int>(x), static_cast<int>(y)); }
 };
 
 inline bool Near(Color a, Color b, float tolerance = 0.02f) {

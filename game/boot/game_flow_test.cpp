@@ -19,7 +19,7 @@
 #include "framework/navigation/nav.h"
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
-#include "game/boot/game_components.h"
+#include "game/boot/game_test_support.h"
 #include "game/debug/auto_play.h"
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_controller.h"
@@ -39,19 +39,13 @@ namespace {
 class GameFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Debug::SetConsoleOutput(getenv("DH_TEST_LOG") != nullptr);
     // Nothing listens there: the game starts as it would offline.
     engine::Settings::Set("hq_base_url", "http://127.0.0.1:1/hq");
-    RegisterGameComponents();
-    ResetGameStatics();
-    ASSERT_TRUE(engine::PlayerPrefs::Open(prefsPath));
+    ASSERT_TRUE(testing_support::OpenGame(prefsPath));
   }
   void TearDown() override {
-    world.reset();
-    ResetGameStatics();
-    engine::PlayerPrefs::Close();
+    testing_support::CloseGame(world);
     engine::Settings::Unset("hq_base_url");
-    engine::Debug::SetConsoleOutput(true);
   }
 
   // Boots the boot scene in a new world and records what the loop does.

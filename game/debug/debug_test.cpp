@@ -29,7 +29,7 @@
 #include "engine/ui/text.h"
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
-#include "game/boot/game_components.h"
+#include "game/boot/game_test_support.h"
 #include "game/debug/creative_controller.h"
 #include "game/debug/dh_debug_options.h"
 #include "game/debug/rigidbody_cart_stress.h"
@@ -57,23 +57,17 @@ int StoredRows(const std::string& path) {
 class DebugTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Debug::SetConsoleOutput(getenv("DH_TEST_LOG") != nullptr);
     // Nothing listens there: the game starts as it does offline.
     engine::Settings::Set("hq_base_url", "http://127.0.0.1:1/hq");
-    RegisterGameComponents();
-    ResetGameStatics();
+    ASSERT_TRUE(testing_support::OpenGame(prefsPath));
     engine::DebugOptionsRegistry::Reset();
     DhDebugOptions::OnStartup();
-    ASSERT_TRUE(engine::PlayerPrefs::Open(prefsPath));
   }
   void TearDown() override {
-    world.reset();
-    ResetGameStatics();
+    testing_support::CloseGame(world);
     engine::DebugOptionsRegistry::Reset();
-    engine::PlayerPrefs::Close();
     engine::RenderSettings::Reset();
     engine::Settings::Unset("hq_base_url");
-    engine::Debug::SetConsoleOutput(true);
   }
   // The boot scene, run until the first level is built.
   void Boot() {

@@ -43,13 +43,8 @@ class LeaderboardRenderTest : public testing::LeaderboardTest {
     LeaderboardTest::TearDown();
   }
 
-  void Render(const std::string& shot) {
-    ctx->renderer->Render(world, ctx->window->Width(), ctx->window->Height());
-    if (const char* dir = std::getenv("DH_UI_SHOTS")) ctx->window->Screenshot(std::string(dir) + "/" + shot + ".png");
-  }
-  engine::Color Pixel(float x, float y) const {
-    return ctx->window->PixelAt(static_cast<int>(x), static_cast<int>(y));
-  }
+  void Render(const std::string& shot) { ctx->Render(world, shot); }
+  engine::Color Pixel(float x, float y) const { return ctx->Pixel(x, y); }
   static engine::Rect ScreenRect(const engine::Component* c) {
     return static_cast<engine::RectTransform*>(c->GetTransform())->WorldRect();
   }

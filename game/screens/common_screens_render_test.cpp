@@ -27,13 +27,7 @@ class CommonScreensRenderTest : public testing::CommonScreensTest {
     CommonScreensTest::SetUp();
     engine::UiDrawList::Main().Clear();
     Canvas(ctx->window->Width(), ctx->window->Height());
-    // The level behind the panels: a sky-blue backdrop.
-    engine::GameObject* backdrop = world.CreateGameObject("Level");
-    backdrop->AddComponent<engine::Image>()->SetColor({0.52f, 0.78f, 0.96f, 1});
-    auto* rt = engine::RectTransform::Ensure(backdrop);
-    rt->SetParent(canvas->GetTransform(), false);
-    rt->SetAnchors({0, 0}, {1, 1});
-    rt->SetSizeDelta({0, 0});
+    SkyBackdrop();
     vtx::PlayerData::Instance().SetPlayerLevel(4);
     vtx::PlayerData::Instance().SetCurrencyAmount(23500);
     engine::GameObject* panel = Build("Screens/InGamePanel");
@@ -48,13 +42,8 @@ class CommonScreensRenderTest : public testing::CommonScreensTest {
     CommonScreensTest::TearDown();
   }
 
-  void Render(const std::string& shot) {
-    ctx->renderer->Render(world, ctx->window->Width(), ctx->window->Height());
-    if (const char* dir = std::getenv("DH_UI_SHOTS")) ctx->window->Screenshot(std::string(dir) + "/" + shot + ".png");
-  }
-  engine::Color Pixel(float x, float y) const {
-    return ctx->window->PixelAt(static_cast<int>(x), static_cast<int>(y));
-  }
+  void Render(const std::string& shot) { ctx->Render(world, shot); }
+  engine::Color Pixel(float x, float y) const { return ctx->Pixel(x, y); }
   static engine::Rect ScreenRect(engine::GameObject* go) {
     return static_cast<engine::RectTransform*>(go->GetTransform())->WorldRect();
   }

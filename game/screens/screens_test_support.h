@@ -11,6 +11,7 @@
 #include "engine/core/random.h"
 #include "engine/core/screen.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_components.h"
 #include "framework/stats/int_stat.h"
@@ -47,6 +48,18 @@ class ScreensTest : public vtx::testing::StoreTest {
     c->SetScaleMode(engine::Canvas::ScaleMode::ScaleWithScreenSize);
     c->SetReferenceResolution({1125, 2436});
     return canvas;
+  }
+
+  // The level behind the panels, for the offscreen tests: a sky-blue backdrop
+  // over the whole canvas.
+  engine::GameObject* SkyBackdrop() {
+    engine::GameObject* backdrop = world.CreateGameObject("Level");
+    backdrop->AddComponent<engine::Image>()->SetColor({0.52f, 0.78f, 0.96f, 1});
+    auto* rt = engine::RectTransform::Ensure(backdrop);
+    rt->SetParent(Canvas()->GetTransform(), false);
+    rt->SetAnchors({0, 0}, {1, 1});
+    rt->SetSizeDelta({0, 0});
+    return backdrop;
   }
 
   // A template, optionally edited first (flags of the root's view).

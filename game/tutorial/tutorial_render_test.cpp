@@ -42,10 +42,7 @@ class TutorialRenderTest : public testing::TutorialTest {
     world.Frame(1.0f / 60);
   }
 
-  void Render(const std::string& shot) {
-    ctx->renderer->Render(world, ctx->window->Width(), ctx->window->Height());
-    if (const char* dir = std::getenv("DH_UI_SHOTS")) ctx->window->Screenshot(std::string(dir) + "/" + shot + ".png");
-  }
+  void Render(const std::string& shot) { ctx->Render(world, shot); }
   static engine::Rect ScreenRect(const engine::Component* c) {
     return static_cast<engine::RectTransform*>(c->GetTransform())->WorldRect();
   }

@@ -25,7 +25,7 @@
 #include "engine/ui/rect_transform.h"
 #include "framework/navigation/nav.h"
 #include "framework/stats/player_data.h"
-#include "game/boot/game_components.h"
+#include "game/boot/game_test_support.h"
 #include "game/debug/bot_player.h"
 #include "game/finish/end_game_controller.h"
 #include "game/screens/game_content_types.h"
@@ -50,27 +50,14 @@ class LoopScreensTest : public ::testing::Test {
   void SetUp() override {
     ctx = &OffscreenContext::Get(kWidth, kHeight);
     if (!ctx->renderer) GTEST_SKIP() << ctx->failure;
-    engine::Debug::SetConsoleOutput(getenv("DH_TEST_LOG") != nullptr);
-    RegisterGameComponents();
-    ResetGameStatics();
-    ASSERT_TRUE(engine::PlayerPrefs::Open(dir.File("prefs.sqlite")));
+    ASSERT_TRUE(testing_support::OpenGame(dir.File("prefs.sqlite")));
     engine::PlayerPrefs::SetString(EndGameController::PiecesDataKey, kStoredPicture);
-    world = std::make_unique<engine::World>(engine::World::ClockMode::Manual);
-    engine::World::SetCurrent(world.get());
-    engine::SceneLoader::Install(*world);
-    engine::Screen::SetSize(kWidth, kHeight);
-    ASSERT_TRUE(world->LoadScene("Boot"));
+    ASSERT_TRUE(world = testing_support::BootOnManualClock(kWidth, kHeight));
     // A player who has played a while: the upgrades are affordable.
     vtx::PlayerData::Instance().SetCurrencyAmount(48250);
     vtx::PlayerData::Instance().SetPlayerLevel(4);
   }
-  void TearDown() override {
-    engine::PointerInput::Clear();
-    world.reset();
-    ResetGameStatics();
-    engine::PlayerPrefs::Close();
-    engine::Debug::SetConsoleOutput(true);
-  }
+  void TearDown() override { testing_support::CloseGame(world); }
 
   bool FramesUntil(const std::function<bool()>& done, int limit) {
     for (int i = 0; i < limit && !done(); ++i) world->Frame(kShotDt);
@@ -80,7 +67,7 @@ class LoopScreensTest : public ::testing::Test {
     ctx->renderer->Render(*world, kWidth, kHeight);
     if (const char* folder = std::getenv("DH_UI_SHOTS")) ctx->window->Screenshot(std::string(folder) + "/" + shot + ".png");
   }
-  engine::Color Pixel(float x, float y) const { return ctx->window->PixelAt(static_cast<int>(x), static_cast<int>(y)); }
+  engine::Color Pixel(float x, float y) const { return ctx->Pixel(x, y); }
   static engine::Rect ScreenRect(engine::GameObject* go) {
     return static_cast<engine::RectTransform*>(go->GetTransform())->WorldRect();
   }

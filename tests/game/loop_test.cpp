@@ -24,7 +24,7 @@
 #include "engine/ui/text.h"
 #include "framework/navigation/nav.h"
 #include "framework/stats/player_data.h"
-#include "game/boot/game_components.h"
+#include "game/boot/game_test_support.h"
 #include "game/cart/cart_behaviour.h"
 #include "game/debug/bot_player.h"
 #include "game/digging/obstacle_behaviour.h"
@@ -45,26 +45,13 @@ constexpr int kLevelFrames = 60 * 30;
 class LoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Debug::SetConsoleOutput(getenv("DH_TEST_LOG") != nullptr);
-    RegisterGameComponents();
-    ResetGameStatics();
-    ASSERT_TRUE(engine::PlayerPrefs::Open(dir.File("prefs.sqlite")));
-    world = std::make_unique<engine::World>(engine::World::ClockMode::Manual);
-    engine::World::SetCurrent(world.get());
-    engine::SceneLoader::Install(*world);
-    engine::Screen::SetSize(540, 1170);
-    ASSERT_TRUE(world->LoadScene("Boot"));
+    ASSERT_TRUE(testing_support::OpenGame(dir.File("prefs.sqlite")));
+    ASSERT_TRUE(world = testing_support::BootOnManualClock());
     // The bot plays the runs; the panels are the test's to tap.
     bot = world->CreateGameObject("_Bot")->AddComponent<BotPlayer>(1e9f);
     InGameController::GameEnded.Add([this](bool won) { ended.push_back(won); });
   }
-  void TearDown() override {
-    engine::PointerInput::Clear();
-    world.reset();
-    ResetGameStatics();
-    engine::PlayerPrefs::Close();
-    engine::Debug::SetConsoleOutput(true);
-  }
+  void TearDown() override { testing_support::CloseGame(world); }
 
   bool FramesUntil(const std::function<bool()>& done, int limit = kLevelFrames) {
     for (int i = 0; i < limit; ++i) {

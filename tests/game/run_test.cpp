@@ -24,7 +24,7 @@
 #include "engine/platform/test_temp_dir.h"
 #include "engine/ui/pointer_input.h"
 #include "engine/ui/text.h"
-#include "game/boot/game_components.h"
+#include "game/boot/game_test_support.h"
 #include "game/cart/cart_behaviour.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_controller.h"
@@ -47,15 +47,8 @@ constexpr float kDt = 1.0f / 60;
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Debug::SetConsoleOutput(getenv("DH_TEST_LOG") != nullptr);
-    RegisterGameComponents();
-    ResetGameStatics();
-    ASSERT_TRUE(engine::PlayerPrefs::Open(dir.File("prefs.sqlite")));
-    world = std::make_unique<engine::World>(engine::World::ClockMode::Manual);
-    engine::World::SetCurrent(world.get());
-    engine::SceneLoader::Install(*world);
-    engine::Screen::SetSize(540, 1170);
-    ASSERT_TRUE(world->LoadScene("Boot"));
+    ASSERT_TRUE(testing_support::OpenGame(dir.File("prefs.sqlite")));
+    ASSERT_TRUE(world = testing_support::BootOnManualClock());
     // The loading panel and the crossfade, then the level is built.
     for (int i = 0; i < 600 && !Level(); ++i) Frame();
     ASSERT_NE(Level(), nullptr);
@@ -66,12 +59,7 @@ class RunTest : public ::testing::Test {
     ASSERT_NE(follower, nullptr);
     DhLevelBehaviour::LevelCompleted.Add([this](bool won) { results.push_back(won); });
   }
-  void TearDown() override {
-    world.reset();
-    ResetGameStatics();
-    engine::PlayerPrefs::Close();
-    engine::Debug::SetConsoleOutput(true);
-  }
+  void TearDown() override { testing_support::CloseGame(world); }
 
   DhLevelBehaviour* Level() {
     auto* controller = InGameController::Instance();
