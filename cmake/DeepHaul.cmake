@@ -23,18 +23,29 @@ endfunction()
 #   the cores instead of holding the suite's tail on one of them.
 function(dh_test)
   cmake_parse_arguments(A "SPLIT" "NAME" "SOURCES;DEPS" ${ARGN})
-  add_executable(${A_NAME} ${A_SOURCES})
+  # A test program's files are compiled as one: they share the heavy headers
+  # (GoogleTest, the JSON library, the engine), which one file then parses once
+  # instead of once each; the navigation tests took a quarter of the time.
+  # The file names its parts relative to the project folder, so that a clone in
+  # another folder finds them in the compiler cache (CMake's own unity build
+  # names them by absolute path, which made every test program a cache miss).
+  set(_includes "")
+  foreach(_src IN LISTS A_SOURCES)
+    cmake_path(ABSOLUTE_PATH _src BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE _abs)
+    file(RELATIVE_PATH _rel "${PROJECT_SOURCE_DIR}" "${_abs}")
+    string(APPEND _includes "#include \"${_rel}\"\n")
+  endforeach()
+  set(_all "${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_all.cpp")
+  file(CONFIGURE OUTPUT "${_all}" CONTENT "${_includes}" @ONLY)
+  set_source_files_properties(${A_SOURCES} PROPERTIES HEADER_FILE_ONLY ON)
+  add_executable(${A_NAME} "${_all}" ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Test code is compiled without optimisation: it only drives the libraries,
   # which keep the build's own level, and it is half of what a build compiles
   # (at -O0 a test file takes a third less time with Clang, a fifth with GCC).
   target_compile_options(${A_NAME} PRIVATE -O0)
-  # A test program's files are compiled as one: they share the heavy headers
-  # (GoogleTest, the JSON library, the engine), which one file then parses once
-  # instead of once each; the navigation tests took a quarter of the time.
-  # Their helpers live in anonymous namespaces, which GCC warns about when
-  # test classes derived from them end up in one file.
-  set_target_properties(${A_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  # The test files' helpers live in anonymous namespaces, which GCC warns
+  # about when test classes derived from them end up in one file.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${A_NAME} PRIVATE -Wno-subobject-linkage)
   endif()
