@@ -223,7 +223,6 @@ std::optional<fs::path> ResolveInside(const fs::path& root, const std::string& r
 Dashboard::Dashboard(Store& store, DashboardOptions options)
     : options_(std::move(options)),
       tokenDigest_(Sha256Hex(options_.token)),
-      cookieValue_(HmacHex(options_.token, "hq-dashboard-session")),
       readouts_(std::make_unique<Readouts>(store, options_.clock, options_.maxAgeMs)) {
   if (options_.token.empty()) throw std::invalid_argument("the dashboard needs a token");
   std::error_code ec;
@@ -242,9 +241,25 @@ bool Dashboard::Authorized(const PlainRequest& req) const {
     std::string_view given = TrimBlanks(std::string_view(auth).substr(7));
     return EqualInConstantTime(Sha256Hex(given), tokenDigest_);
   }
+  // "<expiry ms>.<mac>": a sign-in holds for kCookieSeconds on the server's clock, whatever the
+  // browser keeps.
   std::string cookie = CookieOf(req, kCookieName);
+  size_t dot = cookie.find('.');
+  if (dot == 0 || dot == std::string::npos || dot > 19) return false;
+  int64_t expiry = 0;
+  for (char c : std::string_view(cookie).substr(0, dot)) {
+    if (c < '0' || c > '9') return false;
+    expiry = expiry * 10 + (c - '0');
+  }
+  int64_t now = options_.clock();
+  if (expiry <= now || expiry > now + kCookieSeconds * 1000LL) return false;
   // Both sides are hex of one length: the comparison takes the same time whatever was sent.
-  return !cookie.empty() && EqualInConstantTime(Sha256Hex(cookie), Sha256Hex(cookieValue_));
+  return EqualInConstantTime(Sha256Hex(cookie), Sha256Hex(SessionCookie(expiry)));
+}
+
+std::string Dashboard::SessionCookie(int64_t expiryMs) const {
+  std::string expiry = std::to_string(expiryMs);
+  return expiry + "." + HmacHex(options_.token, "hq-dashboard-session\n" + expiry);
 }
 
 PlainResponse Dashboard::SignIn(const PlainRequest& req) {
@@ -259,7 +274,7 @@ PlainResponse Dashboard::SignIn(const PlainRequest& req) {
   const std::string* token = form ? form->Find("token") : nullptr;
   if (!token || !EqualInConstantTime(Sha256Hex(*token), tokenDigest_)) return SignInForm(401, true);
   PlainResponse r = Redirect(303, "/dashboard/");
-  std::string cookie = std::string(kCookieName) + "=" + cookieValue_ +
+  std::string cookie = std::string(kCookieName) + "=" + SessionCookie(options_.clock() + kCookieSeconds * 1000LL) +
                        "; Path=/dashboard; HttpOnly; SameSite=Strict; Max-Age=" + std::to_string(kCookieSeconds);
   if (options_.secureCookie) cookie += "; Secure";
   r.headers.emplace_back("Set-Cookie", cookie);

@@ -47,6 +47,9 @@ class Dashboard {
 
  private:
   bool Authorized(const PlainRequest& request) const;
+  // The session cookie's value: its expiry and a MAC of it under the token, which itself never
+  // sits in a browser.
+  std::string SessionCookie(int64_t expiryMs) const;
   PlainResponse SignIn(const PlainRequest& request);
   PlainResponse Api(const PlainRequest& request, std::string_view path, std::string_view query);
   PlainResponse Page(const PlainRequest& request, std::string_view path);
@@ -54,7 +57,6 @@ class Dashboard {
 
   DashboardOptions options_;
   std::string tokenDigest_;   // of the token, so every comparison has one length
-  std::string cookieValue_;   // derived from the token: the token itself never sits in a browser
   std::filesystem::path root_;
   std::unique_ptr<Readouts> readouts_;
 };

@@ -228,6 +228,16 @@ TEST_P(DashboardTest, SignInSetsAStrictHttpOnlyCookieThatIsNotTheToken) {
 
   post.headers = {{"Host", "127.0.0.1:9"}, {"Origin", "https://elsewhere.example"}};
   EXPECT_EQ(dashboard_->Handle(post).status, 403);
+
+  // The sign-in holds for twelve hours on the server's clock; an expiry changed by hand is not ours.
+  std::string value = pair.substr(pair.find('=') + 1);
+  std::string edited = std::to_string(std::stoll(value.substr(0, value.find('.'))) - 3600 * 1000) +
+                       value.substr(value.find('.'));
+  EXPECT_EQ(dashboard_->Handle(Get("/dashboard/api/games", {{"Cookie", "hq_dashboard=" + edited}})).status, 401);
+  clock_.Advance(12 * 3600 * 1000 - 1);
+  EXPECT_EQ(dashboard_->Handle(Get("/dashboard/api/games", {{"Cookie", pair}})).status, 200);
+  clock_.Advance(1);
+  EXPECT_EQ(dashboard_->Handle(Get("/dashboard/api/games", {{"Cookie", pair}})).status, 401);
 }
 
 TEST_P(DashboardTest, BadInputIsRefusedWithoutData) {
