@@ -4,7 +4,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "server/store/db.h"
+#include "server/store/job_queue.h"
 
 namespace hqserver {
 namespace {
@@ -114,13 +114,7 @@ class PgDb final : public Database {
   bool IsPostgres() const override { return true; }
 
   ~PgDb() override {
-    for (auto& lane : lanes_) {
-      {
-        std::lock_guard lock(lane->mutex);
-        lane->stopping = true;
-      }
-      lane->cv.notify_one();
-    }
+    for (auto& lane : lanes_) lane->queue.Stop();
     for (auto& lane : lanes_) lane->thread.join();
   }
 
@@ -142,54 +136,20 @@ class PgDb final : public Database {
     // Group commit: a durable commit waits for the log to reach the disk, and holds the rows it
     // wrote locked until then. Writes of one player go to one lane; each lane runs what has
     // queued up meanwhile in one transaction, so many requests share one commit.
-    auto job = std::make_shared<Job>();
+    auto job = std::make_shared<StoreJob>();
     job->key = key;
     job->fn = &fn;
     Lane& lane = *lanes_[static_cast<uint64_t>(key) % lanes_.size()];
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.acquireTimeoutMs);
-    {
-      std::lock_guard lock(lane.mutex);
-      if (lane.queue.size() >= kMaxQueue) throw StoreUnavailable("storage overloaded");
-      lane.queue.push_back(job);
-    }
-    lane.cv.notify_one();
-    std::unique_lock lock(job->mutex);
-    bool mayGiveUp = true;
-    while (!job->done) {
-      if (!mayGiveUp) {
-        job->cv.wait(lock);
-        continue;
-      }
-      if (job->cv.wait_until(lock, deadline) != std::cv_status::timeout || job->done) continue;
-      // Not begun by its deadline: give up while still queued. Once taken it runs to its end.
-      std::lock_guard laneLock(lane.mutex);
-      auto it = std::find(lane.queue.begin(), lane.queue.end(), job);
-      if (it != lane.queue.end()) {
-        lane.queue.erase(it);
-        throw StoreUnavailable("storage overloaded");
-      }
-      mayGiveUp = false;
-    }
-    if (job->error) std::rethrow_exception(job->error);
+    lane.queue.SubmitAndWait(job, deadline);
   }
 
  private:
-  struct Job {
-    int64_t key = 0;
-    const std::function<void(Tx&)>* fn = nullptr;
-    std::exception_ptr error;
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-  };
+  static constexpr size_t kMaxQueue = 20000;
   struct Lane {
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::deque<std::shared_ptr<Job>> queue;
-    bool stopping = false;
+    JobQueue queue{kMaxQueue};
     std::thread thread;
   };
-  static constexpr size_t kMaxQueue = 20000;
   static constexpr size_t kMaxBatch = 256;
 
   // After a failed transaction on `c`: the connection back to the pool (or dropped when it is
@@ -224,27 +184,14 @@ class PgDb final : public Database {
 
   void LaneLoop(Lane& lane) {
     for (;;) {
-      std::vector<std::shared_ptr<Job>> batch;
-      {
-        std::unique_lock lock(lane.mutex);
-        lane.cv.wait(lock, [&] { return lane.stopping || !lane.queue.empty(); });
-        if (lane.queue.empty()) return;
-        size_t n = std::min(lane.queue.size(), kMaxBatch);
-        batch.assign(lane.queue.begin(), lane.queue.begin() + static_cast<std::ptrdiff_t>(n));
-        lane.queue.erase(lane.queue.begin(), lane.queue.begin() + static_cast<std::ptrdiff_t>(n));
-      }
+      JobBatch batch = lane.queue.Take(kMaxBatch);
+      if (batch.empty()) return;  // stopping, and nothing left to run
       RunBatch(batch);
-      for (auto& j : batch) {
-        {
-          std::lock_guard lock(j->mutex);
-          j->done = true;
-        }
-        j->cv.notify_one();  // the job is shared, so it outlives a caller that has already returned
-      }
+      for (auto& j : batch) j->Finish();
     }
   }
 
-  void RunBatch(std::vector<std::shared_ptr<Job>>& batch) {
+  void RunBatch(JobBatch& batch) {
     if (batch.size() == 1) {
       RunAlone(*batch[0]);
       return;
@@ -286,7 +233,7 @@ class PgDb final : public Database {
     Release(std::move(c));
   }
 
-  void RunAlone(Job& j) {
+  void RunAlone(StoreJob& j) {
     try {
       Run(*j.fn);
     } catch (...) {

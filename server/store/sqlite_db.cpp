@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "server/store/db.h"
+#include "server/store/job_queue.h"
 
 namespace hqserver {
 namespace {
@@ -69,11 +69,7 @@ class SqliteDb final : public Database, private Tx {
 
   ~SqliteDb() override {
     // A read-only connection has no writer or notifier thread.
-    {
-      std::lock_guard lock(queueMutex_);
-      stopping_ = true;
-    }
-    queueCv_.notify_one();
+    queue_.Stop();
     if (writer_.joinable()) writer_.join();
     {
       std::lock_guard lock(doneMutex_);
@@ -93,44 +89,12 @@ class SqliteDb final : public Database, private Tx {
     // typical request. One thread owns the connection and runs every queued request in one
     // transaction, each inside a savepoint so one failure does not undo the others; a request
     // returns only once its batch is committed.
-    auto job = std::make_shared<Job>();
+    auto job = std::make_shared<StoreJob>();
     job->fn = &fn;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(acquireTimeout_);
-    {
-      std::lock_guard lock(queueMutex_);
-      if (queue_.size() >= kMaxQueue) throw StoreUnavailable("storage overloaded");
-      queue_.push_back(job);
-    }
-    queueCv_.notify_one();
-    std::unique_lock lock(job->mutex);
-    bool mayGiveUp = true;
-    while (!job->done) {
-      if (!mayGiveUp) {
-        job->cv.wait(lock);
-        continue;
-      }
-      if (job->cv.wait_until(lock, deadline) != std::cv_status::timeout || job->done) continue;
-      // Not begun by its deadline: give up while still in the queue. Once taken it runs, and
-      // the caller must learn how it ended.
-      std::lock_guard queueLock(queueMutex_);
-      auto it = std::find(queue_.begin(), queue_.end(), job);
-      if (it != queue_.end()) {
-        queue_.erase(it);
-        throw StoreUnavailable("storage overloaded");
-      }
-      mayGiveUp = false;
-    }
-    if (job->error) std::rethrow_exception(job->error);
+    queue_.SubmitAndWait(job, std::chrono::steady_clock::now() + std::chrono::milliseconds(acquireTimeout_));
   }
 
  private:
-  struct Job {
-    const std::function<void(Tx&)>* fn = nullptr;
-    std::exception_ptr error;
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-  };
   // One read transaction at a time on this connection: a snapshot that never waits for the writer.
   void RunRead(const std::function<void(Tx&)>& fn) {
     std::unique_lock lock(readMutex_, std::defer_lock);
@@ -145,22 +109,14 @@ class SqliteDb final : public Database, private Tx {
     }
   }
 
-  using Batch = std::vector<std::shared_ptr<Job>>;
   static constexpr size_t kMaxQueue = 20000;
   static constexpr size_t kMaxBatch = 512;
 
   void WriterLoop() {
     pthread_setname_np(pthread_self(), "hq-sqlite-write");
     for (;;) {
-      Batch batch;
-      {
-        std::unique_lock lock(queueMutex_);
-        queueCv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) return;  // stopping, and nothing left to run
-        size_t n = std::min(queue_.size(), kMaxBatch);
-        batch.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
-        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
-      }
+      JobBatch batch = queue_.Take(kMaxBatch);
+      if (batch.empty()) return;  // stopping, and nothing left to run
       RunBatch(batch);
       // Waking the batch's callers is left to another thread, so the next batch starts at once.
       {
@@ -173,26 +129,19 @@ class SqliteDb final : public Database, private Tx {
 
   void NotifierLoop() {
     for (;;) {
-      std::vector<Batch> batches;
+      std::vector<JobBatch> batches;
       {
         std::unique_lock lock(doneMutex_);
         doneCv_.wait(lock, [&] { return notifierStopping_ || !finished_.empty(); });
         if (finished_.empty()) return;
         batches.swap(finished_);
       }
-      for (auto& batch : batches) {
-        for (auto& j : batch) {
-          {
-            std::lock_guard lock(j->mutex);
-            j->done = true;
-          }
-          j->cv.notify_one();  // the job is shared, so it outlives a caller that has already returned
-        }
-      }
+      for (auto& batch : batches)
+        for (auto& j : batch) j->Finish();
     }
   }
 
-  void RunBatch(const Batch& batch) {
+  void RunBatch(const JobBatch& batch) {
     try {
       Exec("BEGIN IMMEDIATE");
     } catch (...) {
@@ -353,13 +302,10 @@ class SqliteDb final : public Database, private Tx {
   int acquireTimeout_;
   bool readOnly_ = false;
   std::timed_mutex readMutex_;
-  std::mutex queueMutex_;
-  std::condition_variable queueCv_;
-  std::deque<std::shared_ptr<Job>> queue_;
-  bool stopping_ = false;
+  JobQueue queue_{kMaxQueue};
   std::mutex doneMutex_;
   std::condition_variable doneCv_;
-  std::vector<Batch> finished_;
+  std::vector<JobBatch> finished_;
   bool notifierStopping_ = false;
   std::thread writer_, notifier_;
   std::unordered_map<std::string, Statement, Hash, std::equal_to<>> cache_;
