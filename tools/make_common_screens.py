@@ -29,7 +29,7 @@ BLUE_DARK = (28, 84, 196)
 GREY = (222, 226, 240)
 GREY_DARK = (176, 182, 206)
 RED = (236, 72, 88)
-INK = "#3A3060"
+INK = ms.INK
 MUTED = "#6B6890"
 
 
@@ -145,10 +145,7 @@ def draw_sprites():
 # ---- templates --------------------------------------------------------------
 
 def image(sprite, color="#FFFFFF", raycast=False):
-    c = {"type": "Image", "color": color, "raycastTarget": raycast}
-    if sprite:
-        c["sprite"] = f"Screens/Common/{sprite}"
-    return c
+    return ms.image(sprite and f"Common/{sprite}", color, raycast)
 
 
 def body(value, size, color=INK, align="MiddleCenter", bold=False):
