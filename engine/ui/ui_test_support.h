@@ -34,6 +34,10 @@ inline RectTransform* Place(GameObject* go, const RectSpec& s) {
   return rt;
 }
 
+// Where a UI object (or the object of a UI component) is on the screen.
+inline Rect ScreenRect(const GameObject* go) { return static_cast<RectTransform*>(go->GetTransform())->WorldRect(); }
+inline Rect ScreenRect(const Component* c) { return ScreenRect(c->GetGameObject()); }
+
 inline bool Near(Vector2 a, Vector2 b, float eps = 1e-3f) {
   return std::abs(a.x - b.x) <= eps && std::abs(a.y - b.y) <= eps;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/render/render_test_support.h"
+#include "engine/ui/ui_test_support.h"
 #include "engine/window/window.h"
 #include "engine/render/ui_draw_list.h"
 #include "engine/ui/image.h"
@@ -15,6 +16,7 @@ namespace game {
 namespace {
 
 using engine::testing_support::Near;
+using engine::testing::ScreenRect;
 using engine::testing_support::OffscreenContext;
 using engine::testing_support::Str;
 constexpr int kWidth = 540, kHeight = 720;
@@ -45,9 +47,6 @@ class LeaderboardRenderTest : public testing::LeaderboardTest {
 
   void Render(const std::string& shot) { ctx->Render(world, shot); }
   engine::Color Pixel(float x, float y) const { return ctx->Pixel(x, y); }
-  static engine::Rect ScreenRect(const engine::Component* c) {
-    return static_cast<engine::RectTransform*>(c->GetTransform())->WorldRect();
-  }
   // Distinct colours inside a rectangle: a flag is a picture, not a fill.
   int Colours(const engine::Rect& r) const {
     std::vector<engine::Color> seen;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/render/render_test_support.h"
+#include "engine/ui/ui_test_support.h"
 #include "engine/render/ui_draw_list.h"
 #include "engine/ui/image.h"
 #include "engine/window/window.h"
@@ -15,6 +16,7 @@
 namespace game {
 namespace {
 
+using engine::testing::ScreenRect;
 using engine::testing_support::OffscreenContext;
 using engine::testing_support::Str;
 constexpr int kShotWidth = 540, kShotHeight = 1170;
@@ -44,9 +46,6 @@ class CommonScreensRenderTest : public testing::CommonScreensTest {
 
   void Render(const std::string& shot) { ctx->Render(world, shot); }
   engine::Color Pixel(float x, float y) const { return ctx->Pixel(x, y); }
-  static engine::Rect ScreenRect(engine::GameObject* go) {
-    return static_cast<engine::RectTransform*>(go->GetTransform())->WorldRect();
-  }
   engine::Color At(engine::GameObject* go, float fx, float fy) const {
     engine::Rect r = ScreenRect(go);
     return Pixel(r.x + r.width * fx, r.y + r.height * fy);

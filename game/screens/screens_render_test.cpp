@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/render/render_test_support.h"
+#include "engine/ui/ui_test_support.h"
 #include "engine/render/ui_draw_list.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -20,6 +21,7 @@
 namespace game {
 namespace {
 
+using engine::testing::ScreenRect;
 using engine::testing_support::OffscreenContext;
 using engine::testing_support::Str;
 constexpr int kWidth = 540, kHeight = 1170;
@@ -41,9 +43,6 @@ class ScreensRenderTest : public testing::ScreensTest {
 
   void Render(const std::string& shot) { ctx->Render(world, shot); }
   engine::Color Pixel(float x, float y) const { return ctx->Pixel(x, y); }
-  static engine::Rect ScreenRect(engine::GameObject* go) {
-    return static_cast<engine::RectTransform*>(go->GetTransform())->WorldRect();
-  }
   engine::Color Centre(engine::GameObject* go, float fy = 0.5f) const {
     engine::Rect r = ScreenRect(go);
     return Pixel(r.x + r.width / 2, r.y + r.height * fy);

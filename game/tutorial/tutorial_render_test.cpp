@@ -9,6 +9,7 @@
 #include "engine/assets/resources.h"
 #include "engine/render/render_components.h"
 #include "engine/render/render_test_support.h"
+#include "engine/ui/ui_test_support.h"
 #include "engine/render/texture.h"
 #include "engine/render/ui_draw_list.h"
 #include "engine/ui/ui_components.h"
@@ -19,6 +20,7 @@ namespace game {
 namespace {
 
 using engine::testing_support::Near;
+using engine::testing::ScreenRect;
 using engine::testing_support::OffscreenContext;
 using engine::testing_support::Str;
 constexpr int kWidth = 360, kHeight = 720;
@@ -43,9 +45,6 @@ class TutorialRenderTest : public testing::TutorialTest {
   }
 
   void Render(const std::string& shot) { ctx->Render(world, shot); }
-  static engine::Rect ScreenRect(const engine::Component* c) {
-    return static_cast<engine::RectTransform*>(c->GetTransform())->WorldRect();
-  }
   // Pixels of the rectangle by kind: near the backdrop, near white, dark ink.
   struct Census {
     int backdrop = 0, white = 0, dark = 0, total = 0;

@@ -20,6 +20,7 @@
 #include "engine/platform/test_temp_dir.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_test_support.h"
+#include "engine/ui/ui_test_support.h"
 #include "engine/ui/button.h"
 #include "engine/ui/pointer_input.h"
 #include "engine/ui/rect_transform.h"
@@ -33,6 +34,7 @@
 #include "game/screens/moving_coin_animator.h"
 
 using namespace game;
+using engine::testing::ScreenRect;
 using engine::testing_support::OffscreenContext;
 using engine::testing_support::Str;
 
@@ -63,14 +65,8 @@ class LoopScreensTest : public ::testing::Test {
     for (int i = 0; i < limit && !done(); ++i) world->Frame(kShotDt);
     return done();
   }
-  void Render(const std::string& shot) {
-    ctx->renderer->Render(*world, kWidth, kHeight);
-    if (const char* folder = std::getenv("DH_UI_SHOTS")) ctx->window->Screenshot(std::string(folder) + "/" + shot + ".png");
-  }
+  void Render(const std::string& shot) { ctx->Render(*world, shot); }
   engine::Color Pixel(float x, float y) const { return ctx->Pixel(x, y); }
-  static engine::Rect ScreenRect(engine::GameObject* go) {
-    return static_cast<engine::RectTransform*>(go->GetTransform())->WorldRect();
-  }
   engine::Color Centre(engine::GameObject* go, float fy = 0.5f) const {
     engine::Rect r = ScreenRect(go);
     return Pixel(r.x + r.width / 2, r.y + r.height * fy);
