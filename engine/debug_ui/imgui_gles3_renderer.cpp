@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/render/gles_backend.h"
+
 namespace engine {
 namespace {
 
@@ -29,22 +31,6 @@ in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTexture, vUv); })";
-
-GLuint Compile(GLenum type, const char* source, std::string& error) {
-  GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {0};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    error = std::string("the console's shader does not compile: ") + log;
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
 
 // The font atlas's texture: one for the context, kept as long as it lives
 // and filled again by each console that starts. (A console lives as long as
@@ -104,26 +90,8 @@ ImGuiGles3Renderer::~ImGuiGles3Renderer() { Shutdown(); }
 
 bool ImGuiGles3Renderer::Initialize(std::string& error) {
   Shutdown();
-  GLuint vs = Compile(GL_VERTEX_SHADER, kVertex, error);
-  if (!vs) return false;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragment, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return false;
-  }
-  _program = glCreateProgram();
-  glAttachShader(_program, vs);
-  glAttachShader(_program, fs);
-  glLinkProgram(_program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(_program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    error = "the console's shaders do not link";
-    Shutdown();
-    return false;
-  }
+  _program = GlesBackend::BuildProgram("console", kVertex, kFragment, error);
+  if (!_program) return false;
   _projection = glGetUniformLocation(_program, "uProjection");
   _texture = glGetUniformLocation(_program, "uTexture");
 
