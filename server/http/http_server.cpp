@@ -11,6 +11,8 @@
 #include <boost/beast/http.hpp>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -33,6 +35,29 @@ constexpr auto kWriteTimeout = std::chrono::seconds(10);
 constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr size_t kMaxDrainBytes = 1 << 20;
 
+// Requests whose answer the store still owes: the server waits for them before it stops, as
+// their answers are posted to the connections' I/O contexts.
+class Owed {
+ public:
+  void Add() {
+    std::lock_guard lock(mutex_);
+    ++count_;
+  }
+  void Settle() {
+    std::lock_guard lock(mutex_);
+    if (--count_ == 0) cv_.notify_all();
+  }
+  void WaitForNone() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return count_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  size_t count_ = 0;
+};
+
 bool IsQuietEnd(const beast::error_code& ec) {
   return ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted ||
          ec == net::error::connection_reset || ec == net::error::eof || ec == net::error::broken_pipe;
@@ -46,6 +71,7 @@ struct HttpServer::Impl {
   HttpOptions options;
   RequestRouter router;
   std::atomic<size_t> open{0};
+  Owed owed;
   std::unique_ptr<net::thread_pool> workers;
   // One context per I/O thread, each run by that thread alone: a connection lives on one of
   // them, so its handlers never run concurrently and need no strand, and the threads share no
@@ -65,8 +91,13 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, const HttpOptions& options, RequestRouter& router, net::thread_pool& workers,
-             std::atomic<size_t>& open)
-      : stream_(std::move(socket)), options_(options), router_(router), workers_(workers), open_(open) {
+             std::atomic<size_t>& open, Owed& owed)
+      : stream_(std::move(socket)),
+        options_(options),
+        router_(router),
+        workers_(workers),
+        open_(open),
+        owed_(owed) {
     ++open_;
     beast::error_code ec;
     auto remote = stream_.socket().remote_endpoint(ec);
@@ -139,13 +170,29 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     stream_.expires_never();  // the store's own time-outs bound the wait for the answer
     auto request = std::make_shared<HttpRequest>(parser_->release());
+    // A write handed to the store is answered from the store's thread, onto this connection's,
+    // where the answer is made.
+    auto later = [self = shared_from_this(), version = request->version(),
+                  keepAlive = request->keep_alive()](Reply reply) {
+      net::post(self->stream_.get_executor(), [self, reply = std::move(reply), version, keepAlive] {
+        self->Write(self->router_.Respond(reply, version, keepAlive), self->method_, self->target_, false);
+      });
+      self->owed_.Settle();
+    };
+    owed_.Add();
+    bool handedOver = false;
     try {
-      if (auto quick = router_.AnswerWithoutBlocking(*request, operation_)) {
-        return Write(std::move(*quick), method_, target_, false);
+      auto quick = router_.AnswerWithoutBlocking(*request, operation_, std::move(later));
+      handedOver = quick.later;
+      if (quick.now) {
+        owed_.Settle();
+        return Write(std::move(*quick.now), method_, target_, false);
       }
     } catch (const std::exception&) {
       // answered below, by the path that reports faults
     }
+    if (handedOver) return;
+    owed_.Settle();
     net::post(workers_, [self = shared_from_this(), request] {
       HttpResponse res;
       try {
@@ -207,6 +254,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   RequestRouter& router_;
   net::thread_pool& workers_;
   std::atomic<size_t>& open_;
+  Owed& owed_;
   beast::flat_buffer buffer_;
   std::optional<HttpParser> parser_;
   std::string peer_;
@@ -231,7 +279,7 @@ void HttpServer::Impl::Accept() {
         beast::error_code ignored;
         socket.close(ignored);  // over the limit: the client sees the connection refused at once
       } else {
-        std::make_shared<Connection>(std::move(socket), options, router, *workers, open)->Start();
+        std::make_shared<Connection>(std::move(socket), options, router, *workers, open, owed)->Start();
       }
     }
     Accept();
@@ -280,6 +328,8 @@ void HttpServer::Stop() {
     beast::error_code ec;
     s.acceptor->close(ec);
   });
+  // The store's answers still owed are posted to the I/O contexts, which must outlive them.
+  s.owed.WaitForNone();
   for (auto& io : s.ios) io->stop();
   for (auto& t : s.ioThreads) t.join();
   s.ioThreads.clear();

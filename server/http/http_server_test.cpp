@@ -683,7 +683,21 @@ TEST(HttpServerSqliteTest, LockedStoreAnswersRetry) {
   ASSERT_TRUE(retried);
   EXPECT_EQ(retried->status, 200);
   EXPECT_EQ(json::parse(retried->body)["ServerReturnCode"], 0);
+
+  // The player is known now, so the report is handed to the store without a thread waiting
+  // for it; a locked store still makes the client retry.
+  ASSERT_EQ(sqlite3_open(temp.Options().sqlitePath.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto lockedAgain = client.Post("/hq/updatePlayerProgress", progress, "application/x-www-form-urlencoded");
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  ASSERT_TRUE(lockedAgain);
+  EXPECT_EQ(lockedAgain->status, 503);
+  EXPECT_EQ(json::parse(lockedAgain->body)["ServerReturnCode"], -1);
   server.Stop();
+  int64_t attempts = 0;
+  store.Db().Run([&](Tx& tx) { attempts = tx.Query("SELECT SUM(attempts) FROM progress")[0][0].Int(); });
+  EXPECT_EQ(attempts, 1);  // only the report answered 200 is stored
 }
 
 }  // namespace

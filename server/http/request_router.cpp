@@ -209,14 +209,23 @@ RequestRouter::Decision RequestRouter::OnHeader(const HttpParser& parser, std::s
   return d;
 }
 
-std::optional<HttpResponse> RequestRouter::AnswerWithoutBlocking(const HttpRequest& req, std::string_view op) {
-  if (op != "/initialize") return std::nullopt;  // the others write
+RequestRouter::QuickAnswer RequestRouter::AnswerWithoutBlocking(const HttpRequest& req, std::string_view op,
+                                                                LaterAnswer answerLater) {
+  QuickAnswer quick;
+  if (op != "/initialize" && !(answerLater && op == "/updatePlayerProgress")) return quick;  // the others block
   std::string error;
   auto form = Form::Parse(req.body(), &error);
-  if (!form) return Make(MakeError(ReturnCode::InvalidField, error, 400), req.version(), req.keep_alive());
-  Reply reply = service_.Handle(op, *form, /*mayBlock=*/false);
-  if (reply.needsStore) return std::nullopt;
-  return Make(reply, req.version(), req.keep_alive());
+  if (!form) {
+    quick.now = Make(MakeError(ReturnCode::InvalidField, error, 400), req.version(), req.keep_alive());
+    return quick;
+  }
+  Reply reply = service_.Handle(op, *form, /*mayBlock=*/false, answerLater ? &answerLater : nullptr);
+  if (reply.later) {
+    quick.later = true;
+  } else if (!reply.needsStore) {
+    quick.now = Make(reply, req.version(), req.keep_alive());
+  }
+  return quick;
 }
 
 HttpResponse RequestRouter::Answer(const HttpRequest& req, std::string_view op) {
@@ -307,7 +316,7 @@ std::string RequestRouter::ServeBytes(std::string_view bytes, std::string_view p
     }
     HttpRequest req = parser.release();
     auto quick = AnswerWithoutBlocking(req, d.operation);
-    HttpResponse res = quick ? std::move(*quick) : Answer(req, d.operation);
+    HttpResponse res = quick.now ? std::move(*quick.now) : Answer(req, d.operation);
     Log(req.method_string(), std::string(req.target()), res, start);
     out << res;
     if (!res.keep_alive()) break;

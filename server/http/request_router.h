@@ -4,6 +4,7 @@
 #include <boost/beast/http.hpp>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -36,9 +37,19 @@ class RequestRouter {
   };
   Decision OnHeader(const HttpParser& parser, std::string_view peer);
 
-  // The whole request has been read. The answer when it can be given from what is cached
-  // (on an I/O thread), else nothing: then Answer runs it, store work included, off the I/O threads.
-  std::optional<HttpResponse> AnswerWithoutBlocking(const HttpRequest& request, std::string_view operation);
+  // The whole request has been read. What can be done on an I/O thread: an answer from what is
+  // cached (`now`), or a write handed to the store (`later`: `answerLater`, when given, is called
+  // once with the reply, on a thread of the store's; Respond makes the answer of it). Neither:
+  // Answer must run it, off the I/O threads.
+  struct QuickAnswer {
+    std::optional<HttpResponse> now;
+    bool later = false;
+  };
+  QuickAnswer AnswerWithoutBlocking(const HttpRequest& request, std::string_view operation,
+                                    LaterAnswer answerLater = nullptr);
+  HttpResponse Respond(const Reply& reply, unsigned version, bool keepAlive) const {
+    return Make(reply, version, keepAlive);
+  }
   HttpResponse Answer(const HttpRequest& request, std::string_view operation);
 
   // The request could not be read whole: `ec` from the parser, `head` the first bytes of the

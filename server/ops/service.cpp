@@ -127,13 +127,21 @@ namespace {
 struct NeedsStore {};
 }  // namespace
 
-Reply Service::Handle(std::string_view op, const Form& form, bool mayBlock) {
+Reply Service::Handle(std::string_view op, const Form& form, bool mayBlock, const LaterAnswer* later) {
   try {
-    return Dispatch(op, form, mayBlock);
+    return Dispatch(op, form, mayBlock, later);
   } catch (const NeedsStore&) {
     Reply r;
     r.needsStore = true;
     return r;
+  } catch (...) {
+    return FailureReply(op, std::current_exception());
+  }
+}
+
+Reply Service::FailureReply(std::string_view op, std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
   } catch (const StoreUnavailable& e) {
     ReportOutage(e.what());
     return MakeError(ReturnCode::Transient, "storage unavailable, retry later", 503);
@@ -156,13 +164,13 @@ void Service::ReportOutage(const char* what) {
   outageCount_ = 0;
 }
 
-Reply Service::Dispatch(std::string_view op, const Form& form, bool mayBlock) {
-  if (!mayBlock && op != "/initialize") throw NeedsStore{};
+Reply Service::Dispatch(std::string_view op, const Form& form, bool mayBlock, const LaterAnswer* later) {
+  if (!mayBlock && op != "/initialize" && !(later && op == "/updatePlayerProgress")) throw NeedsStore{};
   FieldReader f(form);
   std::shared_ptr<const Game> game;
   if (auto fail = Authenticate(f, game, mayBlock)) return *fail;
   if (op == "/initialize") return Initialize(*game, f, mayBlock);
-  if (op == "/updatePlayerProgress") return UpdatePlayerProgress(*game, f);
+  if (op == "/updatePlayerProgress") return UpdatePlayerProgress(*game, f, mayBlock, later);
   if (op == "/updateSession") return UpdateSession(*game, f);
   if (op == "/updateSessionData") return UpdateSessionData(*game, f);
   if (op == "/updateSessionDataSuccess") return UpdateSessionDataSuccess(*game, f);
@@ -229,7 +237,7 @@ std::shared_ptr<const Service::Game> Service::LoadGame(int64_t gameId, bool mayB
   return game;
 }
 
-std::optional<Reply> Service::CheckPlayer(const Game& game, int64_t playerId, FieldReader& f) {
+std::optional<Reply> Service::CheckPlayer(const Game& game, int64_t playerId, FieldReader& f, bool mayBlock) {
   std::optional<std::string> token = f.OptionalText("playerToken", 128);
   if (!f.Ok()) return Invalid(f.Error());
   if (token && token->empty()) token.reset();
@@ -242,6 +250,7 @@ std::optional<Reply> Service::CheckPlayer(const Game& game, int64_t playerId, Fi
   // A request without a token asks the store whether the player has used one since: another
   // server may have seen it.
   if (!ref || (!token && !ref->tokenUsed)) {
+    if (!mayBlock) throw NeedsStore{};
     ref = store_.FindPlayer(playerId);
     if (ref) {
       std::lock_guard lock(playersMutex_);
@@ -255,6 +264,7 @@ std::optional<Reply> Service::CheckPlayer(const Game& game, int64_t playerId, Fi
       return MakeError(ReturnCode::PlayerTokenRefused, "wrong player token", 403);
     }
     if (!ref->tokenUsed) {
+      if (!mayBlock) throw NeedsStore{};
       store_.MarkTokenUsed(playerId);
       std::lock_guard lock(playersMutex_);
       players_[playerId].tokenUsed = true;
@@ -474,7 +484,7 @@ std::optional<int64_t> Service::SuggestQuality(int64_t gameId, int64_t playerId,
   return qualities[(qualities.size() - 1) / 2];
 }
 
-Reply Service::UpdatePlayerProgress(const Game& game, FieldReader& f) {
+Reply Service::UpdatePlayerProgress(const Game& game, FieldReader& f, bool mayBlock, const LaterAnswer* later) {
   int64_t playerId = f.Int("playerId", 1, INT64_MAX);
   std::string progress = f.Text("progress", 256 * 1024);
   if (!f.Ok()) return Invalid(f.Error());
@@ -487,19 +497,35 @@ Reply Service::UpdatePlayerProgress(const Game& game, FieldReader& f) {
     return Invalid("invalid field 'progressKey': 1.." + std::to_string(kMaxProgressKey) +
                    " letters, digits, '-' or '_'");
   }
-  if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
   int64_t now = options_.clock();
+  // Asked before the player's rate is counted, so a request asked again is counted once.
+  if (!mayBlock && ProgressKeysDue(now)) throw NeedsStore{};
+  if (auto fail = CheckPlayer(game, playerId, f, mayBlock)) return *fail;
   PruneProgressKeys(now);
   // A repeat gets the first attempt's answer: its sender only needs to learn the batch arrived.
-  store_.AddProgress(game.row.id, playerId, *records, key, now);
-  return Ok({{"stored", records->size()}});
+  Reply stored = Ok({{"stored", records->size()}});
+  if (!later) {
+    store_.AddProgress(game.row.id, playerId, *records, key, now);
+    return stored;
+  }
+  store_.AddProgressLater(game.row.id, playerId, std::move(*records), std::move(key), now,
+                          [this, stored = std::move(stored), answer = *later](std::exception_ptr e, bool) {
+                            answer(e ? FailureReply("/updatePlayerProgress", e) : stored);
+                          });
+  Reply r;
+  r.later = true;
+  return r;
+}
+
+bool Service::ProgressKeysDue(int64_t nowMs) const {
+  return nowMs - progressKeysPrunedMs_.load() >= options_.progressKeyPruneIntervalMs;
 }
 
 void Service::PruneProgressKeys(int64_t nowMs) {
   // One request per interval and server pays for the delete, so the table holds about one
   // window's keys without a job of its own.
   int64_t last = progressKeysPrunedMs_.load();
-  if (nowMs - last < options_.progressKeyPruneIntervalMs) return;
+  if (nowMs - last < options_.progressKeyPruneIntervalMs) return;  // as ProgressKeysDue, on this `last`
   if (!progressKeysPrunedMs_.compare_exchange_strong(last, nowMs)) return;
   store_.PruneProgressKeys(nowMs - options_.progressKeyWindowMs);
 }

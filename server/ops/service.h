@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,7 +27,12 @@ struct Reply {
   std::string body;  // JSON text
   int retryAfterSeconds = 0;
   bool needsStore = false;  // asked not to block, the operation needs the store: ask again
+  bool later = false;       // the answer comes through the LaterAnswer once the store has the write
 };
+
+// Takes an answer that waited for the store. Called once, on a thread of the store's: it
+// should only hand the reply on.
+using LaterAnswer = std::function<void(Reply)>;
 
 Reply MakeError(ReturnCode code, std::string_view message, int httpStatus);
 
@@ -74,7 +81,9 @@ class Service {
   static const std::vector<std::string_view>& Operations();
   // With `mayBlock` false the answer comes only from what is cached (a start-up of a known
   // device, the common case); anything else answers `needsStore`, having changed nothing.
-  Reply Handle(std::string_view op, const Form& form, bool mayBlock = true);
+  // Given `later` as well, a progress report of a known player is handed to the store without
+  // waiting for it: the reply says `later`, and `later` gets the answer once the write is durable.
+  Reply Handle(std::string_view op, const Form& form, bool mayBlock = true, const LaterAnswer* later = nullptr);
 
   // The credential `/initialize` gives a player ("playerToken"), sent back with every later
   // request: "<player id>.<keyed hash of the id>", so any server on the same store can check it.
@@ -124,22 +133,26 @@ class Service {
     return deviceShards_[std::hash<std::string>{}(key) % kDeviceShards];
   }
 
-  Reply Dispatch(std::string_view op, const Form& form, bool mayBlock);
+  Reply Dispatch(std::string_view op, const Form& form, bool mayBlock, const LaterAnswer* later);
+  // The answer to a failure of the store or of our own code (what `error` holds), as the
+  // clients' retry rule needs it.
+  Reply FailureReply(std::string_view op, std::exception_ptr error);
   void ReportOutage(const char* what);
   // Checks the common fields; on failure returns the answer to send.
   std::optional<Reply> Authenticate(FieldReader& fields, std::shared_ptr<const Game>& game, bool mayBlock);
   // The player exists in the game, the credential rules hold, and the player is within its rate.
-  std::optional<Reply> CheckPlayer(const Game& game, int64_t playerId, FieldReader& f);
+  std::optional<Reply> CheckPlayer(const Game& game, int64_t playerId, FieldReader& f, bool mayBlock = true);
   std::optional<int64_t> TokenPlayer(std::string_view token) const;
   std::shared_ptr<const Game> LoadGame(int64_t gameId, bool mayBlock);
   std::optional<int64_t> SuggestQuality(int64_t gameId, int64_t playerId, const std::string& model,
                                         const std::string& os, bool mayBlock);
   bool QualityCached(int64_t gameId, const std::string& model, const std::string& os);
   void ForgetDevice(int64_t gameId, const std::string& deviceId);
+  bool ProgressKeysDue(int64_t nowMs) const;
   void PruneProgressKeys(int64_t nowMs);
 
   Reply Initialize(const Game& game, FieldReader& f, bool mayBlock);
-  Reply UpdatePlayerProgress(const Game& game, FieldReader& f);
+  Reply UpdatePlayerProgress(const Game& game, FieldReader& f, bool mayBlock, const LaterAnswer* later);
   Reply UpdateSession(const Game& game, FieldReader& f);
   Reply UpdateSessionData(const Game& game, FieldReader& f);
   Reply UpdateSessionDataSuccess(const Game& game, FieldReader& f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -94,6 +95,20 @@ class Database {
   virtual void RunGrouped(int64_t key, const std::function<void(Tx&)>& fn) {
     (void)key;
     Run(fn);
+  }
+  // RunGrouped without waiting: `fn` is queued and `done` is called, on a thread of the store,
+  // once it has committed durably (with no error) or failed (with the error RunGrouped would
+  // have thrown). `done` is called exactly once, and should only hand the outcome on. Throws
+  // StoreUnavailable, having queued nothing, when the store is overloaded.
+  virtual void SubmitGrouped(int64_t key, std::function<void(Tx&)> fn,
+                             std::function<void(std::exception_ptr)> done) {
+    std::exception_ptr error;
+    try {
+      RunGrouped(key, fn);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done(error);
   }
   virtual bool IsPostgres() const = 0;
 };

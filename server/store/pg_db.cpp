@@ -144,6 +144,12 @@ class PgDb final : public Database {
     lane.queue.SubmitAndWait(job, deadline);
   }
 
+  void SubmitGrouped(int64_t key, std::function<void(Tx&)> fn, std::function<void(std::exception_ptr)> done) override {
+    Lane& lane = *lanes_[static_cast<uint64_t>(key) % lanes_.size()];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.acquireTimeoutMs);
+    lane.queue.Submit(MakeAsyncJob(key, std::move(fn), std::move(done), deadline));
+  }
+
  private:
   static constexpr size_t kMaxQueue = 20000;
   struct Lane {

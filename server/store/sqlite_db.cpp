@@ -1,8 +1,13 @@
+#include <fcntl.h>
 #include <pthread.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -60,23 +65,42 @@ class SqliteDb final : public Database, private Tx {
       Script("PRAGMA query_only=1; PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536;");
       return;
     }
-    // FULL: an answered write survives a power cut, not only a crash of the process. The group
-    // commit shares each sync among every request of its batch.
-    Script("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;");
+    // An answered write survives a power cut, not only a crash of the process: each commit's log
+    // is synced before its requests are answered, as synchronous=FULL would inside the commit.
+    // The sync is done here, on a thread of its own, so the writer runs the next batch while the
+    // disk takes the last one: the log is synced once for every batch committed meanwhile.
+    // NORMAL keeps the file consistent on its own (checkpoints sync the log and the file).
+    Rows mode = Query("PRAGMA journal_mode=WAL", {});
+    ownSync_ = !mode.empty() && mode[0][0].Text() == "wal";
+    if (const char* file = sqlite3_db_filename(db_, "main"); ownSync_ && file && *file) {
+      walPath_ = sqlite3_filename_wal(file);
+    } else {
+      ownSync_ = false;
+    }
+    Script(ownSync_ ? "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
+                    : "PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;");
     writer_ = std::thread([this] { WriterLoop(); });
+    syncer_ = std::thread([this] { SyncLoop(); });
     notifier_ = std::thread([this] { NotifierLoop(); });
   }
 
   ~SqliteDb() override {
-    // A read-only connection has no writer or notifier thread.
+    // A read-only connection has none of the writer's threads.
     queue_.Stop();
     if (writer_.joinable()) writer_.join();
     {
-      std::lock_guard lock(doneMutex_);
+      std::lock_guard lock(committedMutex_);
+      syncerStopping_ = true;
+    }
+    committedCv_.notify_one();
+    if (syncer_.joinable()) syncer_.join();
+    {
+      std::lock_guard lock(syncedMutex_);
       notifierStopping_ = true;
     }
-    doneCv_.notify_one();
+    syncedCv_.notify_one();
     if (notifier_.joinable()) notifier_.join();
+    if (walFd_ >= 0) close(walFd_);
     for (auto& [sql, s] : cache_) sqlite3_finalize(s.stmt);
     sqlite3_close(db_);
   }
@@ -92,6 +116,12 @@ class SqliteDb final : public Database, private Tx {
     auto job = std::make_shared<StoreJob>();
     job->fn = &fn;
     queue_.SubmitAndWait(job, std::chrono::steady_clock::now() + std::chrono::milliseconds(acquireTimeout_));
+  }
+
+  void SubmitGrouped(int64_t key, std::function<void(Tx&)> fn, std::function<void(std::exception_ptr)> done) override {
+    if (readOnly_) return Database::SubmitGrouped(key, std::move(fn), std::move(done));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(acquireTimeout_);
+    queue_.Submit(MakeAsyncJob(key, std::move(fn), std::move(done), deadline));
   }
 
  private:
@@ -111,58 +141,120 @@ class SqliteDb final : public Database, private Tx {
 
   static constexpr size_t kMaxQueue = 20000;
   static constexpr size_t kMaxBatch = 512;
+  // The writer, the syncer and the notifier each hand work to the next: each spins this long
+  // for more before it sleeps.
+  static constexpr std::chrono::microseconds kSpin{200};
+
+  // A batch run by the writer, waiting for its log to reach the disk.
+  struct Committed {
+    JobBatch jobs;
+    bool wrote = false;  // committed with changes: the log must be synced before answering
+  };
 
   void WriterLoop() {
     pthread_setname_np(pthread_self(), "hq-sqlite-write");
     for (;;) {
-      JobBatch batch = queue_.Take(kMaxBatch);
-      if (batch.empty()) return;  // stopping, and nothing left to run
-      RunBatch(batch);
-      // Waking the batch's callers is left to another thread, so the next batch starts at once.
+      Committed c;
+      c.jobs = queue_.Take(kMaxBatch);
+      if (c.jobs.empty()) return;  // stopping, and nothing left to run
+      c.wrote = RunBatch(c.jobs);
       {
-        std::lock_guard lock(doneMutex_);
-        finished_.push_back(std::move(batch));
+        std::lock_guard lock(committedMutex_);
+        committed_.push_back(std::move(c));
+        ++unsynced_;
       }
-      doneCv_.notify_one();
+      committedCv_.notify_one();
+    }
+  }
+
+  // Takes every batch committed since the last sync, syncs the log once for all of them and
+  // answers their callers. A batch that changed nothing waits its turn too: what it read may
+  // be the unsynced work of the batch before it.
+  void SyncLoop() {
+    pthread_setname_np(pthread_self(), "hq-sqlite-sync");
+    for (;;) {
+      std::vector<Committed> batches;
+      {
+        std::unique_lock lock(committedMutex_);
+        AwaitSpinning(lock, committedCv_, kSpin, [&] { return syncerStopping_ || !committed_.empty(); });
+        if (committed_.empty()) return;
+        batches.swap(committed_);
+      }
+      bool wrote = std::any_of(batches.begin(), batches.end(), [](const Committed& c) { return c.wrote; });
+      std::exception_ptr failed;
+      if (wrote && ownSync_) failed = SyncLog();
+      std::vector<JobBatch> answered;
+      for (auto& c : batches) {
+        if (failed && c.wrote) {
+          for (auto& j : c.jobs)
+            if (!j->error) j->error = failed;
+        }
+        answered.push_back(std::move(c.jobs));
+      }
+      unsynced_ -= static_cast<int>(batches.size());
+      // Waking the callers is left to another thread, so the next sync starts at once.
+      {
+        std::lock_guard lock(syncedMutex_);
+        for (auto& b : answered) synced_.push_back(std::move(b));
+      }
+      syncedCv_.notify_one();
     }
   }
 
   void NotifierLoop() {
+    pthread_setname_np(pthread_self(), "hq-sqlite-reply");
     for (;;) {
       std::vector<JobBatch> batches;
       {
-        std::unique_lock lock(doneMutex_);
-        doneCv_.wait(lock, [&] { return notifierStopping_ || !finished_.empty(); });
-        if (finished_.empty()) return;
-        batches.swap(finished_);
+        std::unique_lock lock(syncedMutex_);
+        AwaitSpinning(lock, syncedCv_, kSpin, [&] { return notifierStopping_ || !synced_.empty(); });
+        if (synced_.empty()) return;
+        batches.swap(synced_);
       }
       for (auto& batch : batches)
         for (auto& j : batch) j->Finish();
     }
   }
 
-  void RunBatch(const JobBatch& batch) {
+  // fdatasync of the write-ahead log: the file written through SQLite's own descriptor, synced
+  // through ours (a sync covers the file, whichever descriptor wrote it). SQLite keeps the log
+  // while its connection is open. Nothing here asks for the log's times (no stat): on this
+  // kernel a file whose times were asked for gets finer ones on its next write, and a sync then
+  // writes the file's metadata as well, doubling its cost.
+  std::exception_ptr SyncLog() {
+    if (walFd_ < 0) walFd_ = open(walPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (walFd_ >= 0 && fdatasync(walFd_) == 0) return nullptr;
+    // Not known to be on the disk: the callers must retry (a retry with its key stores nothing twice).
+    std::string why = std::strerror(errno);
+    return std::make_exception_ptr(StoreUnavailable("storage sync failed: " + why));
+  }
+
+  // Runs the jobs in one transaction, each in a savepoint of its own so one failure does not
+  // undo the others. While the log's last sync is still under way the transaction stays open
+  // and takes in the jobs that come meanwhile: a commit only waits for the next sync anyway, and
+  // fewer commits write the log's hot pages fewer times. True when it committed changes.
+  bool RunBatch(JobBatch& batch) {
+    int64_t changesBefore = sqlite3_total_changes64(db_);
     try {
       Exec("BEGIN IMMEDIATE");
     } catch (...) {
       for (auto& j : batch) j->error = std::current_exception();
-      return;
+      return false;
     }
-    for (auto& j : batch) {
-      try {
-        Exec("SAVEPOINT job");
-      } catch (...) {
-        j->error = std::current_exception();
+    RunJobs(batch, 0);
+    while (!sqlite3_get_autocommit(db_) && batch.size() < kMaxBatch && unsynced_.load() > 0) {
+      JobBatch more = queue_.Take(kMaxBatch - batch.size(), /*wait=*/false);
+      if (more.empty()) {
+        for (int i = 0; i < 64; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+          __builtin_ia32_pause();
+#endif
+        }
         continue;
       }
-      try {
-        (*j->fn)(*this);
-        Exec("RELEASE job");
-      } catch (...) {
-        j->error = std::current_exception();
-        sqlite3_exec(db_, "ROLLBACK TO job; RELEASE job", nullptr, nullptr, nullptr);
-      }
-      if (sqlite3_get_autocommit(db_)) break;  // SQLite gave up the transaction (I/O error, full disk)
+      size_t from = batch.size();
+      batch.insert(batch.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+      RunJobs(batch, from);
     }
     bool committed = false;
     if (!sqlite3_get_autocommit(db_)) {
@@ -178,6 +270,28 @@ class SqliteDb final : public Database, private Tx {
       for (auto& j : batch) {
         if (!j->error) j->error = std::make_exception_ptr(StoreUnavailable("storage write failed"));
       }
+      return false;
+    }
+    return sqlite3_total_changes64(db_) != changesBefore;
+  }
+
+  void RunJobs(const JobBatch& batch, size_t from) {
+    for (size_t i = from; i < batch.size(); ++i) {
+      StoreJob& j = *batch[i];
+      try {
+        Exec("SAVEPOINT job");
+      } catch (...) {
+        j.error = std::current_exception();
+        continue;
+      }
+      try {
+        (*j.fn)(*this);
+        Exec("RELEASE job");
+      } catch (...) {
+        j.error = std::current_exception();
+        sqlite3_exec(db_, "ROLLBACK TO job; RELEASE job", nullptr, nullptr, nullptr);
+      }
+      if (sqlite3_get_autocommit(db_)) return;  // SQLite gave up the transaction (I/O error, full disk)
     }
   }
 
@@ -302,12 +416,20 @@ class SqliteDb final : public Database, private Tx {
   int acquireTimeout_;
   bool readOnly_ = false;
   std::timed_mutex readMutex_;
-  JobQueue queue_{kMaxQueue};
-  std::mutex doneMutex_;
-  std::condition_variable doneCv_;
-  std::vector<JobBatch> finished_;
+  JobQueue queue_{kMaxQueue, kSpin};
+  bool ownSync_ = false;  // the log is synced by SyncLog, not by SQLite inside each commit
+  std::string walPath_;
+  int walFd_ = -1;  // used by the syncer thread only
+  std::mutex committedMutex_;
+  std::condition_variable committedCv_;
+  std::vector<Committed> committed_;
+  bool syncerStopping_ = false;
+  std::atomic<int> unsynced_{0};  // batches handed to the syncer and not yet synced
+  std::mutex syncedMutex_;
+  std::condition_variable syncedCv_;
+  std::vector<JobBatch> synced_;
   bool notifierStopping_ = false;
-  std::thread writer_, notifier_;
+  std::thread writer_, syncer_, notifier_;
   std::unordered_map<std::string, Statement, Hash, std::equal_to<>> cache_;
 };
 

@@ -224,27 +224,47 @@ void Store::SetAdvertiserId(int64_t playerId, const std::string& id) {
   db_->Run([&](Tx& tx) { tx.Exec("UPDATE players SET advertiser_id = $2 WHERE id = $1", {playerId, id}); });
 }
 
+namespace {
+
+// Adds one batch of progress records in `tx`; false when its key was stored before.
+bool AddProgressIn(Tx& tx, int64_t gameId, int64_t playerId, const std::vector<ProgressRecord>& records,
+                   const std::optional<std::string>& key, int64_t nowMs) {
+  // The key's row is the claim on the batch: a second transaction with the same key waits on
+  // the first one's row and then inserts nothing.
+  if (key && tx.Exec("INSERT INTO progress_keys (player_id, progress_key, received_ms) VALUES ($1, $2, $3) "
+                     "ON CONFLICT (player_id, progress_key) DO NOTHING",
+                     {playerId, *key, nowMs}) != 1) {
+    return false;
+  }
+  for (const auto& r : records) {
+    tx.Exec("INSERT INTO progress (player_id, step_name, status, game_id, attempts, seconds) "
+            "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (player_id, step_name, status) DO UPDATE SET "
+            "attempts = progress.attempts + excluded.attempts, seconds = progress.seconds + excluded.seconds",
+            {playerId, r.stepName, static_cast<int64_t>(r.status), gameId, r.stepCount, r.stepDuration});
+  }
+  return true;
+}
+
+}  // namespace
+
 bool Store::AddProgress(int64_t gameId, int64_t playerId, const std::vector<ProgressRecord>& records,
                         const std::optional<std::string>& key, int64_t nowMs) {
   bool added = false;
-  db_->RunGrouped(playerId, [&](Tx& tx) {
-    added = false;
-    // The key's row is the claim on the batch: a second transaction with the same key waits on
-    // the first one's row and then inserts nothing.
-    if (key && tx.Exec("INSERT INTO progress_keys (player_id, progress_key, received_ms) VALUES ($1, $2, $3) "
-                       "ON CONFLICT (player_id, progress_key) DO NOTHING",
-                       {playerId, *key, nowMs}) != 1) {
-      return;
-    }
-    for (const auto& r : records) {
-      tx.Exec("INSERT INTO progress (player_id, step_name, status, game_id, attempts, seconds) "
-              "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (player_id, step_name, status) DO UPDATE SET "
-              "attempts = progress.attempts + excluded.attempts, seconds = progress.seconds + excluded.seconds",
-              {playerId, r.stepName, static_cast<int64_t>(r.status), gameId, r.stepCount, r.stepDuration});
-    }
-    added = true;
-  });
+  db_->RunGrouped(playerId, [&](Tx& tx) { added = AddProgressIn(tx, gameId, playerId, records, key, nowMs); });
   return added;
+}
+
+void Store::AddProgressLater(int64_t gameId, int64_t playerId, std::vector<ProgressRecord> records,
+                             std::optional<std::string> key, int64_t nowMs,
+                             std::function<void(std::exception_ptr error, bool added)> done) {
+  // The work and its answer share what they need; the work may run more than once.
+  auto added = std::make_shared<bool>(false);
+  db_->SubmitGrouped(
+      playerId,
+      [=, records = std::move(records), key = std::move(key)](Tx& tx) {
+        *added = AddProgressIn(tx, gameId, playerId, records, key, nowMs);
+      },
+      [added, done = std::move(done)](std::exception_ptr error) { done(error, *added); });
 }
 
 int64_t Store::PruneProgressKeys(int64_t beforeMs) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,6 +121,12 @@ class Store {
   // returns false.
   bool AddProgress(int64_t gameId, int64_t playerId, const std::vector<ProgressRecord>& records,
                    const std::optional<std::string>& key = std::nullopt, int64_t nowMs = 0);
+  // The same without waiting: `done` is called on a thread of the store with the error AddProgress
+  // would have thrown (null once the records are stored durably) and what it would have returned.
+  // Throws StoreUnavailable, having queued nothing, when the store is overloaded.
+  void AddProgressLater(int64_t gameId, int64_t playerId, std::vector<ProgressRecord> records,
+                        std::optional<std::string> key, int64_t nowMs,
+                        std::function<void(std::exception_ptr error, bool added)> done);
   // Forgets the delivery keys received before `beforeMs`; returns how many.
   int64_t PruneProgressKeys(int64_t beforeMs);
   void AddLegacySession(int64_t gameId, int64_t playerId, int64_t day, const LegacySession& s);

@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -272,6 +274,55 @@ TEST_P(StoreTest, GroupedWritesFailAloneAndReturnCommitted) {
   EXPECT_EQ(failed, 0);
 }
 
+// Waits for a number of answers from the store's threads.
+class Answers {
+ public:
+  void Add(std::exception_ptr error, bool added) {
+    std::lock_guard lock(mutex_);
+    errors_.push_back(error);
+    added_ += added;
+    cv_.notify_all();
+  }
+  std::vector<std::exception_ptr> WaitFor(size_t n) {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return errors_.size() >= n; });
+    return errors_;
+  }
+  int Added() {
+    std::lock_guard lock(mutex_);
+    return added_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<std::exception_ptr> errors_;
+  int added_ = 0;
+};
+
+// Progress handed over without waiting: every report is answered exactly once, the repeat of a
+// key is answered as not added, and what was answered as stored is in the store by then.
+TEST_P(StoreTest, ProgressHandedOverIsAnsweredOnceEachAndStoredByThen) {
+  int64_t a = Register("dev-a"), b = Register("dev-b");
+  Answers answers;
+  constexpr int kReports = 40;
+  for (int i = 0; i < kReports; ++i) {
+    std::vector<ProgressRecord> records{{"L1", 1, 10, 0}};
+    std::optional<std::string> key;
+    if (i % 4 == 0) key = "k" + std::to_string(i % 8);  // each of k0 and k4 sent five times
+    store_->AddProgressLater(5, i % 2 ? a : b, std::move(records), key, kNow,
+                             [&](std::exception_ptr e, bool added) { answers.Add(e, added); });
+  }
+  auto errors = answers.WaitFor(kReports);
+  ASSERT_EQ(errors.size(), size_t{kReports});
+  for (auto& e : errors) EXPECT_FALSE(e);
+  // k0 and k4 both go to player b (even i), so each counts once: 30 without a key + 2.
+  EXPECT_EQ(answers.Added(), 32);
+  int64_t attempts = 0;
+  store_->Db().Run([&](Tx& tx) { attempts = tx.Query("SELECT SUM(attempts) FROM progress")[0][0].Int(); });
+  EXPECT_EQ(attempts, 32);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::ValuesIn(testing::kBackends));
 
 TEST(SqliteStoreTest, LockedStoreIsReportedAsUnavailable) {
@@ -284,6 +335,38 @@ TEST(SqliteStoreTest, LockedStoreIsReportedAsUnavailable) {
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_FALSE(store.GetGame(1));
+}
+
+// Reports handed over while another process holds the store's lock are each answered as
+// retryable (the one the writer tries as unavailable; those still queued at their deadline as
+// overloaded, without running), and the store takes reports again once the lock is gone.
+TEST(SqliteStoreTest, ProgressHandedOverToALockedStoreIsAnsweredAsRetryable) {
+  testing::TempStore temp("sqlite");
+  DatabaseOptions options = temp.Options();
+  options.busyTimeoutMs = 200;
+  options.acquireTimeoutMs = 50;
+  Store store(OpenDatabase(options));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(options.sqlitePath.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  Answers answers;
+  for (int i = 0; i < 3; ++i) {
+    store.AddProgressLater(5, 1, {{"L1", 1, 10, 0}}, std::nullopt, kNow,
+                           [&](std::exception_ptr e, bool added) { answers.Add(e, added); });
+  }
+  auto errors = answers.WaitFor(3);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  for (auto& e : errors) {
+    ASSERT_TRUE(e);
+    EXPECT_THROW(std::rethrow_exception(e), StoreUnavailable);
+  }
+  EXPECT_EQ(answers.Added(), 0);
+  store.AddProgressLater(5, 1, {{"L1", 1, 10, 0}}, std::nullopt, kNow,
+                         [&](std::exception_ptr e, bool added) { answers.Add(e, added); });
+  errors = answers.WaitFor(4);
+  EXPECT_FALSE(errors.back());
+  EXPECT_EQ(answers.Added(), 1);
 }
 
 TEST(DayTextTest, CivilDates) {
