@@ -65,6 +65,24 @@ class Field {
 using Row = std::vector<Field>;
 using Rows = std::vector<Row>;
 
+class Tx;
+
+// Grouped writes of one kind done as one: PostgreSQL pays a round trip per statement, so its
+// batches hand every write of a kind to RunAll at once. Each write is described by an item of
+// the kind's own type; RunAll does what each write's own function would, and sets each item's
+// results afresh (it may be followed by the writes one at a time should the batch fail). Its
+// SQL may be PostgreSQL's: SQLite runs the writes' own functions.
+class GroupedWrite {
+ public:
+  virtual ~GroupedWrite() = default;
+  virtual void RunAll(Tx& tx, const std::vector<void*>& items) const = 0;
+};
+
+struct SharedWrite {
+  const GroupedWrite* kind = nullptr;  // outlives the store
+  std::shared_ptr<void> item;
+};
+
 // One transaction on one connection.
 class Tx {
  public:
@@ -99,9 +117,11 @@ class Database {
   // RunGrouped without waiting: `fn` is queued and `done` is called, on a thread of the store,
   // once it has committed durably (with no error) or failed (with the error RunGrouped would
   // have thrown). `done` is called exactly once, and should only hand the outcome on. Throws
-  // StoreUnavailable, having queued nothing, when the store is overloaded.
+  // StoreUnavailable, having queued nothing, when the store is overloaded. `together`, when
+  // set, lets a store that pays per statement do the writes of one kind in a batch at once.
   virtual void SubmitGrouped(int64_t key, std::function<void(Tx&)> fn,
-                             std::function<void(std::exception_ptr)> done) {
+                             std::function<void(std::exception_ptr)> done, SharedWrite together = {}) {
+    (void)together;
     std::exception_ptr error;
     try {
       RunGrouped(key, fn);

@@ -48,6 +48,7 @@ struct StoreJob {
   std::function<void(Tx&)> ownFn;
   std::function<void(std::exception_ptr)> done;
   std::chrono::steady_clock::time_point deadline;
+  SharedWrite together;  // may be done with the batch's other writes of its kind
 
   // By the store's thread once the job's batch has ended, committed or not.
   void Finish() {
@@ -73,8 +74,10 @@ struct StoreJob {
 // A job nobody waits for: `fn` runs in a batch, then `done` learns how it ended.
 inline std::shared_ptr<StoreJob> MakeAsyncJob(int64_t key, std::function<void(Tx&)> fn,
                                               std::function<void(std::exception_ptr)> done,
-                                              std::chrono::steady_clock::time_point deadline) {
+                                              std::chrono::steady_clock::time_point deadline,
+                                              SharedWrite together = {}) {
   auto job = std::make_shared<StoreJob>();
+  job->together = std::move(together);
   job->key = key;
   job->ownFn = std::move(fn);
   job->fn = &job->ownFn;

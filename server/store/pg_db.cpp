@@ -144,10 +144,11 @@ class PgDb final : public Database {
     lane.queue.SubmitAndWait(job, deadline);
   }
 
-  void SubmitGrouped(int64_t key, std::function<void(Tx&)> fn, std::function<void(std::exception_ptr)> done) override {
+  void SubmitGrouped(int64_t key, std::function<void(Tx&)> fn, std::function<void(std::exception_ptr)> done,
+                     SharedWrite together) override {
     Lane& lane = *lanes_[static_cast<uint64_t>(key) % lanes_.size()];
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.acquireTimeoutMs);
-    lane.queue.Submit(MakeAsyncJob(key, std::move(fn), std::move(done), deadline));
+    lane.queue.Submit(MakeAsyncJob(key, std::move(fn), std::move(done), deadline, std::move(together)));
   }
 
  private:
@@ -216,9 +217,26 @@ class PgDb final : public Database {
     try {
       pqxx::work w(*c->conn);
       PgTx tx(*c, w);
+      // Writes of a kind that can be done together go as one, kind by kind in the order the
+      // kinds first come; the others one by one.
+      std::vector<std::pair<const GroupedWrite*, std::vector<void*>>> kinds;
       for (auto& j : batch) {
         try {
-          (*j->fn)(tx);
+          if (const GroupedWrite* kind = j->together.kind) {
+            auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == kind; });
+            if (it == kinds.end()) it = kinds.insert(kinds.end(), {kind, {}});
+            it->second.push_back(j->together.item.get());
+          } else {
+            (*j->fn)(tx);
+          }
+        } catch (...) {
+          jobFailed = true;
+          throw;
+        }
+      }
+      for (auto& [kind, items] : kinds) {
+        try {
+          kind->RunAll(tx, items);
         } catch (...) {
           jobFailed = true;
           throw;

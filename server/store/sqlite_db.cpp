@@ -118,7 +118,9 @@ class SqliteDb final : public Database, private Tx {
     queue_.SubmitAndWait(job, std::chrono::steady_clock::now() + std::chrono::milliseconds(acquireTimeout_));
   }
 
-  void SubmitGrouped(int64_t key, std::function<void(Tx&)> fn, std::function<void(std::exception_ptr)> done) override {
+  // The writer runs each write's own function: statements cost SQLite no round trip.
+  void SubmitGrouped(int64_t key, std::function<void(Tx&)> fn, std::function<void(std::exception_ptr)> done,
+                     SharedWrite) override {
     if (readOnly_) return Database::SubmitGrouped(key, std::move(fn), std::move(done));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(acquireTimeout_);
     queue_.Submit(MakeAsyncJob(key, std::move(fn), std::move(done), deadline));

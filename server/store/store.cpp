@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <tuple>
 
 namespace hqserver {
 namespace {
@@ -254,17 +256,116 @@ bool Store::AddProgress(int64_t gameId, int64_t playerId, const std::vector<Prog
   return added;
 }
 
+namespace {
+
+struct ProgressItem {
+  int64_t gameId = 0, playerId = 0;
+  std::vector<ProgressRecord> records;
+  std::optional<std::string> key;
+  int64_t nowMs = 0;
+  bool added = false;
+};
+
+// PostgreSQL array literals, for unnest().
+std::string IntArray(const std::vector<int64_t>& values) {
+  std::string out = "{";
+  for (size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + std::to_string(values[i]);
+  return out + "}";
+}
+
+std::string TextArray(const std::vector<std::string_view>& values) {
+  std::string out = "{";
+  for (size_t i = 0; i < values.size(); ++i) {
+    out += i ? ",\"" : "\"";
+    for (char c : values[i]) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
+// A batch's progress reports as two statements, whatever their number: the keys claimed at once,
+// then the records of the reports that count, summed per row, upserted at once. Rows are written
+// in the order of their keys, as single reports lock them. A key sent twice in one batch counts
+// for the first report only.
+class ProgressWrite final : public GroupedWrite {
+ public:
+  void RunAll(Tx& tx, const std::vector<void*>& items) const override {
+    std::vector<ProgressItem*> reports;
+    for (void* p : items) reports.push_back(static_cast<ProgressItem*>(p));
+    std::set<std::pair<int64_t, std::string>> fresh;
+    {
+      std::vector<int64_t> players, times;
+      std::vector<std::string_view> keys;
+      for (ProgressItem* r : reports) {
+        if (!r->key) continue;
+        players.push_back(r->playerId);
+        keys.push_back(*r->key);
+        times.push_back(r->nowMs);
+      }
+      if (!keys.empty()) {
+        Rows claimed = tx.Query(
+            "INSERT INTO progress_keys (player_id, progress_key, received_ms) "
+            "SELECT * FROM unnest($1::bigint[], $2::text[], $3::bigint[]) "
+            "ON CONFLICT (player_id, progress_key) DO NOTHING RETURNING player_id, progress_key",
+            {IntArray(players), TextArray(keys), IntArray(times)});
+        for (const Row& row : claimed) fresh.emplace(row[0].Int(), row[1].Text());
+      }
+    }
+    struct Sum {
+      int64_t gameId = 0, attempts = 0, seconds = 0;
+    };
+    std::map<std::tuple<int64_t, std::string_view, int64_t>, Sum> rows;
+    for (ProgressItem* r : reports) {
+      r->added = !r->key || fresh.erase({r->playerId, *r->key}) == 1;
+      if (!r->added) continue;
+      for (const ProgressRecord& rec : r->records) {
+        Sum& sum = rows[{r->playerId, rec.stepName, rec.status}];
+        sum.gameId = r->gameId;
+        sum.attempts += rec.stepCount;
+        sum.seconds += rec.stepDuration;
+      }
+    }
+    if (rows.empty()) return;
+    std::vector<int64_t> players, statuses, games, attempts, seconds;
+    std::vector<std::string_view> steps;
+    for (const auto& [row, sum] : rows) {
+      players.push_back(std::get<0>(row));
+      steps.push_back(std::get<1>(row));
+      statuses.push_back(std::get<2>(row));
+      games.push_back(sum.gameId);
+      attempts.push_back(sum.attempts);
+      seconds.push_back(sum.seconds);
+    }
+    tx.Exec("INSERT INTO progress (player_id, step_name, status, game_id, attempts, seconds) "
+            "SELECT * FROM unnest($1::bigint[], $2::text[], $3::bigint[], $4::bigint[], $5::bigint[], $6::bigint[]) "
+            "ON CONFLICT (player_id, step_name, status) DO UPDATE SET "
+            "attempts = progress.attempts + excluded.attempts, seconds = progress.seconds + excluded.seconds",
+            {IntArray(players), TextArray(steps), IntArray(statuses), IntArray(games), IntArray(attempts),
+             IntArray(seconds)});
+  }
+};
+
+const ProgressWrite kProgressWrite;
+
+}  // namespace
+
 void Store::AddProgressLater(int64_t gameId, int64_t playerId, std::vector<ProgressRecord> records,
                              std::optional<std::string> key, int64_t nowMs,
                              std::function<void(std::exception_ptr error, bool added)> done) {
-  // The work and its answer share what they need; the work may run more than once.
-  auto added = std::make_shared<bool>(false);
+  // The work, alone or with others, and its answer share the report; the work may run more than once.
+  auto report = std::make_shared<ProgressItem>();
+  *report = {gameId, playerId, std::move(records), std::move(key), nowMs, false};
   db_->SubmitGrouped(
       playerId,
-      [=, records = std::move(records), key = std::move(key)](Tx& tx) {
-        *added = AddProgressIn(tx, gameId, playerId, records, key, nowMs);
+      [report](Tx& tx) {
+        report->added = AddProgressIn(tx, report->gameId, report->playerId, report->records, report->key,
+                                      report->nowMs);
       },
-      [added, done = std::move(done)](std::exception_ptr error) { done(error, *added); });
+      [report, done = std::move(done)](std::exception_ptr error) { done(error, report->added); },
+      SharedWrite{&kProgressWrite, report});
 }
 
 int64_t Store::PruneProgressKeys(int64_t beforeMs) {

@@ -300,14 +300,16 @@ class Answers {
   int added_ = 0;
 };
 
-// Progress handed over without waiting: every report is answered exactly once, the repeat of a
-// key is answered as not added, and what was answered as stored is in the store by then.
+// Progress handed over without waiting (and on PostgreSQL written a batch at a time): every
+// report is answered exactly once, the repeat of a key is answered as not added, and what was
+// answered as stored is in the store by then, step names verbatim.
 TEST_P(StoreTest, ProgressHandedOverIsAnsweredOnceEachAndStoredByThen) {
   int64_t a = Register("dev-a"), b = Register("dev-b");
+  const std::string odd = R"(L"1\,{x} é)";
   Answers answers;
   constexpr int kReports = 40;
   for (int i = 0; i < kReports; ++i) {
-    std::vector<ProgressRecord> records{{"L1", 1, 10, 0}};
+    std::vector<ProgressRecord> records{{i % 3 ? "L1" : odd, 1, 10, 0}};
     std::optional<std::string> key;
     if (i % 4 == 0) key = "k" + std::to_string(i % 8);  // each of k0 and k4 sent five times
     store_->AddProgressLater(5, i % 2 ? a : b, std::move(records), key, kNow,
@@ -318,9 +320,17 @@ TEST_P(StoreTest, ProgressHandedOverIsAnsweredOnceEachAndStoredByThen) {
   for (auto& e : errors) EXPECT_FALSE(e);
   // k0 and k4 both go to player b (even i), so each counts once: 30 without a key + 2.
   EXPECT_EQ(answers.Added(), 32);
-  int64_t attempts = 0;
-  store_->Db().Run([&](Tx& tx) { attempts = tx.Query("SELECT SUM(attempts) FROM progress")[0][0].Int(); });
+  int64_t attempts = 0, seconds = 0;
+  std::set<std::string> steps;
+  store_->Db().Run([&](Tx& tx) {
+    Row sums = tx.Query("SELECT SUM(attempts), SUM(seconds) FROM progress")[0];
+    attempts = sums[0].Int();
+    seconds = sums[1].Int();
+    for (const Row& r : tx.Query("SELECT step_name FROM progress")) steps.insert(r[0].Text());
+  });
   EXPECT_EQ(attempts, 32);
+  EXPECT_EQ(seconds, 320);
+  EXPECT_EQ(steps, (std::set<std::string>{"L1", odd}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::ValuesIn(testing::kBackends));
