@@ -10,6 +10,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sched.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -57,6 +59,15 @@ class Owed {
   std::condition_variable cv_;
   size_t count_ = 0;
 };
+
+// The cores this process may run on (a server started under taskset or in a container gets
+// fewer than the machine has).
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 bool IsQuietEnd(const beast::error_code& ec) {
   return ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted ||
@@ -296,8 +307,7 @@ size_t HttpServer::OpenConnections() const { return impl_->open.load(); }
 int HttpServer::Start() {
   Impl& s = *impl_;
   if (s.running) throw std::logic_error("the server is already running");
-  int ioThreads = s.options.ioThreads > 0 ? s.options.ioThreads
-                                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int ioThreads = s.options.ioThreads > 0 ? s.options.ioThreads : UsableCores();
   for (int i = 0; i < ioThreads; ++i) {
     s.ios.push_back(std::make_unique<net::io_context>(1));
     s.guards.push_back(net::make_work_guard(*s.ios.back()));

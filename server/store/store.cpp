@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <condition_variable>
+#include <mutex>
 #include <map>
 #include <set>
 #include <tuple>
@@ -251,9 +253,26 @@ bool AddProgressIn(Tx& tx, int64_t gameId, int64_t playerId, const std::vector<P
 
 bool Store::AddProgress(int64_t gameId, int64_t playerId, const std::vector<ProgressRecord>& records,
                         const std::optional<std::string>& key, int64_t nowMs) {
-  bool added = false;
-  db_->RunGrouped(playerId, [&](Tx& tx) { added = AddProgressIn(tx, gameId, playerId, records, key, nowMs); });
-  return added;
+  // The same path as a report handed over, waited for: a batch then locks all its reports'
+  // rows in one order, whichever way each came.
+  struct Outcome {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool answered = false, added = false;
+    std::exception_ptr error;
+  };
+  auto outcome = std::make_shared<Outcome>();  // shared: the store's thread may still hold it
+  AddProgressLater(gameId, playerId, records, key, nowMs, [outcome](std::exception_ptr error, bool added) {
+    std::lock_guard lock(outcome->mutex);
+    outcome->error = error;
+    outcome->added = added;
+    outcome->answered = true;
+    outcome->cv.notify_one();
+  });
+  std::unique_lock lock(outcome->mutex);
+  outcome->cv.wait(lock, [&] { return outcome->answered; });
+  if (outcome->error) std::rethrow_exception(outcome->error);
+  return outcome->added;
 }
 
 namespace {
@@ -297,10 +316,17 @@ class ProgressWrite final : public GroupedWrite {
     for (void* p : items) reports.push_back(static_cast<ProgressItem*>(p));
     std::set<std::pair<int64_t, std::string>> fresh;
     {
+      // Claimed in the order of (player, key) in every batch and on every server, so two
+      // batches never wait for each other's keys in a circle.
+      std::vector<ProgressItem*> keyed;
+      for (ProgressItem* r : reports)
+        if (r->key) keyed.push_back(r);
+      std::stable_sort(keyed.begin(), keyed.end(), [](const ProgressItem* x, const ProgressItem* y) {
+        return std::tie(x->playerId, *x->key) < std::tie(y->playerId, *y->key);
+      });
       std::vector<int64_t> players, times;
       std::vector<std::string_view> keys;
-      for (ProgressItem* r : reports) {
-        if (!r->key) continue;
+      for (ProgressItem* r : keyed) {
         players.push_back(r->playerId);
         keys.push_back(*r->key);
         times.push_back(r->nowMs);
