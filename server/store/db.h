@@ -76,6 +76,9 @@ class GroupedWrite {
  public:
   virtual ~GroupedWrite() = default;
   virtual void RunAll(Tx& tx, const std::vector<void*>& items) const = 0;
+  // RunAll issues exactly one statement: a batch of nothing else may run it outside a
+  // transaction, the statement's own commit being the batch's.
+  virtual bool OneStatement() const { return false; }
 };
 
 struct SharedWrite {

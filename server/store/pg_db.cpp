@@ -33,7 +33,8 @@ struct PgConn {
 
 class PgTx final : public Tx {
  public:
-  PgTx(PgConn& c, pqxx::work& w) : c_(c), w_(w) {}
+  // `w`: a transaction, or a nontransaction for a single statement that commits by itself.
+  PgTx(PgConn& c, pqxx::transaction_base& w) : c_(c), w_(w) {}
 
   Rows Query(std::string_view sql, std::initializer_list<Param> params) override {
     pqxx::result r = Run(sql, params);
@@ -90,7 +91,7 @@ class PgTx final : public Tx {
   }
 
   PgConn& c_;
-  pqxx::work& w_;
+  pqxx::transaction_base& w_;
 };
 
 class PgDb final : public Database {
@@ -199,6 +200,10 @@ class PgDb final : public Database {
   }
 
   void RunBatch(JobBatch& batch) {
+    if (const GroupedWrite* kind = batch[0]->together.kind; kind && kind->OneStatement()) {
+      bool allOfIt = std::all_of(batch.begin(), batch.end(), [&](const auto& j) { return j->together.kind == kind; });
+      if (allOfIt) return RunAsOneStatement(*kind, batch);
+    }
     if (batch.size() == 1) {
       RunAlone(*batch[0]);
       return;
@@ -252,6 +257,38 @@ class PgDb final : public Database {
       } else {
         for (auto& j : batch) j->error = e;
       }
+      return;
+    }
+    Release(std::move(c));
+  }
+
+  // A batch that is all of one kind written by one statement: run without a transaction around
+  // it (the statement commits by itself), a single round trip to the server.
+  void RunAsOneStatement(const GroupedWrite& kind, JobBatch& batch) {
+    std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a->key < b->key; });
+    std::vector<void*> items;
+    for (auto& j : batch) items.push_back(j->together.item.get());
+    std::unique_ptr<PgConn> c;
+    try {
+      c = Acquire();
+    } catch (...) {
+      for (auto& j : batch) j->error = std::current_exception();
+      return;
+    }
+    try {
+      pqxx::nontransaction n(*c->conn);
+      PgTx tx(*c, n);
+      kind.RunAll(tx, items);
+    } catch (const pqxx::sql_error&) {
+      // The statement was refused and changed nothing: each write again on its own, so only a
+      // failing one fails.
+      Settle(std::move(c));
+      for (auto& j : batch) RunAlone(*j);
+      return;
+    } catch (...) {
+      // Whether the statement committed is not known: no write runs again.
+      std::exception_ptr e = Settle(std::move(c));
+      for (auto& j : batch) j->error = e;
       return;
     }
     Release(std::move(c));

@@ -6,8 +6,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <map>
-#include <set>
-#include <tuple>
 
 namespace hqserver {
 namespace {
@@ -305,72 +303,67 @@ std::string TextArray(const std::vector<std::string_view>& values) {
   return out + "}";
 }
 
-// A batch's progress reports as two statements, whatever their number: the keys claimed at once,
-// then the records of the reports that count, summed per row, upserted at once. Rows are written
-// in the order of their keys, as single reports lock them. A key sent twice in one batch counts
-// for the first report only.
+// A batch's progress reports as one statement, whatever their number: their keys claimed, then
+// the records of the reports that count (without a key, or the first to send a key not seen
+// before) summed per row and upserted. Keys and rows are locked in their sorted order in every
+// batch and on every server, so two batches never wait for each other in a circle.
 class ProgressWrite final : public GroupedWrite {
  public:
+  bool OneStatement() const override { return true; }
+
   void RunAll(Tx& tx, const std::vector<void*>& items) const override {
-    std::vector<ProgressItem*> reports;
-    for (void* p : items) reports.push_back(static_cast<ProgressItem*>(p));
-    std::set<std::pair<int64_t, std::string>> fresh;
-    {
-      // Claimed in the order of (player, key) in every batch and on every server, so two
-      // batches never wait for each other's keys in a circle.
-      std::vector<ProgressItem*> keyed;
-      for (ProgressItem* r : reports)
-        if (r->key) keyed.push_back(r);
-      std::stable_sort(keyed.begin(), keyed.end(), [](const ProgressItem* x, const ProgressItem* y) {
-        return std::tie(x->playerId, *x->key) < std::tie(y->playerId, *y->key);
-      });
-      std::vector<int64_t> players, times;
-      std::vector<std::string_view> keys;
-      for (ProgressItem* r : keyed) {
-        players.push_back(r->playerId);
-        keys.push_back(*r->key);
-        times.push_back(r->nowMs);
-      }
-      if (!keys.empty()) {
-        Rows claimed = tx.Query(
-            "INSERT INTO progress_keys (player_id, progress_key, received_ms) "
-            "SELECT * FROM unnest($1::bigint[], $2::text[], $3::bigint[]) "
-            "ON CONFLICT (player_id, progress_key) DO NOTHING RETURNING player_id, progress_key",
-            {IntArray(players), TextArray(keys), IntArray(times)});
-        for (const Row& row : claimed) fresh.emplace(row[0].Int(), row[1].Text());
-      }
-    }
-    struct Sum {
-      int64_t gameId = 0, attempts = 0, seconds = 0;
-    };
-    std::map<std::tuple<int64_t, std::string_view, int64_t>, Sum> rows;
-    for (ProgressItem* r : reports) {
-      r->added = !r->key || fresh.erase({r->playerId, *r->key}) == 1;
-      if (!r->added) continue;
+    std::vector<int64_t> reportIdx, reportPlayers, reportTimes;
+    std::vector<std::string_view> reportKeys;  // "" for none: a key is never empty
+    std::vector<int64_t> recIdx, recPlayers, recStatuses, recGames, recAttempts, recSeconds;
+    std::vector<std::string_view> recSteps;
+    for (size_t i = 0; i < items.size(); ++i) {
+      auto* r = static_cast<ProgressItem*>(items[i]);
+      reportIdx.push_back(static_cast<int64_t>(i));
+      reportPlayers.push_back(r->playerId);
+      reportKeys.push_back(r->key ? std::string_view(*r->key) : std::string_view());
+      reportTimes.push_back(r->nowMs);
       for (const ProgressRecord& rec : r->records) {
-        Sum& sum = rows[{r->playerId, rec.stepName, rec.status}];
-        sum.gameId = r->gameId;
-        sum.attempts += rec.stepCount;
-        sum.seconds += rec.stepDuration;
+        recIdx.push_back(static_cast<int64_t>(i));
+        recPlayers.push_back(r->playerId);
+        recSteps.push_back(rec.stepName);
+        recStatuses.push_back(rec.status);
+        recGames.push_back(r->gameId);
+        recAttempts.push_back(rec.stepCount);
+        recSeconds.push_back(rec.stepDuration);
       }
     }
-    if (rows.empty()) return;
-    std::vector<int64_t> players, statuses, games, attempts, seconds;
-    std::vector<std::string_view> steps;
-    for (const auto& [row, sum] : rows) {
-      players.push_back(std::get<0>(row));
-      steps.push_back(std::get<1>(row));
-      statuses.push_back(std::get<2>(row));
-      games.push_back(sum.gameId);
-      attempts.push_back(sum.attempts);
-      seconds.push_back(sum.seconds);
-    }
-    tx.Exec("INSERT INTO progress (player_id, step_name, status, game_id, attempts, seconds) "
-            "SELECT * FROM unnest($1::bigint[], $2::text[], $3::bigint[], $4::bigint[], $5::bigint[], $6::bigint[]) "
-            "ON CONFLICT (player_id, step_name, status) DO UPDATE SET "
-            "attempts = progress.attempts + excluded.attempts, seconds = progress.seconds + excluded.seconds",
-            {IntArray(players), TextArray(steps), IntArray(statuses), IntArray(games), IntArray(attempts),
-             IntArray(seconds)});
+    Rows counted = tx.Query(
+        "WITH report AS ("
+        "  SELECT * FROM unnest($1::bigint[], $2::bigint[], $3::text[], $4::bigint[])"
+        "    AS r(idx, player_id, progress_key, received_ms)"
+        "), claimed AS ("
+        "  INSERT INTO progress_keys (player_id, progress_key, received_ms)"
+        "  SELECT player_id, progress_key, min(received_ms) FROM report WHERE progress_key <> ''"
+        "  GROUP BY player_id, progress_key ORDER BY player_id, progress_key"
+        "  ON CONFLICT (player_id, progress_key) DO NOTHING RETURNING player_id, progress_key"
+        "), counted AS ("
+        "  SELECT idx FROM report WHERE progress_key = ''"
+        "  UNION ALL"
+        "  SELECT min(r.idx) FROM report r JOIN claimed c USING (player_id, progress_key)"
+        "  GROUP BY r.player_id, r.progress_key"
+        "), summed AS ("
+        "  SELECT x.player_id, x.step_name, x.status, min(x.game_id) AS game_id,"
+        "    sum(x.attempts)::bigint AS attempts, sum(x.seconds)::bigint AS seconds"
+        "  FROM unnest($5::bigint[], $6::bigint[], $7::text[], $8::bigint[], $9::bigint[], $10::bigint[],"
+        "    $11::bigint[]) AS x(idx, player_id, step_name, status, game_id, attempts, seconds)"
+        "  WHERE x.idx IN (SELECT idx FROM counted)"
+        "  GROUP BY x.player_id, x.step_name, x.status"
+        "), written AS ("
+        "  INSERT INTO progress (player_id, step_name, status, game_id, attempts, seconds)"
+        "  SELECT * FROM summed ORDER BY player_id, step_name, status"
+        "  ON CONFLICT (player_id, step_name, status) DO UPDATE SET"
+        "    attempts = progress.attempts + excluded.attempts, seconds = progress.seconds + excluded.seconds"
+        ") SELECT idx FROM counted",
+        {IntArray(reportIdx), IntArray(reportPlayers), TextArray(reportKeys), IntArray(reportTimes), IntArray(recIdx),
+         IntArray(recPlayers), TextArray(recSteps), IntArray(recStatuses), IntArray(recGames), IntArray(recAttempts),
+         IntArray(recSeconds)});
+    for (void* p : items) static_cast<ProgressItem*>(p)->added = false;
+    for (const Row& row : counted) static_cast<ProgressItem*>(items.at(static_cast<size_t>(row[0].Int())))->added = true;
   }
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -331,6 +332,26 @@ TEST_P(StoreTest, ProgressHandedOverIsAnsweredOnceEachAndStoredByThen) {
   EXPECT_EQ(attempts, 32);
   EXPECT_EQ(seconds, 320);
   EXPECT_EQ(steps, (std::set<std::string>{"L1", odd}));
+}
+
+// A report the database refuses (PostgreSQL takes no text that is not UTF-8) fails alone, also
+// when it was written together with others; the others are stored.
+TEST_P(StoreTest, AProgressReportTheDatabaseRefusesFailsAlone) {
+  if (GetParam() != "postgres") GTEST_SKIP() << "SQLite stores any bytes";
+  int64_t a = Register("dev-a");
+  Answers answers;
+  constexpr int kReports = 20, kBad = 7;
+  for (int i = 0; i < kReports; ++i) {
+    std::vector<ProgressRecord> records{{i == kBad ? "L\xff" : "L1", 1, 10, 0}};
+    store_->AddProgressLater(5, a, std::move(records), std::nullopt, kNow,
+                             [&](std::exception_ptr e, bool added) { answers.Add(e, added); });
+  }
+  auto errors = answers.WaitFor(kReports);
+  EXPECT_EQ(std::count_if(errors.begin(), errors.end(), [](const auto& e) { return e != nullptr; }), 1);
+  EXPECT_EQ(answers.Added(), kReports - 1);
+  int64_t attempts = 0;
+  store_->Db().Run([&](Tx& tx) { attempts = tx.Query("SELECT SUM(attempts) FROM progress")[0][0].Int(); });
+  EXPECT_EQ(attempts, kReports - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::ValuesIn(testing::kBackends));
