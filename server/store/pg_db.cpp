@@ -223,7 +223,8 @@ class PgDb final : public Database {
       pqxx::work w(*c->conn);
       PgTx tx(*c, w);
       // Writes of a kind that can be done together go as one, kind by kind in the order the
-      // kinds first come; the others one by one.
+      // kinds first come, after the others one by one. (Every progress write is of a kind, so
+      // a batch mixing the two, which would lock its players' rows in two runs, is rare.)
       std::vector<std::pair<const GroupedWrite*, std::vector<void*>>> kinds;
       for (auto& j : batch) {
         try {
