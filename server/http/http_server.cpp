@@ -38,26 +38,35 @@ constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr size_t kMaxDrainBytes = 1 << 20;
 
 // Requests whose answer the store still owes: the server waits for them before it stops, as
-// their answers are posted to the connections' I/O contexts.
+// their answers are posted to the connections' I/O contexts. Once it is stopping no request is
+// handed over any more (those take the pool).
 class Owed {
  public:
-  void Add() {
+  bool TryAdd() {
     std::lock_guard lock(mutex_);
+    if (closed_) return false;
     ++count_;
+    return true;
   }
   void Settle() {
     std::lock_guard lock(mutex_);
     if (--count_ == 0) cv_.notify_all();
   }
-  void WaitForNone() {
+  void CloseAndWait() {
     std::unique_lock lock(mutex_);
+    closed_ = true;
     cv_.wait(lock, [&] { return count_ == 0; });
+  }
+  void Reopen() {
+    std::lock_guard lock(mutex_);
+    closed_ = false;
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable cv_;
   size_t count_ = 0;
+  bool closed_ = false;
 };
 
 // The cores this process may run on (a server started under taskset or in a container gets
@@ -183,27 +192,29 @@ class Connection : public std::enable_shared_from_this<Connection> {
     auto request = std::make_shared<HttpRequest>(parser_->release());
     // A write handed to the store is answered from the store's thread, onto this connection's,
     // where the answer is made.
-    auto later = [self = shared_from_this(), version = request->version(),
-                  keepAlive = request->keep_alive()](Reply reply) {
-      net::post(self->stream_.get_executor(), [self, reply = std::move(reply), version, keepAlive] {
-        self->Write(self->router_.Respond(reply, version, keepAlive), self->method_, self->target_, false);
-      });
-      self->owed_.Settle();
-    };
-    owed_.Add();
+    LaterAnswer later;
+    bool mayHandOver = owed_.TryAdd();
+    if (mayHandOver) {
+      later = [self = shared_from_this(), version = request->version(), keepAlive = request->keep_alive()](Reply reply) {
+        net::post(self->stream_.get_executor(), [self, reply = std::move(reply), version, keepAlive] {
+          self->Write(self->router_.Respond(reply, version, keepAlive), self->method_, self->target_, false);
+        });
+        self->owed_.Settle();
+      };
+    }
     bool handedOver = false;
     try {
       auto quick = router_.AnswerWithoutBlocking(*request, operation_, std::move(later));
       handedOver = quick.later;
       if (quick.now) {
-        owed_.Settle();
+        if (mayHandOver) owed_.Settle();
         return Write(std::move(*quick.now), method_, target_, false);
       }
     } catch (const std::exception&) {
       // answered below, by the path that reports faults
     }
     if (handedOver) return;
-    owed_.Settle();
+    if (mayHandOver) owed_.Settle();
     net::post(workers_, [self = shared_from_this(), request] {
       HttpResponse res;
       try {
@@ -339,7 +350,7 @@ void HttpServer::Stop() {
     s.acceptor->close(ec);
   });
   // The store's answers still owed are posted to the I/O contexts, which must outlive them.
-  s.owed.WaitForNone();
+  s.owed.CloseAndWait();
   for (auto& io : s.ios) io->stop();
   for (auto& t : s.ioThreads) t.join();
   s.ioThreads.clear();
@@ -352,6 +363,7 @@ void HttpServer::Stop() {
   s.guards.clear();
   s.ios.clear();
   s.nextIo = 0;
+  s.owed.Reopen();  // for a later Start
   s.running = false;
 }
 
