@@ -67,18 +67,16 @@ using Rows = std::vector<Row>;
 
 class Tx;
 
-// Grouped writes of one kind done as one: PostgreSQL pays a round trip per statement, so its
-// batches hand every write of a kind to RunAll at once. Each write is described by an item of
-// the kind's own type; RunAll does what each write's own function would, and sets each item's
-// results afresh (it may be followed by the writes one at a time should the batch fail). Its
-// SQL may be PostgreSQL's: SQLite runs the writes' own functions.
+// Grouped writes of one kind done as one statement: PostgreSQL pays a round trip per statement,
+// so a batch made only of writes of one kind is handed to RunAll at once and run outside a
+// transaction, the statement's own commit being the batch's. Each write is described by an
+// item of the kind's own type; RunAll does what each write's own function would, and sets each
+// item's results afresh (the writes may follow one at a time should the statement be refused).
+// Its SQL may be PostgreSQL's: SQLite, and batches that mix kinds, run the writes' own functions.
 class GroupedWrite {
  public:
   virtual ~GroupedWrite() = default;
   virtual void RunAll(Tx& tx, const std::vector<void*>& items) const = 0;
-  // RunAll issues exactly one statement: a batch of nothing else may run it outside a
-  // transaction, the statement's own commit being the batch's.
-  virtual bool OneStatement() const { return false; }
 };
 
 struct SharedWrite {

@@ -200,11 +200,11 @@ class PgDb final : public Database {
   }
 
   void RunBatch(JobBatch& batch) {
-    if (const GroupedWrite* kind = batch[0]->together.kind; kind && kind->OneStatement()) {
-      bool allOfIt = std::all_of(batch.begin(), batch.end(), [&](const auto& j) { return j->together.kind == kind; });
-      if (allOfIt) return RunAsOneStatement(*kind, batch);
-    }
-    if (batch.size() == 1) {
+    const GroupedWrite* kind = batch[0]->together.kind;
+    bool oneStatement = kind && std::all_of(batch.begin(), batch.end(), [&](const auto& j) {
+                          return j->together.kind == kind;
+                        });
+    if (!oneStatement && batch.size() == 1) {
       RunAlone(*batch[0]);
       return;
     }
@@ -218,31 +218,14 @@ class PgDb final : public Database {
       for (auto& j : batch) j->error = std::current_exception();
       return;
     }
+    if (oneStatement) return RunAsOneStatement(*kind, batch, std::move(c));
     bool jobFailed = false;
     try {
       pqxx::work w(*c->conn);
       PgTx tx(*c, w);
-      // Writes of a kind that can be done together go as one, kind by kind in the order the
-      // kinds first come, after the others one by one. (Every progress write is of a kind, so
-      // a batch mixing the two, which would lock its players' rows in two runs, is rare.)
-      std::vector<std::pair<const GroupedWrite*, std::vector<void*>>> kinds;
       for (auto& j : batch) {
         try {
-          if (const GroupedWrite* kind = j->together.kind) {
-            auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == kind; });
-            if (it == kinds.end()) it = kinds.insert(kinds.end(), {kind, {}});
-            it->second.push_back(j->together.item.get());
-          } else {
-            (*j->fn)(tx);
-          }
-        } catch (...) {
-          jobFailed = true;
-          throw;
-        }
-      }
-      for (auto& [kind, items] : kinds) {
-        try {
-          kind->RunAll(tx, items);
+          (*j->fn)(tx);
         } catch (...) {
           jobFailed = true;
           throw;
@@ -265,17 +248,9 @@ class PgDb final : public Database {
 
   // A batch that is all of one kind written by one statement: run without a transaction around
   // it (the statement commits by itself), a single round trip to the server.
-  void RunAsOneStatement(const GroupedWrite& kind, JobBatch& batch) {
-    std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a->key < b->key; });
+  void RunAsOneStatement(const GroupedWrite& kind, JobBatch& batch, std::unique_ptr<PgConn> c) {
     std::vector<void*> items;
     for (auto& j : batch) items.push_back(j->together.item.get());
-    std::unique_ptr<PgConn> c;
-    try {
-      c = Acquire();
-    } catch (...) {
-      for (auto& j : batch) j->error = std::current_exception();
-      return;
-    }
     try {
       pqxx::nontransaction n(*c->conn);
       PgTx tx(*c, n);

@@ -43,6 +43,41 @@ bool IsTransient(int code) {
   throw std::runtime_error(msg);
 }
 
+// What one of the store's threads hands to the next: pushed one by one, taken all at once.
+template <typename T>
+class Handoff {
+ public:
+  void Push(T item) {
+    {
+      std::lock_guard lock(mutex_);
+      items_.push_back(std::move(item));
+    }
+    cv_.notify_one();
+  }
+  // Everything pushed so far, waiting (spinning for `spin` first) for something; empty once
+  // stopped and emptied.
+  std::vector<T> TakeAll(std::chrono::microseconds spin) {
+    std::unique_lock lock(mutex_);
+    AwaitSpinning(lock, cv_, spin, [&] { return stopping_ || !items_.empty(); });
+    std::vector<T> items;
+    items.swap(items_);
+    return items;
+  }
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<T> items_;
+  bool stopping_ = false;
+};
+
 struct Statement {
   sqlite3_stmt* stmt = nullptr;
   std::vector<int> paramOf;  // bind index (1-based) -> position in the call's parameter list
@@ -88,17 +123,9 @@ class SqliteDb final : public Database, private Tx {
     // A read-only connection has none of the writer's threads.
     queue_.Stop();
     if (writer_.joinable()) writer_.join();
-    {
-      std::lock_guard lock(committedMutex_);
-      syncerStopping_ = true;
-    }
-    committedCv_.notify_one();
+    committed_.Stop();
     if (syncer_.joinable()) syncer_.join();
-    {
-      std::lock_guard lock(syncedMutex_);
-      notifierStopping_ = true;
-    }
-    syncedCv_.notify_one();
+    synced_.Stop();
     if (notifier_.joinable()) notifier_.join();
     if (walFd_ >= 0) close(walFd_);
     for (auto& [sql, s] : cache_) sqlite3_finalize(s.stmt);
@@ -160,12 +187,8 @@ class SqliteDb final : public Database, private Tx {
       c.jobs = queue_.Take(kMaxBatch);
       if (c.jobs.empty()) return;  // stopping, and nothing left to run
       c.wrote = RunBatch(c.jobs);
-      {
-        std::lock_guard lock(committedMutex_);
-        committed_.push_back(std::move(c));
-        ++unsynced_;
-      }
-      committedCv_.notify_one();
+      ++unsynced_;
+      committed_.Push(std::move(c));
     }
   }
 
@@ -175,44 +198,27 @@ class SqliteDb final : public Database, private Tx {
   void SyncLoop() {
     pthread_setname_np(pthread_self(), "hq-sqlite-sync");
     for (;;) {
-      std::vector<Committed> batches;
-      {
-        std::unique_lock lock(committedMutex_);
-        AwaitSpinning(lock, committedCv_, kSpin, [&] { return syncerStopping_ || !committed_.empty(); });
-        if (committed_.empty()) return;
-        batches.swap(committed_);
-      }
+      std::vector<Committed> batches = committed_.TakeAll(kSpin);
+      if (batches.empty()) return;
       bool wrote = std::any_of(batches.begin(), batches.end(), [](const Committed& c) { return c.wrote; });
       std::exception_ptr failed;
       if (wrote && ownSync_) failed = SyncLog();
-      std::vector<JobBatch> answered;
-      for (auto& c : batches) {
-        if (failed && c.wrote) {
+      if (failed) {
+        for (auto& c : batches)
           for (auto& j : c.jobs)
-            if (!j->error) j->error = failed;
-        }
-        answered.push_back(std::move(c.jobs));
+            if (c.wrote && !j->error) j->error = failed;
       }
       unsynced_ -= static_cast<int>(batches.size());
       // Waking the callers is left to another thread, so the next sync starts at once.
-      {
-        std::lock_guard lock(syncedMutex_);
-        for (auto& b : answered) synced_.push_back(std::move(b));
-      }
-      syncedCv_.notify_one();
+      for (auto& c : batches) synced_.Push(std::move(c.jobs));
     }
   }
 
   void NotifierLoop() {
     pthread_setname_np(pthread_self(), "hq-sqlite-reply");
     for (;;) {
-      std::vector<JobBatch> batches;
-      {
-        std::unique_lock lock(syncedMutex_);
-        AwaitSpinning(lock, syncedCv_, kSpin, [&] { return notifierStopping_ || !synced_.empty(); });
-        if (synced_.empty()) return;
-        batches.swap(synced_);
-      }
+      std::vector<JobBatch> batches = synced_.TakeAll(kSpin);
+      if (batches.empty()) return;
       for (auto& batch : batches)
         for (auto& j : batch) j->Finish();
     }
@@ -422,15 +428,9 @@ class SqliteDb final : public Database, private Tx {
   bool ownSync_ = false;  // the log is synced by SyncLog, not by SQLite inside each commit
   std::string walPath_;
   int walFd_ = -1;  // used by the syncer thread only
-  std::mutex committedMutex_;
-  std::condition_variable committedCv_;
-  std::vector<Committed> committed_;
-  bool syncerStopping_ = false;
+  Handoff<Committed> committed_;  // writer -> syncer
   std::atomic<int> unsynced_{0};  // batches handed to the syncer and not yet synced
-  std::mutex syncedMutex_;
-  std::condition_variable syncedCv_;
-  std::vector<JobBatch> synced_;
-  bool notifierStopping_ = false;
+  Handoff<JobBatch> synced_;      // syncer -> notifier
   std::thread writer_, syncer_, notifier_;
   std::unordered_map<std::string, Statement, Hash, std::equal_to<>> cache_;
 };

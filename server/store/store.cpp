@@ -309,8 +309,6 @@ std::string TextArray(const std::vector<std::string_view>& values) {
 // batch and on every server, so two batches never wait for each other in a circle.
 class ProgressWrite final : public GroupedWrite {
  public:
-  bool OneStatement() const override { return true; }
-
   void RunAll(Tx& tx, const std::vector<void*>& items) const override {
     std::vector<int64_t> reportIdx, reportPlayers, reportTimes;
     std::vector<std::string_view> reportKeys;  // "" for none: a key is never empty
