@@ -7,17 +7,23 @@
 # Then, on the last backend: 10,000 open idle connections (the server's memory and a normal
 # client's p99 latency beside them), and three servers behind nginx against one.
 #
-# Environment: DURATION (seconds per run, default 8), CONNECTIONS (default 64), THREADS (wrk
-# threads, default 4), DEVICES (known devices cycled through, default 1000), BACKENDS
-# ("sqlite postgres" by default; postgres is skipped when it cannot start), IDLE (idle
-# connections, default 10000; 0 skips), CLUSTER (1 runs the three-server comparison on
-# PostgreSQL, the default). PostgreSQL runs with its durable defaults.
+# Each backend: /initialize of known devices; /updatePlayerProgress as the benchmark has always
+# sent it (no delivery key), at CONNECTIONS and again at CROWD connections; and with a fresh
+# "progressKey" on every report, as the game's client sends it (each report then also stores its
+# key).
+#
+# Environment: DURATION (seconds per run, default 8), CONNECTIONS (default 64), CROWD (the larger
+# concurrency, default 256; 0 skips), THREADS (wrk threads, default 4), DEVICES (known devices
+# cycled through, default 1000), BACKENDS ("sqlite postgres" by default; postgres is skipped when
+# it cannot start), IDLE (idle connections, default 10000; 0 skips), CLUSTER (1 runs the
+# three-server comparison on PostgreSQL, the default). PostgreSQL runs with its durable defaults.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 server=${1:-build/release/app/hq-server}
 duration=${DURATION:-8}
 connections=${CONNECTIONS:-64}
+crowd=${CROWD:-256}
 threads=${THREADS:-4}
 devices=${DEVICES:-1000}
 backends=${BACKENDS:-sqlite postgres}
@@ -56,16 +62,25 @@ progress_body() {
   echo "$common&playerId=$1&playerToken=$2&progress=%5B%7B%22stepName%22%3A%22L001%22%2C%22stepCount%22%3A1%2C%22stepDuration%22%3A30%2C%22status%22%3A0%7D%5D"
 }
 
-# A wrk script that cycles through the bodies in the given file, one per line.
+# A wrk script that cycles through the bodies in the given file, one per line. With "keyed", each
+# request gets a "progressKey" no other request of any run has.
 make_lua() {
-  local bodies=$1 path=$2 out=$3
+  local bodies=$1 path=$2 out=$3 keyed=${4:-}
   {
     echo 'wrk.method = "POST"'
     echo 'wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"'
     echo 'local bodies = {}'
     echo "for line in io.lines(\"$bodies\") do bodies[#bodies + 1] = line end"
     echo 'local i = 0'
-    echo "request = function() i = i + 1; return wrk.format(nil, \"$path\", nil, bodies[(i % #bodies) + 1]) end"
+    if [ -n "$keyed" ]; then
+      # wrk runs a Lua state per thread: setup() gives each its own number for its keys.
+      echo 'local threads = 0'
+      echo 'function setup(thread) threads = threads + 1; thread:set("tid", threads) end'
+      echo "local run = \"$(date +%s%N)\""
+      echo "request = function() i = i + 1; return wrk.format(nil, \"$path\", nil, bodies[(i % #bodies) + 1] .. \"&progressKey=\" .. run .. \"-\" .. tid .. \"-\" .. i) end"
+    else
+      echo "request = function() i = i + 1; return wrk.format(nil, \"$path\", nil, bodies[(i % #bodies) + 1]) end"
+    fi
   } >"$out"
 }
 
@@ -91,7 +106,7 @@ start_server() {
   "$server" admin create-game --id "$game" --name bench --secret-file "$work/secret" "${store_args[@]}" \
     >/dev/null 2>&1 || true
   "$server" serve --port "$at" --base-path /hq --rate-address 0 --rate-device 0 --no-access-log \
-    --threads $((connections + 16)) ${SERVE_ARGS:-} "${store_args[@]}" 2>>"$work/server.log" &
+    --threads $(( (crowd > connections ? crowd : connections) + 16 )) ${SERVE_ARGS:-} "${store_args[@]}" 2>>"$work/server.log" &
   server_pids+=($!)
   server_pid=$!
   wait_up "$at"
@@ -131,6 +146,7 @@ prepare_bodies() {
   done <"$work/init.txt"
   make_lua "$work/init.txt" /hq/initialize "$work/init.lua"
   make_lua "$work/progress.txt" /hq/updatePlayerProgress "$work/progress.lua"
+  make_lua "$work/progress.txt" /hq/updatePlayerProgress "$work/keyed.lua" keyed
 }
 
 # nginx with the same answer size as /initialize.
@@ -171,11 +187,21 @@ for i in 1 2; do device_body "$i"; done >"$work/nginx-bodies.txt"
 make_lua "$work/nginx-bodies.txt" /hq/initialize "$work/nginx.lua"
 echo "answer size: $size bytes; wrk -t$threads -c$connections -d${duration}s; nproc $(nproc); load $(cut -d' ' -f1 /proc/loadavg)"
 echo "(nginx is measured right before each run, so both see the same machine load)"
-printf '%-34s %10s %8s %10s %8s %10s %10s\n' "run" "req/s" "p99 ms" "nginx r/s" "p99 ms" "rps/nginx" "p99/nginx"
+printf '%-40s %10s %8s %10s %8s %10s %10s\n' "run" "req/s" "p99 ms" "nginx r/s" "p99 ms" "rps/nginx" "p99/nginx"
+
+# compare NAME LUA CONNECTIONS: nginx, then the server, at that concurrency.
+compare() {
+  local name=$1 lua=$2 saved=$connections
+  connections=$3
+  read -r nginx_rps nginx_p99 < <(run_wrk "http://127.0.0.1:$nginx_port" "$work/nginx.lua")
+  read -r rps p99 < <(run_wrk "http://127.0.0.1:$port" "$lua")
+  connections=$saved
+  report "$name" "$rps" "$p99"
+}
 
 report() {
   local name=$1 rps=$2 p99=$3
-  printf '%-34s %10.0f %8.2f %10.0f %8.2f %10.2f %10.2f\n' "$name" "$rps" "$p99" "$nginx_rps" "$nginx_p99" \
+  printf '%-40s %10.0f %8.2f %10.0f %8.2f %10.2f %10.2f\n' "$name" "$rps" "$p99" "$nginx_rps" "$nginx_p99" \
     "$(awk -v a="$rps" -v b="$nginx_rps" 'BEGIN {print a / b}')" \
     "$(awk -v a="$p99" -v b="$nginx_p99" 'BEGIN {print a / b}')"
 }
@@ -190,12 +216,10 @@ for backend in $backends; do
     start_server "$port" --store "$work/bench.sqlite"
   fi
   prepare_bodies
-  read -r nginx_rps nginx_p99 < <(run_wrk "http://127.0.0.1:$nginx_port" "$work/nginx.lua")
-  read -r rps p99 < <(run_wrk "http://127.0.0.1:$port" "$work/init.lua")
-  report "$backend /initialize (known devices)" "$rps" "$p99"
-  read -r nginx_rps nginx_p99 < <(run_wrk "http://127.0.0.1:$nginx_port" "$work/nginx.lua")
-  read -r rps p99 < <(run_wrk "http://127.0.0.1:$port" "$work/progress.lua")
-  report "$backend /updatePlayerProgress" "$rps" "$p99"
+  compare "$backend /initialize (known devices)" "$work/init.lua" "$connections"
+  compare "$backend /updatePlayerProgress" "$work/progress.lua" "$connections"
+  [ "$crowd" -gt 0 ] && compare "$backend /updatePlayerProgress -c$crowd" "$work/progress.lua" "$crowd"
+  compare "$backend /updatePlayerProgress, keyed" "$work/keyed.lua" "$connections"
   stop_server
   if [ "$backend" = postgres ] && [ "${CLUSTER:-1}" = 1 ]; then
     # Three servers on the same database behind nginx, against one server alone.

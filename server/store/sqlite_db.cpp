@@ -114,6 +114,12 @@ class SqliteDb final : public Database, private Tx {
     }
     Script(ownSync_ ? "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
                     : "PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;");
+    // The writer checkpoints the log into the file once it holds this many pages, every request
+    // waiting meanwhile. Delivery keys land on pages all over the key table, so a checkpoint of
+    // SQLite's default 1,000 pages writes nearly a page per key stored; a longer log (32 MiB at
+    // 4 KiB pages) writes each hot page once for many commits. 8,000 measured best of 1,000 to
+    // 16,000 (with keys half as fast again as 1,000; without them alike until 16,000).
+    Script("PRAGMA wal_autocheckpoint=" + std::to_string(kCheckpointPages));
     writer_ = std::thread([this] { WriterLoop(); });
     syncer_ = std::thread([this] { SyncLoop(); });
     notifier_ = std::thread([this] { NotifierLoop(); });
@@ -170,6 +176,7 @@ class SqliteDb final : public Database, private Tx {
 
   static constexpr size_t kMaxQueue = 20000;
   static constexpr size_t kMaxBatch = 512;
+  static constexpr int kCheckpointPages = 8000;
   // The writer, the syncer and the notifier each hand work to the next: each spins this long
   // for more before it sleeps.
   static constexpr std::chrono::microseconds kSpin{200};
