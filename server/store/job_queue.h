@@ -132,15 +132,15 @@ class JobQueue {
     cv_.notify_one();
   }
 
-  // For the store's thread: waits for work (unless `wait` is false) and takes up to `most` jobs
-  // in the order they came. Jobs nobody waits for that are past their deadline are answered
-  // "storage overloaded" instead. Empty once the queue is stopped and nothing is left to run.
-  JobBatch Take(size_t most, bool wait = true) {
+  // For the store's thread: waits for work and takes up to `most` jobs in the order they came.
+  // Jobs nobody waits for that are past their deadline are answered "storage overloaded"
+  // instead. Empty once the queue is stopped and nothing is left to run.
+  JobBatch Take(size_t most) {
     for (;;) {
       JobBatch batch, expired;
       {
         std::unique_lock lock(mutex_);
-        if (wait) AwaitSpinning(lock, cv_, spin_, [&] { return stopping_ || !queue_.empty(); });
+        AwaitSpinning(lock, cv_, spin_, [&] { return stopping_ || !queue_.empty(); });
         auto now = std::chrono::steady_clock::now();
         while (!queue_.empty() && batch.size() < most) {
           auto& job = queue_.front();
@@ -152,7 +152,7 @@ class JobQueue {
         j->error = std::make_exception_ptr(StoreUnavailable("storage overloaded"));
         j->Finish();
       }
-      if (!batch.empty() || expired.empty() || !wait) return batch;
+      if (!batch.empty() || expired.empty()) return batch;
     }
   }
 

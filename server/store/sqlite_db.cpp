@@ -194,7 +194,6 @@ class SqliteDb final : public Database, private Tx {
       c.jobs = queue_.Take(kMaxBatch);
       if (c.jobs.empty()) return;  // stopping, and nothing left to run
       c.wrote = RunBatch(c.jobs);
-      ++unsynced_;
       committed_.Push(std::move(c));
     }
   }
@@ -215,7 +214,6 @@ class SqliteDb final : public Database, private Tx {
           for (auto& j : c.jobs)
             if (c.wrote && !j->error) j->error = failed;
       }
-      unsynced_ -= static_cast<int>(batches.size());
       // Waking the callers is left to another thread, so the next sync starts at once.
       for (auto& c : batches) synced_.Push(std::move(c.jobs));
     }
@@ -245,9 +243,9 @@ class SqliteDb final : public Database, private Tx {
   }
 
   // Runs the jobs in one transaction, each in a savepoint of its own so one failure does not
-  // undo the others. While the log's last sync is still under way the transaction stays open
-  // and takes in the jobs that come meanwhile: a commit only waits for the next sync anyway, and
-  // fewer commits write the log's hot pages fewer times. True when it committed changes.
+  // undo the others, and commits at once: the syncer syncs whatever was committed while its
+  // last sync ran, so committing the next batch overlaps that sync. True when it committed
+  // changes.
   bool RunBatch(JobBatch& batch) {
     int64_t changesBefore = sqlite3_total_changes64(db_);
     try {
@@ -256,21 +254,7 @@ class SqliteDb final : public Database, private Tx {
       for (auto& j : batch) j->error = std::current_exception();
       return false;
     }
-    RunJobs(batch, 0);
-    while (!sqlite3_get_autocommit(db_) && batch.size() < kMaxBatch && unsynced_.load() > 0) {
-      JobBatch more = queue_.Take(kMaxBatch - batch.size(), /*wait=*/false);
-      if (more.empty()) {
-        for (int i = 0; i < 64; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-          __builtin_ia32_pause();
-#endif
-        }
-        continue;
-      }
-      size_t from = batch.size();
-      batch.insert(batch.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-      RunJobs(batch, from);
-    }
+    RunJobs(batch);
     bool committed = false;
     if (!sqlite3_get_autocommit(db_)) {
       try {
@@ -290,9 +274,9 @@ class SqliteDb final : public Database, private Tx {
     return sqlite3_total_changes64(db_) != changesBefore;
   }
 
-  void RunJobs(const JobBatch& batch, size_t from) {
-    for (size_t i = from; i < batch.size(); ++i) {
-      StoreJob& j = *batch[i];
+  void RunJobs(const JobBatch& batch) {
+    for (auto& job : batch) {
+      StoreJob& j = *job;
       try {
         Exec("SAVEPOINT job");
       } catch (...) {
@@ -436,7 +420,6 @@ class SqliteDb final : public Database, private Tx {
   std::string walPath_;
   int walFd_ = -1;  // used by the syncer thread only
   Handoff<Committed> committed_;  // writer -> syncer
-  std::atomic<int> unsynced_{0};  // batches handed to the syncer and not yet synced
   Handoff<JobBatch> synced_;      // syncer -> notifier
   std::thread writer_, syncer_, notifier_;
   std::unordered_map<std::string, Statement, Hash, std::equal_to<>> cache_;
