@@ -235,4 +235,87 @@ class Event {
   std::shared_ptr<State> _state;
 };
 
+// An event that only its owner raises: everyone else sees the subscribing
+// face (Add, Subscribe, Remove, RemoveAll, HasListeners, Count), the owner
+// (a friend) raises and clears it. A class declares it as a public member:
+//   engine::OwnedEvent<GameController, int> LevelStarted;
+template <class Owner, class... Args>
+class OwnedEvent {
+ public:
+  OwnedEvent() = default;
+  OwnedEvent(const OwnedEvent&) = delete;
+  OwnedEvent& operator=(const OwnedEvent&) = delete;
+
+  template <class F>
+  EventToken Add(F&& callable) {
+    return _event.Add(std::forward<F>(callable));
+  }
+  template <class C, class M>
+  EventToken Add(C* object, M method) {
+    return _event.Add(object, method);
+  }
+  template <class F>
+  Subscription Subscribe(F&& callable) {
+    return _event.Subscribe(std::forward<F>(callable));
+  }
+  template <class C, class M>
+  Subscription Subscribe(C* object, M method) {
+    return _event.Subscribe(object, method);
+  }
+  template <class C, class M>
+  bool Remove(C* object, M method) {
+    return _event.Remove(object, method);
+  }
+  bool Remove(EventToken token) { return _event.Remove(token); }
+  template <class C>
+  std::size_t RemoveAll(const C* owner) {
+    return _event.RemoveAll(owner);
+  }
+  bool HasListeners() const { return _event.HasListeners(); }
+  std::size_t Count() const { return _event.Count(); }
+
+ protected:
+  void Clear() { _event.Clear(); }
+
+ private:
+  friend Owner;
+  // Tests that stand in for an owner raise through this (tests/support).
+  friend struct EventTestAccess;
+  void Raise(Args... args) const { _event.Raise(std::forward<Args>(args)...); }
+  void operator()(Args... args) const { _event.Raise(std::forward<Args>(args)...); }
+
+  Event<Args...> _event;
+};
+
+namespace detail {
+struct ClearableEvent {
+  virtual void ClearHandlers() = 0;
+
+ protected:
+  ~ClearableEvent() = default;
+};
+void RegisterStaticEvent(ClearableEvent* event);
+void UnregisterStaticEvent(ClearableEvent* event);
+}  // namespace detail
+
+// An OwnedEvent with static storage (a static member of its owner). Each
+// one registers itself, so that one call clears the handlers of all of
+// them (StaticEvents::ClearAll, what a test fixture calls between tests):
+// no list kept by hand can miss one.
+template <class Owner, class... Args>
+class StaticEvent final : public OwnedEvent<Owner, Args...>, private detail::ClearableEvent {
+ public:
+  StaticEvent() { detail::RegisterStaticEvent(this); }
+  ~StaticEvent() { detail::UnregisterStaticEvent(this); }
+
+ private:
+  void ClearHandlers() override { this->Clear(); }
+};
+
+struct StaticEvents {
+  // Removes every handler of every static event of the process.
+  static void ClearAll();
+  static std::size_t Count();
+};
+
 }  // namespace engine

@@ -47,6 +47,8 @@ World::~World() {
     for (GameObject* r : roots) DestroyNow(r);
   }
   _routines.StopAll();
+  // The objects are gone: what they registered with the subsystems is too.
+  _subsystems.Clear();
   if (g_current == this) g_current = nullptr;
   auto& live = LiveWorlds();
   live.erase(std::remove_if(live.begin(), live.end(), [&](const auto& w) { return w.second == this; }), live.end());

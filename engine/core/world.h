@@ -17,10 +17,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
+#include "engine/core/subsystems.h"
 #include "engine/core/time.h"
 #include "engine/routine/runner.h"
 
@@ -109,6 +111,22 @@ class World {
   // Runs frames of the given delta until at least `seconds` of real time passed.
   void RunFor(float seconds, float unscaledDelta = 1.0f / 60.0f);
   ClockMode Mode() const { return _mode; }
+
+  // The world's own subsystem of type T (its tweens, its UI, its physics),
+  // made on first use, from the world when T takes one. Destroyed with the
+  // world, after its objects, the newest first: two worlds never share one.
+  template <class T>
+  T& Get() {
+    if constexpr (std::is_constructible_v<T, World&>)
+      return _subsystems.Get<T>(*this);
+    else
+      return _subsystems.Get<T>();
+  }
+  // The subsystem of type T if it was made, else null (never makes one).
+  template <class T>
+  T* Find() const {
+    return _subsystems.Find<T>();
+  }
 
   Time::State& TimeState() { return _time; }
   RoutineRunner& Routines() { return _routines; }
@@ -199,6 +217,9 @@ class World {
   std::uint32_t _serial;
   std::vector<TableEntry> _table;
   std::vector<std::uint32_t> _freeSlots;
+  // Last, so that it would go first if the destructor did not clear it; the
+  // destructor clears it once the objects are gone.
+  Subsystems _subsystems;
 };
 
 }  // namespace engine
