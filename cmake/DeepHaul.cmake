@@ -17,6 +17,13 @@ function(dh_library)
   endif()
 endfunction()
 
+# Where tests find no HQ: loopback port 1, which nothing listens on without
+# root (scripts/check_test_environment.py checks that every test gets it).
+set(DH_TEST_HQ_BASE_URL "http://127.0.0.1:1/hq")
+# Folders whose tests read the shipped "hq_base_url" from the settings file
+# (the settings' own tests; below the game, they cannot boot it).
+set(DH_TESTS_OF_SHIPPED_SETTINGS engine/platform)
+
 # dh_test(NAME <exe> SOURCES ... DEPS ... [SPLIT])
 #   SPLIT registers each test case as a CTest test of its own, so that a program
 #   whose cases each take seconds (whole games in child processes) spreads over
@@ -50,6 +57,15 @@ function(dh_test)
     target_compile_options(${A_NAME} PRIVATE -Wno-subobject-linkage)
   endif()
   set(_env "DH_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+  # The shipped HQ address is where a developer's own server runs (scripts/run
+  # starts one there): a test that reached it would depend on that server's
+  # answers and register players in its store. Every test program starts from an
+  # address where nothing listens, and a test that needs a server starts its own
+  # and names it. The settings' own tests read the shipped file's value as data.
+  file(RELATIVE_PATH _folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(NOT _folder IN_LIST DH_TESTS_OF_SHIPPED_SETTINGS)
+    list(APPEND _env "DH_SETTING_HQ_BASE_URL=${DH_TEST_HQ_BASE_URL}")
+  endif()
   if("engine_window" IN_LIST A_DEPS)
     # GCC 12's leak checker misreads the dynamic thread-local storage of the GL
     # driver that a program with a window loads, and crashes at exit scanning
@@ -59,10 +75,16 @@ function(dh_test)
   endif()
   if(A_SPLIT)
     include(GoogleTest)
-    string(REPLACE ";" "\\;" _env "${_env}")
     # The cases are listed when the tests run, not at build time.
     gtest_discover_tests(${A_NAME} EXTRA_ARGS --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                         TEST_PREFIX "${A_NAME}." DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${_env}")
+                         TEST_PREFIX "${A_NAME}." DISCOVERY_MODE PRE_TEST)
+    # The discovered cases get their environment from a file read after the
+    # list: CMake 3.25 hands a list given in PROPERTIES on split at every
+    # semicolon, which left each case only the first variable.
+    set(_envFile "${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_environment.cmake")
+    file(GENERATE OUTPUT "${_envFile}"
+         CONTENT "if(${A_NAME}_TESTS)\n  set_tests_properties(\${${A_NAME}_TESTS} PROPERTIES ENVIRONMENT \"${_env}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_envFile}")
   else()
     add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
