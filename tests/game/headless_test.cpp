@@ -42,11 +42,9 @@ GameRun RunGame(std::vector<std::string> args, int killAfter = 0, const char* vi
     // server runs on this machine.
     setenv("DH_SETTING_HQ_BASE_URL", "http://127.0.0.1:1/hq", 0);
     if (videoDriver) {
+      // Leaks are checked here too: the sanitizer build keeps the GL driver
+      // loaded to the end, so what it holds is no false report.
       setenv("SDL_VIDEODRIVER", videoDriver, 1);
-      // The GL driver's own allocations are reported as leaks of an unloaded
-      // module once SDL closes it; our code's leaks are checked by the
-      // headless runs.
-      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     }
     if (workingDir) {
       if (chdir(workingDir) != 0) _exit(126);

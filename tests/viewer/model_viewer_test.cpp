@@ -33,10 +33,9 @@ ViewerRun RunViewer(std::vector<std::string> args, bool offscreen = false) {
   pid_t pid = fork();
   if (pid == 0) {
     if (offscreen) {
+      // Leaks are checked here too: the sanitizer build keeps the GL driver
+      // loaded to the end, so what it holds is no false report.
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      // The GL driver's own allocations read as leaks once SDL unloads it;
-      // our code's leaks are checked by the headless runs.
-      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     }
     dup2(out[1], 1);
     dup2(err[1], 2);
