@@ -8,7 +8,7 @@ DH_PACKAGES=(
   libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libbullet-dev libcurl4-openssl-dev
   libboost-dev libboost-program-options-dev libcpp-httplib-dev libpqxx-dev
   postgresql libssl-dev libsodium-dev python3 nginx openssl
-  famfamfam-flag-png python3-pil
+  famfamfam-flag-png fonts-dejavu-core python3-pil
   chromium nodejs libimgui-dev
 )
 
