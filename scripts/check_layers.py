@@ -6,7 +6,10 @@ A folder (engine/core, game/flow, ...) declares its target with dh_library():
 its code may include its own folder and the folders its DEPS name (its tests
 and test helpers also those of TEST_DEPS); every internal target it names
 must be one it includes; and no folder includes one of a higher layer
-(engine < sdks < framework < services < game; the server stands apart).
+(engine < sdks < framework < services < game; the server stands apart); and
+no two folders of one layer depend on each other, directly or round a longer
+cycle (through their includes or their DEPS): a cycle makes two folders one
+library in all but name, and neither can then be built or tested alone.
 app/, tests/, bench/, fuzz/ and tools/ may include anything.
 
 Prints one line per fault and exits 1 if there is any.
@@ -67,6 +70,7 @@ def main(root):
 
     target_folder = {}
     faults = []
+    edges = {}  # folder -> {folder: why}: what its library (not its tests) needs
     for folder in folders:
         # Plain helper targets of a folder (the server's test store) stand for it too.
         with open(os.path.join(root, folder, "CMakeLists.txt"), encoding="utf-8") as f:
@@ -83,6 +87,9 @@ def main(root):
             continue
         lib = libs[0]
         deps = {target_folder[d] for d in lib["DEPS"] if d in target_folder}
+        needs = edges.setdefault(folder, {})
+        for d in sorted(deps - {folder}):
+            needs.setdefault(d, f"{folder}/CMakeLists.txt names {libs_name(folders, d)}")
         test_deps = deps | {target_folder[d] for d in lib["TEST_DEPS"] if d in target_folder}
         used, used_by_tests = set(), set()
         folder_dir = os.path.join(root, folder)
@@ -109,6 +116,8 @@ def main(root):
                         continue
                     (used_by_tests if test else used).add(target)
                     where = f"{rel}:{line_no}: includes {inc}"
+                    if not test:
+                        needs.setdefault(target, where)
                     own_top, their_top = folder.split("/")[0], target.split("/")[0]
                     if (own_top in SEPARATE) != (their_top in SEPARATE) or (
                             own_top in SEPARATE and own_top != their_top):
@@ -131,10 +140,64 @@ def main(root):
             if d in target_folder and target_folder[d] != folder and target_folder[d] not in used_by_tests:
                 faults.append(f"{folder}/CMakeLists.txt: the tests of {lib['NAME']} name {d} but include nothing of it")
 
+    faults += cycle_faults(edges)
     for fault in faults:
         print(fault)
     print(f"layering: {len(folders)} folders checked, {len(faults)} faults")
     return 1 if faults else 0
+
+
+def cycle_faults(edges):
+    """One fault per group of folders of one layer that depend on each other
+    (a strongly connected component of the graph), with one cycle through it."""
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+
+    def visit(v):
+        index[v] = low[v] = len(index)
+        stack.append(v)
+        on_stack.add(v)
+        for w in sorted(edges.get(v, {})):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            group = []
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                group.append(w)
+                if w == v:
+                    break
+            if len(group) > 1:
+                groups.append(sorted(group))
+
+    for v in sorted(edges):
+        if v not in index:
+            visit(v)
+    faults = []
+    for group in sorted(groups):
+        members = set(group)
+        # A shortest way back from the group's first folder to itself.
+        start, paths = group[0], {group[0]: [group[0]]}
+        frontier, cycle = [start], None
+        while frontier and cycle is None:
+            nxt = []
+            for v in frontier:
+                for w in sorted(edges.get(v, {})):
+                    if w == start:
+                        cycle = paths[v] + [start]
+                        break
+                    if w in members and w not in paths:
+                        paths[w] = paths[v] + [w]
+                        nxt.append(w)
+                if cycle:
+                    break
+            frontier = nxt
+        steps = "; ".join(edges[a][b] for a, b in zip(cycle, cycle[1:]))
+        faults.append(f"{' -> '.join(cycle)}: folders of one layer depend on each other in a cycle ({steps})")
+    return faults
 
 
 def libs_name(folders, folder):
