@@ -19,6 +19,7 @@
 #include <stb/stb_image.h>
 
 #include "engine/platform/test_temp_dir.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -30,58 +31,27 @@ struct GameRun {
 
 // Runs the game with the arguments; with killAfter > 0 it is SIGKILLed once
 // it has printed that many lines. With a working folder, it starts there and
-// is not told where its assets are.
+// is not told where its assets are. It reaches no HQ (testsupport's runner
+// gives it an address where nothing listens): it starts as it does offline,
+// whatever server runs on this machine.
 GameRun RunGame(std::vector<std::string> args, int killAfter = 0, const char* videoDriver = nullptr,
                 const char* workingDir = nullptr) {
-  int out[2], err[2];
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    // No HQ listens there: the game starts as it does offline, whatever
-    // server runs on this machine.
-    setenv("DH_SETTING_HQ_BASE_URL", "http://127.0.0.1:1/hq", 0);
-    if (videoDriver) {
-      // Leaks are checked here too: the sanitizer build keeps the GL driver
-      // loaded to the end, so what it holds is no false report.
-      setenv("SDL_VIDEODRIVER", videoDriver, 1);
-    }
-    if (workingDir) {
-      if (chdir(workingDir) != 0) _exit(126);
-      unsetenv("DH_ASSETS");
-    }
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    std::vector<char*> argv;
-    std::string bin = DH_GAME_BINARY;
-    argv.push_back(bin.data());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(bin.c_str(), argv.data());
-    _exit(127);
+  testsupport::ProcessOptions options;
+  options.args = {DH_GAME_BINARY};
+  options.args.insert(options.args.end(), args.begin(), args.end());
+  options.killAfterLines = killAfter;
+  // Leaks are checked here too: the sanitizer build keeps the GL driver
+  // loaded to the end, so what it holds is no false report.
+  if (videoDriver) options.env["SDL_VIDEODRIVER"] = videoDriver;
+  if (workingDir) {
+    options.workingDir = workingDir;
+    options.env["DH_ASSETS"] = std::nullopt;
   }
-  close(out[1]);
-  close(err[1]);
+  testsupport::ProcessResult result = testsupport::RunProcess(options);
   GameRun run;
-  FILE* f = fdopen(out[0], "r");
-  char buf[512];
-  bool killed = false;
-  while (fgets(buf, sizeof buf, f)) {
-    run.lines.emplace_back(buf);
-    if (!killed && killAfter > 0 && static_cast<int>(run.lines.size()) >= killAfter) {
-      kill(pid, SIGKILL);
-      // Read on: what the game printed before the signal arrived is in the
-      // pipe, and a busy machine may let it play a level or two more.
-      killed = true;
-    }
-  }
-  fclose(f);
-  ssize_t n;
-  while ((n = read(err[0], buf, sizeof buf)) > 0) run.errors.append(buf, static_cast<size_t>(n));
-  close(err[0]);
-  waitpid(pid, &run.status, 0);
+  run.lines = std::move(result.lines);
+  run.errors = std::move(result.errors);
+  run.status = result.status;
   return run;
 }
 

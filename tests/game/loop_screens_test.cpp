@@ -19,7 +19,7 @@
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/test_temp_dir.h"
 #include "engine/render/camera.h"
-#include "engine/render/render_test_support.h"
+#include "tests/support/offscreen_context.h"
 #include "engine/ui/ui_test_support.h"
 #include "engine/ui/button.h"
 #include "engine/ui/pointer_input.h"
@@ -35,8 +35,8 @@
 
 using namespace game;
 using engine::testing::ScreenRect;
-using engine::testing_support::OffscreenContext;
-using engine::testing_support::Str;
+using testsupport::OffscreenContext;
+using testsupport::Str;
 
 namespace {
 

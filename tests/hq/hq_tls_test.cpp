@@ -67,22 +67,14 @@ class HqTlsTest : public ::testing::Test {
                  d.c_str(), d.c_str(), d.c_str(), d.c_str(), d.c_str(), d.c_str(), d.c_str(), tlsPort, d.c_str(),
                  d.c_str(), server->Port());
     std::fclose(f);
-    nginx = fork();
-    if (nginx == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      execl(Nginx().c_str(), "nginx", "-p", d.c_str(), "-e", (d + "/error.log").c_str(), "-c", conf.c_str(), nullptr);
-      _exit(127);
-    }
+    testsupport::ProcessOptions options;
+    options.args = {Nginx(), "-p", d, "-e", d + "/error.log", "-c", conf};
+    nginx.Start(options);
     for (int i = 0; i < 500 && !hqtest::CanConnect(tlsPort); ++i) usleep(10'000);
     ASSERT_TRUE(hqtest::CanConnect(tlsPort)) << "nginx did not start";
   }
   void TearDown() override {
-    if (nginx > 0) {
-      kill(nginx, SIGTERM);
-      waitpid(nginx, nullptr, 0);
-    }
+    nginx.Stop();
     engine::Settings::Unset("tls_ca_file");
     engine::HttpClient::Reset();
     engine::Debug::SetConsoleOutput(true);
@@ -107,7 +99,7 @@ class HqTlsTest : public ::testing::Test {
   engine::testing::TempDir dir;
   std::unique_ptr<hqtest::HqServer> server;
   int tlsPort = 0;
-  pid_t nginx = -1;
+  testsupport::ChildProcess nginx;
   engine::World world{engine::World::ClockMode::Manual};
 };
 

@@ -18,11 +18,11 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_components.h"
 #include "engine/render/render_settings.h"
-#include "engine/render/render_test_support.h"
+#include "tests/support/offscreen_context.h"
 #include "engine/render/skinned_mesh_renderer.h"
 
 using namespace engine;
-using engine::testing_support::OffscreenContext;
+using testsupport::OffscreenContext;
 
 namespace {
 

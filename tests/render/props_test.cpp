@@ -13,12 +13,12 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_components.h"
 #include "engine/render/render_settings.h"
-#include "engine/render/render_test_support.h"
+#include "tests/support/offscreen_context.h"
 
 using namespace engine;
-using engine::testing_support::Near;
-using engine::testing_support::OffscreenContext;
-using engine::testing_support::Str;
+using testsupport::Near;
+using testsupport::OffscreenContext;
+using testsupport::Str;
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include "engine/core/debug.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
-#include "engine/render/render_test_support.h"
+#include "tests/support/offscreen_context.h"
 #include "engine/ui/rect_transform.h"
 #include "game/boot/game_components.h"
 
 using namespace engine;
-using engine::testing_support::Near;
-using engine::testing_support::OffscreenContext;
-using engine::testing_support::Str;
+using testsupport::Near;
+using testsupport::OffscreenContext;
+using testsupport::Str;
 
 namespace {
 constexpr int kWidth = 180, kHeight = 390;

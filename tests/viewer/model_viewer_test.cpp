@@ -16,6 +16,7 @@
 #include "engine/core/math.h"
 #include "engine/platform/test_temp_dir.h"
 #include "engine/render/texture.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -27,40 +28,17 @@ struct ViewerRun {
 };
 
 ViewerRun RunViewer(std::vector<std::string> args, bool offscreen = false) {
-  int out[2], err[2];
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (offscreen) {
-      // Leaks are checked here too: the sanitizer build keeps the GL driver
-      // loaded to the end, so what it holds is no false report.
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    }
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    std::vector<char*> argv;
-    std::string bin = DH_GAME_BINARY;
-    argv.push_back(bin.data());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(bin.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
+  testsupport::ProcessOptions options;
+  options.args = {DH_GAME_BINARY};
+  options.args.insert(options.args.end(), args.begin(), args.end());
+  // Leaks are checked here too: the sanitizer build keeps the GL driver
+  // loaded to the end, so what it holds is no false report.
+  if (offscreen) options.env["SDL_VIDEODRIVER"] = "offscreen";
+  testsupport::ProcessResult result = testsupport::RunProcess(options);
   ViewerRun run;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0) run.out.append(buf, static_cast<size_t>(n));
-  close(out[0]);
-  while ((n = read(err[0], buf, sizeof buf)) > 0) run.errors.append(buf, static_cast<size_t>(n));
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = std::move(result.out);
+  run.errors = std::move(result.errors);
+  run.status = result.ExitCode();
   return run;
 }
 
