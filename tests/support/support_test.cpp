@@ -1,6 +1,7 @@
 // The shared test scaffolding on its own: a child whose outputs are large,
 // one that is killed mid-run, the HQ address every child starts with, and a
-// scripted peer fed a request in pieces, stalled and given up on.
+// scripted peer fed a request in pieces, stalled and given up on, and an
+// event raised in its owner's place.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,7 +13,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/core/event.h"
 #include "tests/support/child_process.h"
+#include "tests/support/event_test_access.h"
 #include "tests/support/loopback.h"
 #include "tests/support/scripted_http_peer.h"
 
@@ -139,6 +142,30 @@ TEST(ScriptedHttpPeerTest, AStalledConnectionEndsWhenTheClientGivesUp) {
   EXPECT_EQ(peer.Requests.size(), 2u);
   EXPECT_EQ(ReadAll(second).substr(0, 12), "HTTP/1.1 200");
   close(second);
+}
+
+}  // namespace
+
+namespace {
+
+// An owner whose event the test raises in its place.
+struct Announcer {
+  engine::OwnedEvent<Announcer, int> Said;
+  static inline engine::StaticEvent<Announcer, int> Shouted;
+};
+
+TEST(EventTestAccessTest, RaisesAndClearsAnOwnedEventInItsOwnersPlace) {
+  Announcer announcer;
+  int heard = 0;
+  auto said = announcer.Said.Subscribe([&](int v) { heard += v; });
+  auto shouted = Announcer::Shouted.Subscribe([&](int v) { heard += 10 * v; });
+  engine::EventTestAccess::Raise(announcer.Said, 2);
+  engine::EventTestAccess::Raise(Announcer::Shouted, 3);
+  EXPECT_EQ(heard, 32);
+  engine::EventTestAccess::Clear(announcer.Said);
+  EXPECT_FALSE(announcer.Said.HasListeners());
+  engine::StaticEvents::ClearAll();
+  EXPECT_FALSE(Announcer::Shouted.HasListeners());
 }
 
 }  // namespace
