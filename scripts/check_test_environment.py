@@ -11,7 +11,9 @@ whatever the server made the game do. So:
   the shipped address, and nothing listens there while the suite runs;
 - only tests of the folders given with --shipped-settings (the settings' own,
   which read the shipped value as data) go without, and those folders lie in
-  the engine, below the game, so that they cannot boot it;
+  the engine, below the game, so that they cannot boot it; and the bounded
+  libFuzzer runs of fuzz/, which feed bytes to a parser inside their own
+  process and start nothing;
 - every screenshot command in the README names such an address too.
 
 Usage: check_test_environment.py --ctest CTEST --build DIR --source DIR
@@ -81,6 +83,10 @@ def folder_of(program, build):
     return None if rel.startswith("..") else rel.replace(os.sep, "/")
 
 
+def is_fuzz_run(folder, command):
+    return folder == "fuzz" and any(arg.startswith("-max_total_time=") for arg in command[1:])
+
+
 def check_tests(tests, build, shipped, shipped_settings):
     faults = []
     for folder in shipped_settings:
@@ -94,7 +100,7 @@ def check_tests(tests, build, shipped, shipped_settings):
         names_game = any("deephaul" in os.path.basename(part) for part in command + list(env.values()))
         if folder is None and not names_game:
             continue  # an interpreter's script (the layering check, the browser)
-        if folder in shipped_settings and not names_game:
+        if (folder in shipped_settings or is_fuzz_run(folder, command)) and not names_game:
             continue
         if VARIABLE not in env:
             faults.append("%s: no %s in its environment: it would reach %s" % (name, VARIABLE, shipped))

@@ -36,7 +36,11 @@ def main():
     cases = [
         ("clean", [test("a", game_tests, {check.VARIABLE: DEAD}),
                    test("layers", "/usr/bin/python3", {}, ["scripts/check_layers.py"]),
-                   test("settings", program("engine/platform", "engine_platform_tests"), {})], None),
+                   test("settings", program("engine/platform", "engine_platform_tests"), {}),
+                   test("fuzz", program("fuzz", "hq_fuzz_request"), {"ASAN_OPTIONS": "x"},
+                        ["-max_total_time=20", "corpus"])], None),
+        ("a program in fuzz/ that is no bounded fuzz run", [test("f", program("fuzz", "replay"), {})],
+         "no " + check.VARIABLE),
         ("a test program without the address", [test("a", game_tests, {"DH_ASSETS": "x"})], "no " + check.VARIABLE),
         ("a test program with no environment at all", [test("a", game_tests)], "no " + check.VARIABLE),
         ("the shipped address", [test("a", game_tests, {check.VARIABLE: SHIPPED})], "shipped HQ address"),
