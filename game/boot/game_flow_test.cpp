@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@
 #include "engine/ui/back_button.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/navigation/nav.h"
+#include "framework/stats/int_stat.h"
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
 #include "game/boot/game_test_support.h"
 #include "game/debug/auto_play.h"
+#include "game/debug/bot_player.h"
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
@@ -262,6 +265,62 @@ TEST_F(GameFlowTest, ABootSceneWithoutACrossfadeOrLevelControllerSaysSoOnceAndRu
     EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
     world.reset();
     ResetGameStatics();
+  }
+}
+
+// The bot, which looks for the level every frame, in a boot scene without
+// the in-game controller: the missing piece is reported once, not per frame.
+TEST_F(GameFlowTest, ABootSceneWithoutALevelControllerSaysSoOnceToTheBot) {
+  engine::LogCapture log;
+  world = std::make_unique<engine::World>();
+  world->SetSceneLoader([](engine::World& w, const std::string& name) {
+    bool ok = engine::SceneLoader::Load(w, name);
+    if (auto* controller = w.FindObjectOfType<InGameController>(true)) engine::Object::DestroyImmediate(controller);
+    return ok;
+  });
+  ASSERT_TRUE(world->LoadScene("Boot"));
+  world->CreateGameObject("_Bot")->AddComponent<BotPlayer>();
+  world->RunFrames(600, 1.0f / 60);
+  std::vector<std::string> errors;
+  for (const auto& e : log.OfType(engine::LogType::Error)) errors.push_back(e.message);
+  ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back());
+  EXPECT_NE(errors[0].find("InGameController"), std::string::npos) << errors[0];
+}
+
+// Values at the ends of the int range (the debug options reach them; a
+// damaged store holds anything, past the stats' own bounds): a won level
+// plays through, the level stays at the top instead of wrapping back to 1,
+// and an income factor below 1 pays as 1 rather than taking money away.
+TEST_F(GameFlowTest, NumbersAtTheEndsOfTheirRangesPlayAWonLevelThrough) {
+  constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+  using Keys = vtx::PlayerData::StatKeys;
+  struct Case {
+    const char* what;
+    std::string_view key;
+    int value;
+  };
+  const Case cases[] = {
+      {"level", Keys::PlayerLevel, Max},          {"shovel-top", Keys::ShovelPower, Max},
+      {"shovel-bottom", Keys::ShovelPower, Min},  {"cart-top", Keys::CartPower, Max},
+      {"cart-bottom", Keys::CartPower, Min},      {"income", Keys::IncomeFactor, -1000},
+      {"rank", Keys::LeaderboardPosition, Max},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.reset();
+    ResetGameStatics();
+    engine::PlayerPrefs::Close();
+    ASSERT_TRUE(engine::PlayerPrefs::Open(dir.File(std::string(c.what) + ".sqlite")));
+    vtx::PlayerData::Stats().Replace(c.key, std::make_unique<vtx::IntStat>(Min, Max, c.value));
+    Boot(AutoPlay::Result::Won);
+    PlayLevels(1);
+    ASSERT_EQ(results, std::vector<bool>{true});
+    results.clear();
+    EXPECT_EQ(PlayerLevel(), c.key == Keys::PlayerLevel ? Max : 2);
+    ASSERT_EQ(coins.size(), 1u);
+    EXPECT_GT(coins[0], 0);
+    coins.clear();
+    EXPECT_GT(vtx::PlayerData::Instance().CurrencyAmount(), 0) << "the reward was paid";
   }
 }
 
