@@ -18,6 +18,7 @@
 #include "engine/ui/back_button.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/navigation/nav.h"
+#include "framework/navigation/popup_manager.h"
 #include "framework/stats/int_stat.h"
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
@@ -28,6 +29,7 @@
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
+#include "game/screens/common_ui_controller.h"
 #include "game/screens/game_over_panel_params.h"
 #include "game/screens/in_game_panel.h"
 #include "game/tutorial/tap_tutorial.h"
@@ -321,6 +323,35 @@ TEST_F(GameFlowTest, NumbersAtTheEndsOfTheirRangesPlayAWonLevelThrough) {
     EXPECT_GT(coins[0], 0);
     coins.clear();
     EXPECT_GT(vtx::PlayerData::Instance().CurrencyAmount(), 0) << "the reward was paid";
+  }
+}
+
+// An update-required answer opens a popup only a person can act on: the
+// unattended players (the bot and the timed debug player) say so in one line
+// and ask the run to quit instead of waiting for ever.
+TEST_F(GameFlowTest, AnUnattendedRunThatMeetsTheUpdatePopupSaysSoOnceAndQuits) {
+  for (bool bot : {true, false}) {
+    SCOPED_TRACE(bot ? "bot" : "timed player");
+    world = std::make_unique<engine::World>();
+    engine::SceneLoader::Install(*world);
+    ASSERT_TRUE(world->LoadScene("Boot"));
+    BotPlayer* botPlayer = bot ? world->CreateGameObject("_Bot")->AddComponent<BotPlayer>() : nullptr;
+    AutoPlay* timed = bot ? nullptr : world->CreateGameObject("_AutoPlay")->AddComponent<AutoPlay>(AutoPlay::Result::Won, 2.0f);
+    Settle();
+    ASSERT_FALSE(world->QuitRequested());
+    engine::LogCapture log;
+    // What the common screens do with HQ's update-required event.
+    VertexNavigation::Nav::Popup()->Register(CommonUiController::UpdateRequiredPopupType,
+                                             VertexNavigation::NavigationType::Stack);
+    world->RunFrames(120, 1.0f / 60);
+    EXPECT_TRUE(world->QuitRequested());
+    EXPECT_TRUE(bot ? botPlayer->StoppedForUpdate() : timed->StoppedForUpdate());
+    std::vector<std::string> errors;
+    for (const auto& e : log.OfType(engine::LogType::Error)) errors.push_back(e.message);
+    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back());
+    EXPECT_NE(errors[0].find("update-required"), std::string::npos) << errors[0];
+    world.reset();
+    ResetGameStatics();
   }
 }
 

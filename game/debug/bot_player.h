@@ -22,6 +22,8 @@ class BotPlayer : public engine::Behaviour {
   void Update() override;
 
   bool Pressed() const { return _pressed; }
+  // The run met the update-required popup and was asked to quit.
+  bool StoppedForUpdate() const { return _claim.UpdateRequired(); }
 
  private:
   void Press();
