@@ -145,7 +145,7 @@ void CartBehaviour::OnHighestObstacleChanged(engine::Transform* t) { _highObject
 // A level made without a picture still ends, as won.
 void CartBehaviour::OnFinishReached() {
   if (auto* picture = EndGameController::Instance()) {
-    picture->PlacePieces(ItemsOnCart);
+    picture->PlacePieces(ItemsOnCart.Live());
     return;
   }
   if (auto* level = GetComponentInParent<DhLevelBehaviour>()) level->LevelComplete(true, 1);
