@@ -23,7 +23,7 @@ class ShovelController;
 
 class SoilBallBehaviour : public engine::Behaviour {
  public:
-  static inline engine::Event<SoilBallBehaviour*, engine::Transform*> SoilBallTriggered;
+  static inline engine::StaticEvent<SoilBallBehaviour, SoilBallBehaviour*, engine::Transform*> SoilBallTriggered;
 
   engine::Ptr<engine::Transform> BallModel;
   engine::Ptr<engine::Transform> MainParent;

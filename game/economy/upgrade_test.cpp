@@ -235,9 +235,13 @@ TEST_F(UpgradeTest, TheAreaHidesOnOpeningOnlyWhenNothingIsAffordable) {
 TEST_F(UpgradeTest, ADisabledAreaHearsNoClicks) {
   Build(1'000'000, 1, 0, 1, 0, 1);
   root->SetActive(false);
-  UpgradeUIController::IncomeFactorButtonClicked.Raise();
-  EXPECT_EQ(Money(), 1'000'000);
-  EXPECT_TRUE(incomeLevelsRaised.empty());
+  // A click accepted by another area, which is enabled, reaches every
+  // listener of the click events: only that area pays and raises the level.
+  engine::GameObject* other = engine::Resources::InstantiateJson(AreaTree(), "upgrades.json", nullptr, &world);
+  ASSERT_NE(other, nullptr);
+  other->GetTransform()->Find("income")->GetGameObject()->GetComponent<engine::Button>()->Press();
+  EXPECT_EQ(Money(), 1'000'000 - 5000);
+  EXPECT_EQ(incomeLevelsRaised, std::vector<int>{2});
 }
 
 // Values a damaged store or the debug options can leave, past the stat

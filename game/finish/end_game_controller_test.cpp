@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/type_info.h"
 #include "engine/core/debug.h"
@@ -45,7 +46,7 @@ class EndGameTest : public ::testing::Test {
     DhLevelBehaviour::LevelCompleted.Add([this](bool won) { results.push_back(won); });
   }
   void TearDown() override {
-    DhLevelBehaviour::LevelCompleted.Clear();
+    engine::StaticEvents::ClearAll();
     vtx::CoroutineController::Reset();
     vtx::VtxLog::IsDebugModeOn = false;
     engine::PlayerPrefs::Close();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
 #include "engine/render/particle_system.h"
@@ -121,7 +122,6 @@ TEST(ConfettiTest, BatchesPlayAfterTheirDelaysThenLaunchEnds) {
 
   confetti->SetEnabled(false);
   EXPECT_FALSE(ConfettiBehaviour::SceneHasConfetti());
-  ConfettiBehaviour::LaunchBegin.Clear();
-  ConfettiBehaviour::LaunchEnd.Clear();
+  engine::StaticEvents::ClearAll();
   engine::Debug::SetConsoleOutput(true);
 }

@@ -24,7 +24,7 @@ namespace game {
 class LeaderboardCompetitorElement : public engine::Behaviour {
  public:
   // Raised when the row wraps from the bottom to the top.
-  engine::Event<LeaderboardCompetitorElement*> SentToTop;
+  engine::OwnedEvent<LeaderboardCompetitorElement, LeaderboardCompetitorElement*> SentToTop;
 
   // The rank the row stands for.
   int Position() const { return _position; }
