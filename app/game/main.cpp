@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/game/model_viewer.h"
 #include "app/game/options.h"
 #include "engine/anim/anim_components.h"
 #include "engine/assets/resources.h"
@@ -29,6 +28,7 @@
 #include "engine/ui/pointer_input.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_system.h"
+#include "engine/viewer/model_viewer.h"
 #include "engine/window/window.h"
 #include "framework/runtime/vtx_log.h"
 #include "framework/stats/player_data.h"
@@ -213,7 +213,7 @@ int RunWindow(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (game::ModelViewer::Requested(argc, argv)) return game::ModelViewer::Main(argc, argv);
+  if (engine::ModelViewer::Requested(argc, argv)) return engine::ModelViewer::Main(argc, argv);
   Options o;
   int parsed = deephaul::Parse(argc, argv, o);
   if (parsed == 1) return 0;
