@@ -5,6 +5,7 @@
 // instead of dangling. Reading it gives plain pointers, for use within the
 // frame, so a loop over it reads as a loop over a vector would.
 #include <cstddef>
+#include <iterator>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -17,13 +18,22 @@ class ObstacleList {
  public:
   class const_iterator {
    public:
+    using iterator_category = std::forward_iterator_tag;
     using value_type = ObstacleBehaviour*;
     using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = ObstacleBehaviour*;
+    const_iterator() = default;
     explicit const_iterator(std::vector<engine::Ptr<ObstacleBehaviour>>::const_iterator at) : _at(at) {}
     ObstacleBehaviour* operator*() const { return _at->Get(); }
     const_iterator& operator++() {
       ++_at;
       return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator was = *this;
+      ++_at;
+      return was;
     }
     bool operator==(const const_iterator& o) const { return _at == o._at; }
     bool operator!=(const const_iterator& o) const { return _at != o._at; }
