@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace deephaul {
@@ -16,21 +16,24 @@ bool ParseNumber(const char* text, double& out) {
   return end && *end == '\0' && end != text;
 }
 
-// What a number option accepts. The counts and the seed are whole numbers;
-// a frame step above a second would make every physics step one long jump
-// (and one of 1e9 s or an infinite one leaves a run that never ends a level).
+// What a number option accepts. The counts and the seed are whole numbers.
+// A frame step is 0 (the default) or between a tenth of a millisecond and a
+// second: a longer one makes every physics step one long jump (one of 1e9 s
+// or an infinite one leaves a run that never ends a level), and a shorter one
+// a run whose levels take days.
 struct NumberRange {
   const char* name;
   double min, max;
   bool whole;
   const char* shown;  // the range as the error message gives it
+  double smallestAboveZero = 0;
 };
 
 constexpr NumberRange kRanges[] = {
     {"--levels", 0, std::numeric_limits<int>::max(), true, "a whole number from 0 to 2147483647"},
     {"--frames", 0, 1e15, true, "a whole number from 0 to 1000000000000000"},
     {"--level-seconds", 0, 86400, false, "a number of seconds from 0 to 86400"},
-    {"--dt", 0, 1, false, "a number of seconds from 0 (the default step) to 1"},
+    {"--dt", 0, 1, false, "0 (the default step) or a number of seconds from 0.0001 to 1", 1e-4},
     {"--seed", 0, std::numeric_limits<std::uint32_t>::max(), true, "a whole number from 0 to 4294967295"},
 };
 
@@ -56,7 +59,7 @@ void Usage(FILE* out) {
                "  --auto won|lost|alternate|off\n"
                "                       a debug player in place of the bot, ending each level by time\n"
                "  --level-seconds S    game seconds before the debug player ends a level (default 3)\n"
-               "  --dt S               seconds per headless frame (default 1/60)\n"
+               "  --dt S               seconds per headless frame (default 1/60; at most 1)\n"
                "  --seed N             seed of the random numbers\n"
                "  --prefs FILE         the preference store (default: $DH_PREFS or the user's data folder)\n"
                "  --scene NAME         the boot scene (default Boot)\n"
@@ -103,7 +106,8 @@ int Parse(int argc, char** argv, Options& o) {
       const char* v = value(a.c_str());
       if (!v) return 2;
       // NaN fails every comparison, so it is refused with the rest.
-      if (!ParseNumber(v, n) || !(n >= range->min && n <= range->max) || (range->whole && n != std::floor(n))) {
+      if (!ParseNumber(v, n) || !(n >= range->min && n <= range->max) || (range->whole && n != std::floor(n)) ||
+          (n > 0 && n < range->smallestAboveZero)) {
         std::fprintf(stderr, "deephaul: %s takes %s, not '%s'\n", a.c_str(), range->shown, v);
         return 2;
       }

@@ -30,6 +30,7 @@ Parsed ParseArgs(std::vector<std::string> args) {
 TEST(OptionsTest, NumbersPastTheirRangeAreOneErrorAndStatusTwo) {
   const std::vector<std::vector<std::string>> bad = {
       {"--dt", "1e9"},          {"--dt", "inf"},          {"--dt", "nan"},       {"--dt", "-0.5"},
+      {"--dt", "1e-300"},       {"--dt", "0.00001"},
       {"--levels", "1e20"},     {"--levels", "2147483648"}, {"--levels", "2.5"}, {"--levels", "-1"},
       {"--frames", "1e300"},    {"--frames", "inf"},      {"--seed", "4294967296"}, {"--seed", "1e19"},
       {"--seed", "-3"},         {"--level-seconds", "inf"}, {"--level-seconds", "1e30"}, {"--levels", "x"},
