@@ -300,12 +300,13 @@ TEST_F(GameFlowTest, NumbersAtTheEndsOfTheirRangesPlayAWonLevelThrough) {
     const char* what;
     std::string_view key;
     int value;
+    int levelAfter;  // after one won level
   };
   const Case cases[] = {
-      {"level", Keys::PlayerLevel, Max},          {"shovel-top", Keys::ShovelPower, Max},
-      {"shovel-bottom", Keys::ShovelPower, Min},  {"cart-top", Keys::CartPower, Max},
-      {"cart-bottom", Keys::CartPower, Min},      {"income", Keys::IncomeFactor, -1000},
-      {"rank", Keys::LeaderboardPosition, Max},
+      {"level-top", Keys::PlayerLevel, Max, Max},     {"level-bottom", Keys::PlayerLevel, Min, Min + 1},
+      {"shovel-top", Keys::ShovelPower, Max, 2},      {"shovel-bottom", Keys::ShovelPower, Min, 2},
+      {"cart-top", Keys::CartPower, Max, 2},          {"cart-bottom", Keys::CartPower, Min, 2},
+      {"income", Keys::IncomeFactor, -1000, 2},       {"rank", Keys::LeaderboardPosition, Max, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -318,7 +319,7 @@ TEST_F(GameFlowTest, NumbersAtTheEndsOfTheirRangesPlayAWonLevelThrough) {
     PlayLevels(1);
     ASSERT_EQ(results, std::vector<bool>{true});
     results.clear();
-    EXPECT_EQ(PlayerLevel(), c.key == Keys::PlayerLevel ? Max : 2);
+    EXPECT_EQ(PlayerLevel(), c.levelAfter);
     ASSERT_EQ(coins.size(), 1u);
     EXPECT_GT(coins[0], 0);
     coins.clear();
