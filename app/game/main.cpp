@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/game/model_viewer.h"
+#include "app/game/options.h"
 #include "engine/anim/anim_components.h"
 #include "engine/assets/resources.h"
 #include "engine/audio/audio.h"
@@ -28,6 +28,7 @@
 #include "engine/ui/pointer_input.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_system.h"
+#include "engine/viewer/model_viewer.h"
 #include "engine/window/window.h"
 #include "framework/runtime/vtx_log.h"
 #include "framework/stats/player_data.h"
@@ -45,139 +46,11 @@
 
 namespace {
 
-struct Options {
-  bool headless = false;
-  bool log = false;
-  bool mute = false;
-  bool fakeCursor = false;
-  int levels = -1;  // stop after this many ended levels (-1: no limit)
-  long frames = -1; // stop after this many frames (-1: no limit)
-  std::string prefs;
-  std::string sdkLog;  // JSON lines of every outside-SDK call
-  std::string scene = "Boot";
-  game::AutoPlay::Result result = game::AutoPlay::Result::Alternate;
-  // Headless and screenshot runs are played by the bot unless told otherwise;
-  // in a window the player plays, unless --autoplay or --auto asks for a player.
-  bool autoPlay = true;
-  bool autoChosen = false;
-  bool bot = true;  // the bot plays; the timed debug player only when asked for
-  float levelSeconds = 3.0f;
-  float dt = 1.0f / 60.0f;
-  long seed = -1;
-  std::string screenshot;  // window or offscreen mode: a PNG of frame `frames`
-  bool console = false;    // the debug console open from the start
-};
+using deephaul::Options;
 
-void Usage(FILE* out) {
-  std::fprintf(out,
-               "usage: deephaul [options]\n"
-               "  --headless           no window: manual clock, the game plays by itself\n"
-               "  --autoplay           the bot plays (the default headless and for screenshots; in a\n"
-               "                       window the player plays): it presses while collectibles\n"
-               "                       are ahead and lets go before rocks\n"
-               "  --screenshot FILE    write frame N (--frames N, default 1) as a PNG and exit;\n"
-               "                       with SDL_VIDEODRIVER=offscreen no display is needed\n"
-               "  --levels N           exit after N ended levels\n"
-               "  --frames N           exit after N frames\n"
-               "  --auto won|lost|alternate|off\n"
-               "                       a debug player in place of the bot, ending each level by time\n"
-               "  --level-seconds S    game seconds before the debug player ends a level (default 3)\n"
-               "  --dt S               seconds per headless frame (default 1/60)\n"
-               "  --seed N             seed of the random numbers\n"
-               "  --prefs FILE         the preference store (default: $DH_PREFS or the user's data folder)\n"
-               "  --scene NAME         the boot scene (default Boot)\n"
-               "  --sdk-log FILE       append every call to an outside SDK to FILE as JSON lines\n"
-               "  --log                turn the framework's log output on\n"
-               "  --mute               no sound (headless, offscreen and screenshot runs are silent anyway)\n"
-               "  --fake-cursor        a hand picture in place of the mouse pointer, for recordings\n"
-               "                       (K and L change the picture, space switches to the pointer)\n"
-               "  --console            open the debug console (F1) from the start\n"
-               "  --view-model FILE    show a glTF model instead (--clip NAME|N, --screenshot, --frames)\n"
-               "  --help               this text\n");
-}
-
-bool ParseNumber(const char* text, double& out) {
-  char* end = nullptr;
-  out = std::strtod(text, &end);
-  return end && *end == '\0' && end != text;
-}
-
-// 0: run; 1: exit with success (help); 2: bad arguments.
-int Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "deephaul: %s needs a value\n", name);
-        return nullptr;
-      }
-      return argv[++i];
-    };
-    double n = 0;
-    if (a == "--help" || a == "-h") {
-      Usage(stdout);
-      return 1;
-    } else if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--autoplay") {
-      o.autoPlay = true;
-      o.autoChosen = true;
-      o.bot = true;
-    } else if (a == "--log") {
-      o.log = true;
-    } else if (a == "--mute") {
-      o.mute = true;
-    } else if (a == "--fake-cursor") {
-      o.fakeCursor = true;
-    } else if (a == "--console") {
-      o.console = true;
-    } else if (a == "--levels" || a == "--frames" || a == "--level-seconds" || a == "--dt" || a == "--seed") {
-      const char* v = value(a.c_str());
-      if (!v) return 2;
-      if (!ParseNumber(v, n) || n < 0) {
-        std::fprintf(stderr, "deephaul: %s takes a number of 0 or more, not '%s'\n", a.c_str(), v);
-        return 2;
-      }
-      if (a == "--levels") o.levels = static_cast<int>(n);
-      if (a == "--frames") o.frames = static_cast<long>(n);
-      if (a == "--level-seconds") o.levelSeconds = static_cast<float>(n);
-      if (a == "--dt") o.dt = n > 0 ? static_cast<float>(n) : o.dt;
-      if (a == "--seed") o.seed = static_cast<long>(n);
-    } else if (a == "--auto") {
-      const char* v = value("--auto");
-      if (!v) return 2;
-      o.autoPlay = std::string(v) != "off";
-      o.autoChosen = true;
-      o.bot = false;
-      if (o.autoPlay && !game::AutoPlay::ParseResult(v, o.result)) {
-        std::fprintf(stderr, "deephaul: --auto takes won, lost, alternate or off, not '%s'\n", v);
-        return 2;
-      }
-    } else if (a == "--prefs") {
-      const char* v = value("--prefs");
-      if (!v) return 2;
-      o.prefs = v;
-    } else if (a == "--screenshot") {
-      const char* v = value("--screenshot");
-      if (!v) return 2;
-      o.screenshot = v;
-    } else if (a == "--sdk-log") {
-      const char* v = value("--sdk-log");
-      if (!v) return 2;
-      o.sdkLog = v;
-    } else if (a == "--scene") {
-      const char* v = value("--scene");
-      if (!v) return 2;
-      o.scene = v;
-    } else {
-      std::fprintf(stderr, "deephaul: unknown option '%s'\n", a.c_str());
-      Usage(stderr);
-      return 2;
-    }
-  }
-  if (!o.autoChosen && !o.headless && o.screenshot.empty()) o.autoPlay = false;
-  return 0;
-}
+// The exit status of an unattended run stopped by the update-required popup
+// (1 is a run that could not start, 2 bad arguments).
+constexpr int ExitUpdateRequired = 3;
 
 // What both modes share: the world with the boot scene, the debug player,
 // one line per ended level, and the level count that ends the run.
@@ -230,6 +103,13 @@ class Session {
     else if (_o.autoPlay) world.CreateGameObject("_AutoPlay")->AddComponent<game::AutoPlay>(_o.result, _o.levelSeconds);
     return true;
   }
+  // An unattended player met the update-required popup: the run stopped
+  // without finishing what it was asked to do.
+  bool StoppedForUpdate() const {
+    if (auto* bot = world.FindObjectOfType<game::BotPlayer>()) return bot->StoppedForUpdate();
+    if (auto* player = world.FindObjectOfType<game::AutoPlay>()) return player->StoppedForUpdate();
+    return false;
+  }
   bool Done(long frame) const {
     return _done || world.QuitRequested() || (_o.frames >= 0 && frame >= _o.frames);
   }
@@ -250,8 +130,9 @@ int RunHeadless(const Options& o) {
   engine::UiSystem::For(session.world).SetDrawingEnabled(false);
   if (!session.Boot()) return 1;
   for (long frame = 0; !session.Done(frame); ++frame) session.world.Frame(o.dt);
+  const bool updateRequired = session.StoppedForUpdate();
   session.world.Quit();
-  return 0;
+  return updateRequired ? ExitUpdateRequired : 0;
 }
 
 int RunWindow(const Options& o) {
@@ -324,16 +205,17 @@ int RunWindow(const Options& o) {
     window.SwapBuffers();
     if (!window.IsOffscreen()) window.WaitForNextFrame();
   }
+  const bool updateRequired = session.StoppedForUpdate();
   world.Quit();
-  return 0;
+  return updateRequired ? ExitUpdateRequired : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (game::ModelViewer::Requested(argc, argv)) return game::ModelViewer::Main(argc, argv);
+  if (engine::ModelViewer::Requested(argc, argv)) return engine::ModelViewer::Main(argc, argv);
   Options o;
-  int parsed = Parse(argc, argv, o);
+  int parsed = deephaul::Parse(argc, argv, o);
   if (parsed == 1) return 0;
   if (parsed == 2) return 2;
 

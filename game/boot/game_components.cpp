@@ -3,6 +3,7 @@
 #include "engine/anim/anim_components.h"
 #include "engine/assets/type_info.h"
 #include "engine/audio/audio.h"
+#include "engine/core/event.h"
 #include "engine/core/world.h"
 #include "engine/path/path_components.h"
 #include "engine/physics/physics_components.h"
@@ -122,6 +123,9 @@ void RegisterGameComponents() {
 }
 
 void ResetGameStatics() {
+  // Every static event of the process, the game's and those below it; the
+  // resets below then set up again what they keep subscribed.
+  engine::StaticEvents::ClearAll();
   engine::Audio::Reset();
   vtx::PlayerStats::ResetForTests();
   vtx::PlayerData::ResetStatsForTests();
@@ -143,38 +147,15 @@ void ResetGameStatics() {
   sdk::TrackingConsent::Instance().Reset();
   sdk::AdvertisingId::Instance().Reset();
   sdk::Ads::Instance().Reset();
-  GameController::InsufficientFundOccured.Clear();
-  GameController::Initialized.Clear();
-  InGameController::GameStarted.Clear();
-  InGameController::GameEnded.Clear();
-  LevelBehaviour::Started.Clear();
-  LevelBehaviour::Completed.Clear();
-  DhLevelBehaviour::LevelCompleted.Clear();
-  ConfettiBehaviour::LaunchBegin.Clear();
-  ConfettiBehaviour::LaunchEnd.Clear();
-  InGamePanel::LevelRestarted.Clear();
-  WireScreens();
-  UpgradeUIController::ShovelPowerButtonClicked.Clear();
-  UpgradeUIController::CartPowerButtonClicked.Clear();
-  UpgradeUIController::IncomeFactorButtonClicked.Clear();
-  UpgradePanelController::ShovelPowerUpgrated.Clear();
-  UpgradePanelController::CartPowerUpgrated.Clear();
-  UpgradePanelController::IncomeFactorUpgrated.Clear();
+  // Plain events still (a run test and a benchmark raise them in their
+  // owners' place), so not in the process's list of static ones.
   UpgradeController::ShovelPowerUpgrated.Clear();
   UpgradeController::CartPowerUpgrated.Clear();
   UpgradeController::IncomeFactorUpgrated.Clear();
   UpgradeController::ShovelCountIncreased.Clear();
   UpgradeController::CartCountIncreased.Clear();
-  InputController::ResetStatics();
-  SplineMovementController::MoveStarted.Clear();
-  SplineMovementController::MoveStopped.Clear();
-  SplineMovementController::GameStarted.Clear();
-  PlayerBehaviour::OnTouchRelease.Clear();
-  PlayerBehaviour::FinishReached.Clear();
   ShovelController::SendItemsToCart.Clear();
-  SoilBallBehaviour::SoilBallTriggered.Clear();
-  ObstacleBehaviour::HighestObstacleChanged.Clear();
-  CreativeController::KeyPressed.Clear();
+  WireScreens();
 }
 
 }  // namespace game

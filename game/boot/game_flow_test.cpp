@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,14 +18,18 @@
 #include "engine/ui/back_button.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/navigation/nav.h"
+#include "framework/navigation/popup_manager.h"
+#include "framework/stats/int_stat.h"
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
 #include "game/boot/game_test_support.h"
 #include "game/debug/auto_play.h"
+#include "game/debug/bot_player.h"
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
+#include "game/screens/common_ui_controller.h"
 #include "game/screens/game_over_panel_params.h"
 #include "game/screens/in_game_panel.h"
 #include "game/tutorial/tap_tutorial.h"
@@ -260,6 +265,92 @@ TEST_F(GameFlowTest, ABootSceneWithoutACrossfadeOrLevelControllerSaysSoOnceAndRu
     for (const auto& e : log.OfType(engine::LogType::Error)) errors.push_back(e.message);
     ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back());
     EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+    world.reset();
+    ResetGameStatics();
+  }
+}
+
+// The bot, which looks for the level every frame, in a boot scene without
+// the in-game controller: the missing piece is reported once, not per frame.
+TEST_F(GameFlowTest, ABootSceneWithoutALevelControllerSaysSoOnceToTheBot) {
+  engine::LogCapture log;
+  world = std::make_unique<engine::World>();
+  world->SetSceneLoader([](engine::World& w, const std::string& name) {
+    bool ok = engine::SceneLoader::Load(w, name);
+    if (auto* controller = w.FindObjectOfType<InGameController>(true)) engine::Object::DestroyImmediate(controller);
+    return ok;
+  });
+  ASSERT_TRUE(world->LoadScene("Boot"));
+  world->CreateGameObject("_Bot")->AddComponent<BotPlayer>();
+  world->RunFrames(600, 1.0f / 60);
+  std::vector<std::string> errors;
+  for (const auto& e : log.OfType(engine::LogType::Error)) errors.push_back(e.message);
+  ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back());
+  EXPECT_NE(errors[0].find("InGameController"), std::string::npos) << errors[0];
+}
+
+// Values at the ends of the int range (the debug options reach them; a
+// damaged store holds anything, past the stats' own bounds): a won level
+// plays through, the level stays at the top instead of wrapping back to 1,
+// and an income factor below 1 pays as 1 rather than taking money away.
+TEST_F(GameFlowTest, NumbersAtTheEndsOfTheirRangesPlayAWonLevelThrough) {
+  constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+  using Keys = vtx::PlayerData::StatKeys;
+  struct Case {
+    const char* what;
+    std::string_view key;
+    int value;
+    int levelAfter;  // after one won level
+  };
+  const Case cases[] = {
+      {"level-top", Keys::PlayerLevel, Max, Max},     {"level-bottom", Keys::PlayerLevel, Min, Min + 1},
+      {"shovel-top", Keys::ShovelPower, Max, 2},      {"shovel-bottom", Keys::ShovelPower, Min, 2},
+      {"cart-top", Keys::CartPower, Max, 2},          {"cart-bottom", Keys::CartPower, Min, 2},
+      {"income", Keys::IncomeFactor, -1000, 2},       {"rank", Keys::LeaderboardPosition, Max, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.reset();
+    ResetGameStatics();
+    engine::PlayerPrefs::Close();
+    ASSERT_TRUE(engine::PlayerPrefs::Open(dir.File(std::string(c.what) + ".sqlite")));
+    vtx::PlayerData::Stats().Replace(c.key, std::make_unique<vtx::IntStat>(Min, Max, c.value));
+    Boot(AutoPlay::Result::Won);
+    PlayLevels(1);
+    ASSERT_EQ(results, std::vector<bool>{true});
+    results.clear();
+    EXPECT_EQ(PlayerLevel(), c.levelAfter);
+    ASSERT_EQ(coins.size(), 1u);
+    EXPECT_GT(coins[0], 0);
+    coins.clear();
+    EXPECT_GT(vtx::PlayerData::Instance().CurrencyAmount(), 0) << "the reward was paid";
+  }
+}
+
+// An update-required answer opens a popup only a person can act on: the
+// unattended players (the bot and the timed debug player) say so in one line
+// and ask the run to quit instead of waiting for ever.
+TEST_F(GameFlowTest, AnUnattendedRunThatMeetsTheUpdatePopupSaysSoOnceAndQuits) {
+  for (bool bot : {true, false}) {
+    SCOPED_TRACE(bot ? "bot" : "timed player");
+    world = std::make_unique<engine::World>();
+    engine::SceneLoader::Install(*world);
+    ASSERT_TRUE(world->LoadScene("Boot"));
+    BotPlayer* botPlayer = bot ? world->CreateGameObject("_Bot")->AddComponent<BotPlayer>() : nullptr;
+    AutoPlay* timed = bot ? nullptr : world->CreateGameObject("_AutoPlay")->AddComponent<AutoPlay>(AutoPlay::Result::Won, 2.0f);
+    Settle();
+    ASSERT_FALSE(world->QuitRequested());
+    engine::LogCapture log;
+    // What the common screens do with HQ's update-required event.
+    VertexNavigation::Nav::Popup()->Register(CommonUiController::UpdateRequiredPopupType,
+                                             VertexNavigation::NavigationType::Stack);
+    world->RunFrames(120, 1.0f / 60);
+    EXPECT_TRUE(world->QuitRequested());
+    EXPECT_TRUE(bot ? botPlayer->StoppedForUpdate() : timed->StoppedForUpdate());
+    std::vector<std::string> errors;
+    for (const auto& e : log.OfType(engine::LogType::Error)) errors.push_back(e.message);
+    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back());
+    EXPECT_NE(errors[0].find("update-required"), std::string::npos) << errors[0];
     world.reset();
     ResetGameStatics();
   }

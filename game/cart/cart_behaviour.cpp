@@ -57,7 +57,7 @@ void CartBehaviour::ShowModel(int level) {
   StackPoints.clear();
   for (std::size_t i = 0; i < _cartObjects.size(); ++i) {
     if (!_cartObjects[i]) continue;
-    bool shown = static_cast<int>(i) == level - 1;
+    bool shown = static_cast<int>(i) + 1 == level;  // level - 1 would wrap at INT_MIN
     _cartObjects[i]->SetActive(shown);
     if (!shown) continue;
     for (engine::Transform* child : _cartObjects[i]->GetTransform()->Children()) StackPoints.emplace_back(child);
@@ -145,7 +145,7 @@ void CartBehaviour::OnHighestObstacleChanged(engine::Transform* t) { _highObject
 // A level made without a picture still ends, as won.
 void CartBehaviour::OnFinishReached() {
   if (auto* picture = EndGameController::Instance()) {
-    picture->PlacePieces(ItemsOnCart);
+    picture->PlacePieces(ItemsOnCart.Live());
     return;
   }
   if (auto* level = GetComponentInParent<DhLevelBehaviour>()) level->LevelComplete(true, 1);

@@ -9,6 +9,7 @@
 #include "engine/core/math.h"
 #include "engine/tween/tween.h"
 #include "game/flow/level_singleton.h"
+#include "game/digging/obstacle_list.h"
 
 namespace engine {
 class GameObject;
@@ -25,7 +26,7 @@ class CartBehaviour : public LevelSingleton<CartBehaviour> {
  public:
   int ValueOfCart = 0;
   std::vector<engine::Ptr<engine::Transform>> StackPoints;
-  std::vector<ObstacleBehaviour*> ItemsOnCart;
+  ObstacleList ItemsOnCart;
 
   // What the label shows for a value: "$40", and nothing for 0.
   static std::string LabelText(int value);

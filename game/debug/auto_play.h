@@ -22,6 +22,8 @@ class AutoPlay : public engine::Behaviour {
   void Update() override;
 
   int LevelsEnded() const { return _levelsEnded; }
+  // The run met the update-required popup and was asked to quit.
+  bool StoppedForUpdate() const { return _claim.UpdateRequired(); }
 
  private:
   bool NextResult();

@@ -56,6 +56,16 @@ PlayerBehaviour* BotPlayer::FindPlayer() {
   return player;
 }
 
+// The controller's Instance reports a missing controller every time it is
+// asked, and the bot asks every frame: a scene without one (the game has said
+// so once already) is looked through quietly instead.
+InGameController* BotPlayer::FindController() {
+  if (_controller) return _controller.Get();
+  if (!GetGameObject()->GetWorld()->FindObjectOfType<InGameController>()) return nullptr;
+  _controller = InGameController::Instance();
+  return _controller.Get();
+}
+
 // Every obstacle the level was built with (none is made later), gathered
 // when the level is first seen.
 const std::vector<engine::Ptr<ObstacleBehaviour>>& BotPlayer::ObstaclesOf(DhLevelBehaviour* level) {
@@ -71,7 +81,7 @@ const std::vector<engine::Ptr<ObstacleBehaviour>>& BotPlayer::ObstaclesOf(DhLeve
 void BotPlayer::Update() {
   float now = engine::Time::GetTime();
   _claim.Update(*GetGameObject()->GetWorld(), now);
-  auto* controller = InGameController::Instance();
+  auto* controller = FindController();
   auto* level = controller ? dynamic_cast<DhLevelBehaviour*>(controller->CurrentLevel()) : nullptr;
   auto* player = FindPlayer();
   if (!level || level->IsCompleted() || !player || player->Finished()) {

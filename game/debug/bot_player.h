@@ -11,6 +11,7 @@
 namespace game {
 
 class DhLevelBehaviour;
+class InGameController;
 class ObstacleBehaviour;
 class PlayerBehaviour;
 
@@ -21,17 +22,21 @@ class BotPlayer : public engine::Behaviour {
   void Update() override;
 
   bool Pressed() const { return _pressed; }
+  // The run met the update-required popup and was asked to quit.
+  bool StoppedForUpdate() const { return _claim.UpdateRequired(); }
 
  private:
   void Press();
   void Release();
 
   PlayerBehaviour* FindPlayer();
+  InGameController* FindController();
   const std::vector<engine::Ptr<ObstacleBehaviour>>& ObstaclesOf(DhLevelBehaviour* level);
 
   // Found once and kept while they last: a walk over the world's objects
   // every frame would cost more than the rest of the bot's frame.
   engine::Ptr<PlayerBehaviour> _player;
+  engine::Ptr<InGameController> _controller;
   engine::Ptr<DhLevelBehaviour> _obstaclesOf;
   std::vector<engine::Ptr<ObstacleBehaviour>> _obstacles;
   bool _pressed = false;

@@ -48,7 +48,9 @@ class CreativeController : public engine::Behaviour {
  public:
   // A key pressed on the desktop, by its character (the window's keys that
   // the debug console did not take).
-  static inline engine::Event<char> KeyPressed;
+  static inline engine::StaticEvent<CreativeController, char> KeyPressed;
+  // What the window's key feed calls for such a key: raises KeyPressed.
+  static void PressKey(char key) { KeyPressed.Raise(key); }
 
   static void UpdateIndex(int& index, int listCount);
   void SetBuildings(const CreativePreset& preset);

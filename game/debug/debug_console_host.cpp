@@ -62,7 +62,7 @@ bool DebugConsoleHost::HandleEvent(const void* raw) {
   if (_console && _console->HandleEvent(raw)) return true;
   const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
   if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym >= 32 && e.key.keysym.sym < 127)
-    CreativeController::KeyPressed.Raise(static_cast<char>(e.key.keysym.sym));
+    CreativeController::PressKey(static_cast<char>(e.key.keysym.sym));
   return false;
 }
 

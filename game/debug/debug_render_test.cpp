@@ -158,7 +158,7 @@ TEST_F(DebugRenderTest, EachCreativePresetOfTheLevelChangesWhatTheCameraSees) {
   EXPECT_TRUE(green(ownSide)) << "the level's meadow " << Str(ownSide);
   int seen = 0;
   for (std::size_t k = 0; k < creative->Presets().size(); ++k) {
-    CreativeController::KeyPressed.Raise('c');
+    CreativeController::PressKey('c');
     const CreativePreset& p = creative->Presets()[k];
     SCOPED_TRACE(p._name);
     std::string shot = "creative_" + p._name;

@@ -262,9 +262,9 @@ TEST_F(CreativeTest, EveryLevelCyclesThroughItsPresetsOnTheKeyAndEachSetsSkySeaB
     int withSea = 0, withBuildings = 0;
     std::set<const engine::Material*> skies;
     for (std::size_t k = 0; k < presets.size(); ++k) {
-      CreativeController::KeyPressed.Raise('x');
+      CreativeController::PressKey('x');
       EXPECT_EQ(creative->PresetIndex(), static_cast<int>(k) - 1) << "another key changes nothing";
-      CreativeController::KeyPressed.Raise('C');
+      CreativeController::PressKey('C');
       ASSERT_EQ(creative->PresetIndex(), static_cast<int>(k));
       const CreativePreset& p = presets[k];
       SCOPED_TRACE(p._name);
@@ -292,7 +292,7 @@ TEST_F(CreativeTest, EveryLevelCyclesThroughItsPresetsOnTheKeyAndEachSetsSkySeaB
     EXPECT_GE(withSea, 2);
     EXPECT_GE(withBuildings, 2);
     EXPECT_EQ(skies.size(), presets.size()) << "a sky of its own for each";
-    CreativeController::KeyPressed.Raise('c');
+    CreativeController::PressKey('c');
     EXPECT_EQ(creative->PresetIndex(), 0) << "after the last, the first";
     world.reset();
   }

@@ -24,7 +24,7 @@ class DhDebugOptions : public engine::DebugOptionsContainer, public engine::INot
   // Registers Current() with the console; called as the console starts.
   static void OnStartup();
 
-  engine::Event<DhDebugOptions*, const std::string&> PropertyChanged;
+  engine::OwnedEvent<DhDebugOptions, DhDebugOptions*, const std::string&> PropertyChanged;
 
   std::string ItemName() const;
   std::string BuildNumber() const;

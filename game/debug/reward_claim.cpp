@@ -5,7 +5,10 @@
 #include "engine/ui/button.h"
 #include "engine/ui/pointer_input.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/core/debug.h"
 #include "framework/navigation/panel_manager.h"
+#include "framework/navigation/popup_manager.h"
+#include "game/screens/common_ui_controller.h"
 #include "game/screens/game_over_panel.h"
 #include "game/screens/game_over_panel_params.h"
 
@@ -18,6 +21,16 @@ constexpr int kClaimFinger = 1;
 }  // namespace
 
 void RewardClaim::Update(engine::World& world, float now) {
+  if (_updateRequired) return;
+  auto* popups = world.FindObjectOfType<VertexNavigation::PopupManager>();
+  if (popups && popups->CompareActiveContentType(CommonUiController::UpdateRequiredPopupType)) {
+    _updateRequired = true;
+    engine::Debug::LogError(
+        "The server requires a newer version of the game (the update-required popup is open): an unattended run "
+        "cannot go on and stops.");
+    world.RequestQuit();
+    return;
+  }
   auto* manager = world.FindObjectOfType<VertexNavigation::PanelManager>();
   auto params = manager ? std::dynamic_pointer_cast<GameOverPanelParams>(manager->ActiveParams()) : nullptr;
   auto* panel = manager ? dynamic_cast<GameOverPanel*>(manager->ActiveView()) : nullptr;

@@ -46,7 +46,7 @@ class ObstacleBehaviour : public engine::Behaviour {
     float T = 0;
   };
 
-  static inline engine::Event<engine::Transform*> HighestObstacleChanged;
+  static inline engine::StaticEvent<ObstacleBehaviour, engine::Transform*> HighestObstacleChanged;
 
   bool isFailObject = false;
   bool isOnBall = false;

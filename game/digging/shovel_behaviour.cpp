@@ -1,5 +1,7 @@
 #include "game/digging/shovel_behaviour.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -14,6 +16,7 @@
 #include "game/digging/fragments.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_controller.h"
+#include "game/economy/saturated_int.h"
 #include "game/economy/upgrade_controller.h"
 #include "game/flow/level_behaviour.h"
 #include "game/player/player_behaviour.h"
@@ -46,9 +49,9 @@ void ShovelBehaviour::OnDisable() {
 }
 
 void ShovelBehaviour::ShowModel(int level) {
-  if (auto* shovel = ShovelController::Instance()) shovel->MaxItemCount = level * 3;
+  if (auto* shovel = ShovelController::Instance()) shovel->MaxItemCount = std::max(0, SaturatedInt(std::int64_t{level} * 3));
   for (std::size_t i = 0; i < shovelObjects.size(); ++i)
-    if (shovelObjects[i]) shovelObjects[i]->SetActive(static_cast<int>(i) == level - 1);
+    if (shovelObjects[i]) shovelObjects[i]->SetActive(static_cast<int>(i) + 1 == level);
 }
 
 void ShovelBehaviour::OnShovelPowerUpgrated(int level) { ShowModel(level); }

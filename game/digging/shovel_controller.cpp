@@ -44,7 +44,7 @@ void ShovelController::OnTouchRelease() {
   RigState next = RigState::Idle;
   if (!ItemsOnBall.empty()) {
     engine::Audio::Play("throw");
-    SendItemsToCart.Raise(ItemsOnBall);
+    SendItemsToCart.Raise(ItemsOnBall.Live());
     ItemsOnBall.clear();
     next = RigState::Throw;
   }

@@ -8,6 +8,7 @@
 #include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "game/flow/level_singleton.h"
+#include "game/digging/obstacle_list.h"
 
 namespace engine {
 class Transform;
@@ -23,7 +24,7 @@ class ShovelController : public LevelSingleton<ShovelController> {
   // Listeners read the list during the call; it is emptied right after.
   static inline engine::Event<const std::vector<ObstacleBehaviour*>&> SendItemsToCart;
 
-  std::vector<ObstacleBehaviour*> ItemsOnBall;
+  ObstacleList ItemsOnBall;
   int MaxItemCount = 3;
   engine::Vector3 HighestObstaclePosition;
   engine::Ptr<engine::Transform> ShovelParent;

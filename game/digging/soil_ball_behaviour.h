@@ -7,6 +7,7 @@
 #include "engine/assets/type_info.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/event.h"
+#include "game/digging/obstacle_list.h"
 
 namespace engine {
 class GameObject;
@@ -22,12 +23,12 @@ class ShovelController;
 
 class SoilBallBehaviour : public engine::Behaviour {
  public:
-  static inline engine::Event<SoilBallBehaviour*, engine::Transform*> SoilBallTriggered;
+  static inline engine::StaticEvent<SoilBallBehaviour, SoilBallBehaviour*, engine::Transform*> SoilBallTriggered;
 
   engine::Ptr<engine::Transform> BallModel;
   engine::Ptr<engine::Transform> MainParent;
   engine::Ptr<engine::Transform> AttachPoints;  // the attachment points, scaled with the ball
-  std::vector<ObstacleBehaviour*> Obstacles;
+  ObstacleList Obstacles;
 
   bool IsActive() const { return _isActive; }
   // The next attachment point in turn: the first, which then moves to the back.

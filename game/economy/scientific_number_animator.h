@@ -40,7 +40,7 @@ class ScientificNumberAnimator {
   // (it ends with the animator or its label).
   void Dispose();
 
-  engine::Event<>& UpdateComplete() { return _updateComplete; }
+  engine::OwnedEvent<ScientificNumberAnimator>& UpdateComplete() { return _updateComplete; }
   const ScientificFloatFormatter& Formatter() const { return _formatter; }
 
  private:
@@ -54,7 +54,7 @@ class ScientificNumberAnimator {
   ScientificFloatFormatter _formatter;
   ScientificFloat _value;
   engine::RoutineHandle _updateRoutine;
-  engine::Event<> _updateComplete;
+  engine::OwnedEvent<ScientificNumberAnimator> _updateComplete;
 };
 
 }  // namespace game

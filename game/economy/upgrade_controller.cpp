@@ -1,7 +1,11 @@
 #include "game/economy/upgrade_controller.h"
 
+#include <cstdint>
+
 #include "engine/assets/type_info.h"
 #include "framework/stats/player_data.h"
+#include "game/economy/income_factor.h"
+#include "game/economy/saturated_int.h"
 #include "game/economy/upgrade_panel_controller.h"
 
 namespace game {
@@ -12,7 +16,7 @@ void UpgradeController::Awake() {
   auto& data = vtx::PlayerData::Instance();
   _shovelPower = data.ShovelPower();
   _cartPower = data.CartPower();
-  _incomeFactor = data.IncomeFactor();
+  _incomeFactor = IncomeFactorInUse();
   _shovelUpgradeCount = data.ShovelUpgradeCount();
   _cartUpgradeCount = data.CartUpgradeCount();
 }
@@ -33,7 +37,7 @@ void UpgradeController::UpgradeShovelPower() {
   auto& data = vtx::PlayerData::Instance();
   _shovelUpgradeCount += 1;
   if (_shovelUpgradeCount > 2) {
-    _shovelPower += 1;
+    _shovelPower = SaturatedInt(std::int64_t{_shovelPower} + 1);
     data.SetShovelPower(_shovelPower);
     ShovelPowerUpgrated.Raise(_shovelPower);
     _shovelUpgradeCount = 0;
@@ -46,7 +50,7 @@ void UpgradeController::UpgradeCartPower() {
   auto& data = vtx::PlayerData::Instance();
   _cartUpgradeCount += 1;
   if (_cartUpgradeCount > 2) {
-    _cartPower += 1;
+    _cartPower = SaturatedInt(std::int64_t{_cartPower} + 1);
     data.SetCartPower(_cartPower);
     CartPowerUpgrated.Raise(_cartPower);
     _cartUpgradeCount = 0;
@@ -56,7 +60,7 @@ void UpgradeController::UpgradeCartPower() {
 }
 
 void UpgradeController::UpgradeIncomeFactor() {
-  _incomeFactor += 1;
+  _incomeFactor = SaturatedInt(std::int64_t{_incomeFactor} + 1);
   vtx::PlayerData::Instance().SetIncomeFactor(_incomeFactor);
   IncomeFactorUpgrated.Raise(_incomeFactor);
 }

@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "framework/stats/player_data.h"
+#include "game/economy/income_factor.h"
 #include "game/economy/kilo_format_helper.h"
 #include "game/economy/upgrade_ui_controller.h"
 
@@ -57,16 +58,16 @@ void UpgradePanelController::OnDisable() {
 
 std::int64_t UpgradePanelController::ShovelPrice() const {
   const auto& data = vtx::PlayerData::Instance();
-  return std::int64_t{_moneyMultiply} * (data.ShovelUpgradeCount() + data.ShovelPower() * 3 - 2);
+  return std::int64_t{_moneyMultiply} * (std::int64_t{data.ShovelUpgradeCount()} + std::int64_t{data.ShovelPower()} * 3 - 2);
 }
 
 std::int64_t UpgradePanelController::CartPrice() const {
   const auto& data = vtx::PlayerData::Instance();
-  return std::int64_t{_moneyMultiply} * (data.CartUpgradeCount() + data.CartPower() * 3 - 2);
+  return std::int64_t{_moneyMultiply} * (std::int64_t{data.CartUpgradeCount()} + std::int64_t{data.CartPower()} * 3 - 2);
 }
 
 std::int64_t UpgradePanelController::IncomePrice() const {
-  return std::int64_t{_moneyMultiply} * vtx::PlayerData::Instance().IncomeFactor();
+  return std::int64_t{_moneyMultiply} * IncomeFactorInUse();
 }
 
 void UpgradePanelController::UpgradeShovelPower() {
@@ -87,7 +88,9 @@ void UpgradePanelController::UpgradeIncomeFactor() {
 bool UpgradePanelController::TryPay(std::int64_t price, engine::Button* button) {
   auto& data = vtx::PlayerData::Instance();
   const std::int64_t balance = data.CurrencyAmount();
-  if (price >= balance) {
+  // A price below nothing (a stored power or factor out of its range) would
+  // pay the player for the upgrade: refused like one that is too dear.
+  if (price < 0 || price >= balance) {
     Bump(button);
     return false;
   }

@@ -24,9 +24,9 @@ class UpgradePanelController : public engine::Behaviour {
   static void Reflect(engine::TypeInfo<UpgradePanelController>& type);
 
   // A purchase was paid.
-  static inline engine::Event<> ShovelPowerUpgrated;
-  static inline engine::Event<> CartPowerUpgrated;
-  static inline engine::Event<> IncomeFactorUpgrated;
+  static inline engine::StaticEvent<UpgradePanelController> ShovelPowerUpgrated;
+  static inline engine::StaticEvent<UpgradePanelController> CartPowerUpgrated;
+  static inline engine::StaticEvent<UpgradePanelController> IncomeFactorUpgrated;
 
   // Stores the buttons (for the refusal bump), then refreshes the labels.
   void Initialize(engine::Button* shovelPower, engine::Button* incomeFactor, engine::Button* cartPower);

@@ -3,6 +3,9 @@
 // the buttons, as a player's would.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -232,9 +235,57 @@ TEST_F(UpgradeTest, TheAreaHidesOnOpeningOnlyWhenNothingIsAffordable) {
 TEST_F(UpgradeTest, ADisabledAreaHearsNoClicks) {
   Build(1'000'000, 1, 0, 1, 0, 1);
   root->SetActive(false);
-  UpgradeUIController::IncomeFactorButtonClicked.Raise();
-  EXPECT_EQ(Money(), 1'000'000);
-  EXPECT_TRUE(incomeLevelsRaised.empty());
+  // A click accepted by another area, which is enabled, reaches every
+  // listener of the click events: only that area pays and raises the level.
+  engine::GameObject* other = engine::Resources::InstantiateJson(AreaTree(), "upgrades.json", nullptr, &world);
+  ASSERT_NE(other, nullptr);
+  other->GetTransform()->Find("income")->GetGameObject()->GetComponent<engine::Button>()->Press();
+  EXPECT_EQ(Money(), 1'000'000 - 5000);
+  EXPECT_EQ(incomeLevelsRaised, std::vector<int>{2});
+}
+
+// Values a damaged store or the debug options can leave, past the stat
+// bounds: prices are worked out in 64 bits, a factor below 1 counts as 1, a
+// price below nothing is refused, and the levels stop at the top of the range.
+TEST_F(UpgradeTest, PricesAndLevelsAtTheEndsOfTheIntRange) {
+  constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+  struct Case {
+    const char* what;
+    int shovelPower, cartPower, income;
+    std::int64_t shovelPrice, cartPrice, incomePrice;
+    const char* button;
+    int moneyAfter;     // from 1,000,000
+    int incomeAfter;
+  };
+  const Case cases[] = {
+      {"powers at the top", Max, Max, 1, 5000 * (3 * std::int64_t{Max} - 2), 5000 * (3 * std::int64_t{Max} - 2), 5000,
+       "shovel", 1'000'000, 1},
+      {"income at the top", 1, 1, Max, 5000, 5000, 5000 * std::int64_t{Max}, "income", 1'000'000, Max},
+      {"income far below 1", 1, 1, -1000, 5000, 5000, 5000, "income", 995'000, 2},
+      {"powers at the bottom", Min, Min, 1, 5000 * (3 * std::int64_t{Min} - 2), 5000 * (3 * std::int64_t{Min} - 2), 5000,
+       "cart", 1'000'000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& stats = vtx::PlayerData::Stats();
+    using Keys = vtx::PlayerData::StatKeys;
+    stats.Replace(Keys::ShovelPower, std::make_unique<vtx::IntStat>(Min, Max, c.shovelPower));
+    stats.Replace(Keys::CartPower, std::make_unique<vtx::IntStat>(Min, Max, c.cartPower));
+    stats.Replace(Keys::IncomeFactor, std::make_unique<vtx::IntStat>(Min, Max, c.income));
+    stats.Replace(Keys::CurrencyAmount, std::make_unique<vtx::IntStat>(0, Max, 1'000'000));
+    root = engine::Resources::InstantiateJson(AreaTree(), "upgrades.json", nullptr, &world);
+    ASSERT_NE(root, nullptr);
+    panel = root->GetComponent<UpgradePanelController>();
+    EXPECT_EQ(panel->ShovelPrice(), c.shovelPrice);
+    EXPECT_EQ(panel->CartPrice(), c.cartPrice);
+    EXPECT_EQ(panel->IncomePrice(), c.incomePrice);
+    root->SetActive(true);
+    ButtonOf(c.button)->Press();
+    EXPECT_EQ(Money(), c.moneyAfter);
+    EXPECT_EQ(vtx::PlayerData::Instance().IncomeFactor(), c.incomeAfter);
+    engine::Object::DestroyImmediate(root);
+    root = nullptr;
+  }
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ class UpgradeUIController : public engine::Behaviour {
   static void Reflect(engine::TypeInfo<UpgradeUIController>& type);
 
   // A click was accepted.
-  static inline engine::Event<> ShovelPowerButtonClicked;
-  static inline engine::Event<> IncomeFactorButtonClicked;
-  static inline engine::Event<> CartPowerButtonClicked;
+  static inline engine::StaticEvent<UpgradeUIController> ShovelPowerButtonClicked;
+  static inline engine::StaticEvent<UpgradeUIController> IncomeFactorButtonClicked;
+  static inline engine::StaticEvent<UpgradeUIController> CartPowerButtonClicked;
 
   void OnShovelPowerClicked();
   void OnCartPowerClicked();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/type_info.h"
 #include "engine/core/debug.h"
@@ -23,6 +24,7 @@
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/vtx_log.h"
 #include "game/finish/end_game_controller.h"
+#include "game/digging/obstacle_list.h"
 #include "game/flow/level_behaviour.h"
 
 namespace game {
@@ -45,7 +47,7 @@ class EndGameTest : public ::testing::Test {
     DhLevelBehaviour::LevelCompleted.Add([this](bool won) { results.push_back(won); });
   }
   void TearDown() override {
-    DhLevelBehaviour::LevelCompleted.Clear();
+    engine::StaticEvents::ClearAll();
     vtx::CoroutineController::Reset();
     vtx::VtxLog::IsDebugModeOn = false;
     engine::PlayerPrefs::Close();
@@ -183,6 +185,30 @@ TEST_F(EndGameTest, AnEmptyCartWinsTheLevelAtOnce) {
   controller->PlacePieces({});
   EXPECT_EQ(results, std::vector<bool>{true});
   EXPECT_EQ(Stored(), "<none>") << "nothing painted, nothing stored";
+}
+
+// The cart's items as the finish gets them: an item destroyed since it
+// landed (its level unloaded, a fragment that broke off) reads as gone, not as
+// an address that no longer holds an item, and is left out of the placing.
+TEST_F(EndGameTest, ACartItemDestroyedSinceItLandedIsLeftOut) {
+  BuildLevel(3);
+  ObstacleList cart;
+  ObstacleBehaviour* gold = CartItem(ItemType::Gold);
+  ObstacleBehaviour* lost = CartItem(ItemType::Diamond);
+  ObstacleBehaviour* diamond = CartItem(ItemType::Diamond);
+  for (ObstacleBehaviour* item : {gold, lost, diamond}) cart.push_back(item);
+  engine::Object::DestroyImmediate(lost->GetGameObject());
+  EXPECT_EQ(cart.size(), 3u);
+  EXPECT_EQ(cart[1], nullptr);
+  std::vector<ObstacleBehaviour*> seen(cart.begin(), cart.end());
+  EXPECT_EQ(seen, (std::vector<ObstacleBehaviour*>{gold, nullptr, diamond}));
+  EXPECT_EQ(cart.Live(), (std::vector<ObstacleBehaviour*>{gold, diamond}));
+  controller->PlacePieces(cart.Live());
+  FramesUntil([&] { return !results.empty(); }, 600);
+  EXPECT_EQ(results, std::vector<bool>{true});
+  EXPECT_EQ(ColourOf(0), EndGameController::Yellow);
+  EXPECT_EQ(ColourOf(1), EndGameController::Cyan) << "the diamond after the gold, none for the lost one";
+  EXPECT_NE(ColourOf(2), EndGameController::Cyan);
 }
 
 // A damaged picture is read as far as it goes, with one warning.

@@ -22,8 +22,8 @@ class ConfettiBehaviour : public engine::Behaviour {
     static void Reflect(engine::TypeInfo<ConfettiBatch>& type);
   };
 
-  static inline engine::Event<> LaunchBegin;
-  static inline engine::Event<> LaunchEnd;
+  static inline engine::StaticEvent<ConfettiBehaviour> LaunchBegin;
+  static inline engine::StaticEvent<ConfettiBehaviour> LaunchEnd;
   static bool SceneHasConfetti() { return LaunchBegin.HasListeners(); }
   // Every enabled confetti component restarts its sequence.
   static void Launch() { LaunchBegin.Raise(); }

@@ -14,22 +14,29 @@ void CrossfadeBehaviour::Reflect(engine::TypeInfo<CrossfadeBehaviour>& type) {
 }
 
 CrossfadeBehaviour* CrossfadeBehaviour::Instance() {
-  if (!_instance) {
+  engine::World* world = engine::World::Current();
+  if (!world) {
+    engine::Debug::LogError("CrossfadeBehaviour: there is no crossfade in the scene.");
+    return nullptr;
+  }
+  engine::Ptr<CrossfadeBehaviour>& instance = world->Get<Slot>().instance;
+  if (!instance) {
     // The flow may ask before the crossfade has woken; its object may already
     // be hidden.
-    if (auto* world = engine::World::Current()) _instance = world->FindObjectOfType<CrossfadeBehaviour>(true);
-    if (!_instance) engine::Debug::LogError("CrossfadeBehaviour: there is no crossfade in the scene.");
+    instance = world->FindObjectOfType<CrossfadeBehaviour>(true);
+    if (!instance) engine::Debug::LogError("CrossfadeBehaviour: there is no crossfade in the scene.");
   }
-  return _instance.Get();
+  return instance.Get();
 }
 
 void CrossfadeBehaviour::Awake() {
   if (!_triggered) GetGameObject()->SetActive(false);
-  if (_instance && _instance.Get() != this) {
+  engine::Ptr<CrossfadeBehaviour>& instance = GetGameObject()->GetWorld()->Get<Slot>().instance;
+  if (instance && instance.Get() != this) {
     engine::Object::Destroy(GetGameObject());
     return;
   }
-  _instance = this;
+  instance = this;
 }
 
 engine::Image* CrossfadeBehaviour::Image() {

@@ -17,7 +17,8 @@ namespace game {
 
 class CrossfadeBehaviour : public engine::Behaviour {
  public:
-  // The one live crossfade (found in the scene if it has not woken yet).
+  // The current world's one live crossfade (found in its scene if it has not
+  // woken yet). Each world keeps its own: two never share one.
   static CrossfadeBehaviour* Instance();
 
   float CrossfadeIn = 0.3f;   // seconds to cover the screen
@@ -36,7 +37,10 @@ class CrossfadeBehaviour : public engine::Behaviour {
   engine::Image* Image();
   void KillFade();
 
-  static inline engine::Ptr<CrossfadeBehaviour> _instance;
+  // The world's slot for its crossfade.
+  struct Slot {
+    engine::Ptr<CrossfadeBehaviour> instance;
+  };
   engine::Ptr<engine::Image> _image;
   bool _imageRead = false;
   engine::Color _openColor;

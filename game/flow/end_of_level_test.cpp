@@ -2,9 +2,11 @@
 // manual clock with the real tween manager and particle systems.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
 #include "engine/render/particle_system.h"
@@ -46,6 +48,26 @@ class CrossfadeTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// A second world (a test beside its fixture, a viewer beside the game) has a
+// crossfade of its own: it is not taken for a copy of the first world's and
+// destroyed, and each world's Instance is its own.
+TEST_F(CrossfadeTest, EachWorldKeepsItsOwnCrossfade) {
+  std::optional<engine::World::CurrentScope> first(world);
+  world.RunFrames(2);
+  engine::World other;
+  engine::GameObject* otherGo = other.CreateGameObject("Crossfade");
+  otherGo->AddComponent<engine::Image>();
+  auto* otherFade = otherGo->AddComponent<CrossfadeBehaviour>();
+  other.RunFrames(2);
+  world.RunFrames(2);
+  EXPECT_FALSE(otherGo->IsPendingDestroy());
+  EXPECT_FALSE(go->IsPendingDestroy());
+  EXPECT_EQ(CrossfadeBehaviour::Instance(), fade);
+  first.reset();
+  engine::World::CurrentScope scope(other);
+  EXPECT_EQ(CrossfadeBehaviour::Instance(), otherFade);
+}
 
 TEST_F(CrossfadeTest, CoversAndUncoversOnRealTime) {
   EXPECT_FALSE(go->ActiveSelf()) << "hidden until a transition begins";
@@ -121,7 +143,6 @@ TEST(ConfettiTest, BatchesPlayAfterTheirDelaysThenLaunchEnds) {
 
   confetti->SetEnabled(false);
   EXPECT_FALSE(ConfettiBehaviour::SceneHasConfetti());
-  ConfettiBehaviour::LaunchBegin.Clear();
-  ConfettiBehaviour::LaunchEnd.Clear();
+  engine::StaticEvents::ClearAll();
   engine::Debug::SetConsoleOutput(true);
 }

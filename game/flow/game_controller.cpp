@@ -1,5 +1,6 @@
 #include "game/flow/game_controller.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/screen.h"
@@ -10,6 +11,7 @@
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
 #include "game/flow/crossfade_behaviour.h"
+#include "game/economy/saturated_int.h"
 #include "game/flow/in_game_controller.h"
 #include "game/screens/game_content_types.h"
 #include "game/screens/in_game_panel.h"
@@ -81,7 +83,9 @@ void GameController::OnGameEnded(bool success) {
     vtx::PlayerData::Instance().SetFirstLevelCompleted(true);
   }
   vtx::VtxHq::PlayerProgress().StopProgress(success ? 1 : 0);
-  if (success) vtx::PlayerData::Instance().SetPlayerLevel(vtx::PlayerData::Instance().PlayerLevel() + 1);
+  // At the top of the range the level stays there: a wrapped level would be
+  // clamped back to 1 by the stat store.
+  if (success) vtx::PlayerData::Instance().SetPlayerLevel(SaturatedInt(std::int64_t{vtx::PlayerData::Instance().PlayerLevel()} + 1));
   if (auto* inGame = InGameController::Instance()) inGame->Dispose();
   if (auto* panel = VertexNavigation::Nav::Panel()) panel->Close();
   LoadMiniGame();

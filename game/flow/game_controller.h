@@ -12,8 +12,8 @@ namespace game {
 
 class GameController : public vtx::SingletonBehaviour<GameController> {
  public:
-  static inline engine::Event<> InsufficientFundOccured;
-  static inline engine::Event<bool> Initialized;
+  static inline engine::StaticEvent<GameController> InsufficientFundOccured;
+  static inline engine::StaticEvent<GameController, bool> Initialized;
 
   bool IsInitialized() const { return _initialized.IsReady(); }
   void SetIsInitialized(bool value);

@@ -1,5 +1,7 @@
 #include "game/flow/in_game_controller.h"
 
+#include <cstdint>
+
 #include "engine/assets/resources.h"
 #include "engine/core/debug.h"
 #include "engine/core/random.h"
@@ -20,10 +22,11 @@ void InGameController::Reflect(engine::TypeInfo<InGameController>& type) {
 std::string InGameController::GetLevelToLoad(int playerLevel) const {
   if (_levelList.empty()) return {};
   // PlayerLevel is at least 1; a negative remainder would only come from a
-  // broken store, and still picks a level of the list.
-  int count = static_cast<int>(_levelList.size());
-  int index = ((playerLevel - 1) % count + count) % count;
-  return "Levels/Level_" + _levelList[static_cast<size_t>(index)];
+  // broken store, and still picks a level of the list (in 64 bits, so that
+  // the lowest int does not wrap).
+  const std::int64_t count = static_cast<std::int64_t>(_levelList.size());
+  const auto index = static_cast<std::size_t>(((std::int64_t{playerLevel} - 1) % count + count) % count);
+  return "Levels/Level_" + _levelList[index];
 }
 
 void InGameController::Initialize(std::function<void()> callback) {

@@ -14,8 +14,8 @@ namespace game {
 
 class InGameController : public vtx::SingletonBehaviour<InGameController> {
  public:
-  static inline engine::Event<> GameStarted;
-  static inline engine::Event<bool> GameEnded;
+  static inline engine::StaticEvent<InGameController> GameStarted;
+  static inline engine::StaticEvent<InGameController, bool> GameEnded;
 
   // Builds, starts and announces the level for the current player level;
   // the callback runs once the level has started.

@@ -16,8 +16,8 @@ namespace game {
 
 class LevelBehaviour : public engine::Behaviour {
  public:
-  static inline engine::Event<> Started;
-  static inline engine::Event<bool> Completed;
+  static inline engine::StaticEvent<LevelBehaviour> Started;
+  static inline engine::StaticEvent<LevelBehaviour, bool> Completed;
 
   virtual void Initialize(std::function<void()> onInitialized);
   void Dispose() {}
@@ -34,7 +34,7 @@ class LevelBehaviour : public engine::Behaviour {
 
 class DhLevelBehaviour : public LevelBehaviour {
  public:
-  static inline engine::Event<bool> LevelCompleted;
+  static inline engine::StaticEvent<DhLevelBehaviour, bool> LevelCompleted;
 
   void Initialize(std::function<void()> onInitialized) override;
   // Ends the level; only the first call of an attempt counts.

@@ -14,18 +14,6 @@ void InputController::Reflect(engine::TypeInfo<InputController>& type) {
   type.Field("_multiTouchEnabled", &InputController::_multiTouchEnabled);
 }
 
-void InputController::ResetStatics() {
-  IsPressed = false;
-  Pressed.Clear();
-  PointerDown.Clear();
-  PointerUp.Clear();
-  DragBegin.Clear();
-  Dragging.Clear();
-  ScaledDragging.Clear();
-  DragInProgress.Clear();
-  DragEnd.Clear();
-}
-
 void InputController::OnAwake() { engine::Input::SetMultiTouchEnabled(_multiTouchEnabled); }
 
 void InputController::Start() {
@@ -45,7 +33,7 @@ void InputController::SetCatcherVisible(bool visible) {
 
 void InputController::OnPointerDown(engine::PointerEventData& e) {
   if (_active) PointerDown.Raise(e.PressPosition());
-  IsPressed = true;
+  _isPressed = true;
   Pressed.Raise(true);
 }
 
@@ -53,7 +41,7 @@ void InputController::OnPointerUp(engine::PointerEventData&) {
   if (_active) PointerUp.Raise();
   if (vtx::CoroutineController::IsCoroutineRunning(WaitJoystickCoroutineKey))
     vtx::CoroutineController::StopCoroutine(WaitJoystickCoroutineKey);
-  IsPressed = false;
+  _isPressed = false;
   Pressed.Raise(false);
   _cachedEvent.reset();
 }
@@ -133,7 +121,7 @@ void InputController::Toggle(bool on) {
   _joystickEnabled = false;
   _active = on;
   SetCatcherVisible(on);
-  if (on && IsPressed) {
+  if (on && _isPressed) {
     engine::EventSystem* system = engine::EventSystem::CurrentIn(*GetGameObject()->GetWorld());
     if (_lastBeginEvent) {
       // The drag goes on from where the finger is now, not from where it was
@@ -153,7 +141,7 @@ void InputController::Toggle(bool on) {
 }
 
 void InputController::Reset() {
-  IsPressed = false;
+  _isPressed = false;
   Pressed.Raise(false);
   Toggle(false);
 }

@@ -31,15 +31,14 @@ class InputController : public vtx::SingletonBehaviour<InputController>,
                         public engine::IDragHandler,
                         public engine::IEndDragHandler {
  public:
-  static inline bool IsPressed = false;
-  static inline engine::Event<bool> Pressed;
-  static inline engine::Event<engine::Vector2> PointerDown;
-  static inline engine::Event<> PointerUp;
-  static inline engine::Event<engine::Vector3> DragBegin;
-  static inline engine::Event<engine::Vector2, engine::Vector2> Dragging;
-  static inline engine::Event<engine::Vector3> ScaledDragging;
-  static inline engine::Event<engine::Vector3, engine::Vector3> DragInProgress;
-  static inline engine::Event<engine::PointerEventData&> DragEnd;
+  static inline engine::StaticEvent<InputController, bool> Pressed;
+  static inline engine::StaticEvent<InputController, engine::Vector2> PointerDown;
+  static inline engine::StaticEvent<InputController> PointerUp;
+  static inline engine::StaticEvent<InputController, engine::Vector3> DragBegin;
+  static inline engine::StaticEvent<InputController, engine::Vector2, engine::Vector2> Dragging;
+  static inline engine::StaticEvent<InputController, engine::Vector3> ScaledDragging;
+  static inline engine::StaticEvent<InputController, engine::Vector3, engine::Vector3> DragInProgress;
+  static inline engine::StaticEvent<InputController, engine::PointerEventData&> DragEnd;
 
   static constexpr const char* WaitJoystickCoroutineKey = "WaitForJoystick";
 
@@ -48,6 +47,9 @@ class InputController : public vtx::SingletonBehaviour<InputController>,
   void Toggle(bool on);
   void Reset();
   bool Idle() const { return _idle; }
+  // A finger is down on the catcher. The controller's own, not a static: a
+  // world that goes with a finger down leaves nothing pressed for the next.
+  bool IsPressed() const { return _isPressed; }
   bool IsActive() const { return _active; }
 
   void Start() override;
@@ -57,8 +59,6 @@ class InputController : public vtx::SingletonBehaviour<InputController>,
   void OnDrag(engine::PointerEventData& e) override;
   void OnEndDrag(engine::PointerEventData& e) override;
 
-  // The events and IsPressed back to a fresh run's (tests, a new world).
-  static void ResetStatics();
   static void Reflect(engine::TypeInfo<InputController>& type);
 
  protected:
@@ -83,6 +83,7 @@ class InputController : public vtx::SingletonBehaviour<InputController>,
   std::shared_ptr<engine::PointerEventData> _cachedEvent;
   std::shared_ptr<engine::PointerEventData> _lastBeginEvent;
   vtx::VtxLog _log{"InputController", vtx::DebugLevels::Info};
+  bool _isPressed = false;
 };
 
 }  // namespace game

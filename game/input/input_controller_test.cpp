@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/debug.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
@@ -25,7 +26,7 @@ class InputControllerTest : public ::testing::Test {
   void SetUp() override {
     engine::Debug::SetConsoleOutput(false);
     vtx::CoroutineController::Reset();
-    InputController::ResetStatics();
+    engine::StaticEvents::ClearAll();
     engine::Screen::SetDpi(400);
     input = world.CreateGameObject("Input")->AddComponent<InputController>();
     InputController::Pressed.Add([this](bool p) { log.push_back(p ? "Pressed(true)" : "Pressed(false)"); });
@@ -41,7 +42,7 @@ class InputControllerTest : public ::testing::Test {
     world.Frame(0.01f);
   }
   void TearDown() override {
-    InputController::ResetStatics();
+    engine::StaticEvents::ClearAll();
     vtx::CoroutineController::Reset();
     engine::Debug::SetConsoleOutput(true);
   }
@@ -69,7 +70,7 @@ void ExpectNear(Vector3 a, Vector3 b) {
 TEST_F(InputControllerTest, ATapRaisesPressAndReleaseOnly) {
   auto e = At({100, 100}, {100, 100});
   input->OnPointerDown(e);
-  EXPECT_TRUE(InputController::IsPressed);
+  EXPECT_TRUE(input->IsPressed());
   input->OnPointerUp(e);
   EXPECT_EQ(log, (std::vector<std::string>{"PointerDown", "Pressed(true)", "PointerUp", "Pressed(false)"}));
   input->Toggle(false);

@@ -1,5 +1,7 @@
 #include "game/leaderboard/leaderboard_competitor_element.h"
 
+#include <cmath>
+
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/ui/image.h"
@@ -49,12 +51,23 @@ void LeaderboardCompetitorElement::Step(float deltaTime) {
   float y = _selfRectTransform->AnchoredPosition().y - deltaTime * _moveSpeed;
   float span = _upperBoundYAxisPosition - _lowerBoundYAxisPosition;
   bool wrapped = false;
-  // One long frame may carry a row past the bottom more than once.
-  while (span > 0 && y <= _lowerBoundYAxisPosition) {
+  // One long frame may carry a row past the bottom more than once. Far below
+  // the bottom a float no longer changes by one span, so the wraps of a step
+  // are counted out: past the limit the row is put back into the frame at
+  // once, where the remaining travel would have left it.
+  int wraps = 0;
+  while (span > 0 && y <= _lowerBoundYAxisPosition && wraps < MaxWrapsPerStep) {
     y = _upperBoundYAxisPosition - (_lowerBoundYAxisPosition - y);
     wrapped = true;
+    ++wraps;
     _selfRectTransform->SetAnchoredPosition({0, y});
     SentToTop.Raise(this);
+  }
+  if (span > 0 && !(y > _lowerBoundYAxisPosition)) {
+    const double below = static_cast<double>(_lowerBoundYAxisPosition) - y;
+    y = std::isfinite(below) ? _upperBoundYAxisPosition - static_cast<float>(std::fmod(below, span))
+                             : _upperBoundYAxisPosition;
+    wrapped = false;
   }
   if (!wrapped) _selfRectTransform->SetAnchoredPosition({0, y});
 }

@@ -24,7 +24,7 @@ namespace game {
 class LeaderboardCompetitorElement : public engine::Behaviour {
  public:
   // Raised when the row wraps from the bottom to the top.
-  engine::Event<LeaderboardCompetitorElement*> SentToTop;
+  engine::OwnedEvent<LeaderboardCompetitorElement, LeaderboardCompetitorElement*> SentToTop;
 
   // The rank the row stands for.
   int Position() const { return _position; }
@@ -61,6 +61,10 @@ class LeaderboardCompetitorElement : public engine::Behaviour {
   static void Reflect(engine::TypeInfo<LeaderboardCompetitorElement>& t);
 
  private:
+  // Wraps one step may make before the rest of its travel is folded into the
+  // frame: a frame of 1/60 s makes a few at most.
+  static constexpr int MaxWrapsPerStep = 1000;
+
   void Step(float deltaTime);
   void WritePosition(int position);
   void SetShown(bool shown);

@@ -1,12 +1,14 @@
 #include "game/leaderboard/leaderboard_competitors_frame.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/tween/transform_tweens.h"
 #include "engine/ui/rect_transform.h"
+#include "game/economy/saturated_int.h"
 
 namespace game {
 
@@ -44,7 +46,7 @@ void LeaderboardCompetitorsFrame::UpdateProgress(int playerCurrentPosition, floa
 
 void LeaderboardCompetitorsFrame::SetCompetitors(int playerPosition, int progressAmount) {
   if (_competitorElements.empty()) return;
-  _playerNewPosition = playerPosition - progressAmount;
+  _playerNewPosition = SaturatedInt(std::int64_t{playerPosition} - progressAmount);
   _playerArrayPosition = std::clamp(_playerNewPosition, 2, 3) - 1;
   _playerArrayPosition = std::min(_playerArrayPosition, static_cast<int>(_competitorElements.size()) - 1);
   for (int i = 0; i < static_cast<int>(_competitorElements.size()); ++i) {
@@ -58,7 +60,9 @@ void LeaderboardCompetitorsFrame::SetCompetitors(int playerPosition, int progres
     element->SetOuterFrame(_playerNewPosition == 1);
     std::string name = _database ? _database->GetName(isPlayer) : std::string(isPlayer ? "YOU" : "");
     std::shared_ptr<engine::Sprite> flag = _database ? _database->GetFlag(isPlayer) : nullptr;
-    element->SetData(std::move(name), playerPosition + i - _playerArrayPosition, std::move(flag));
+    // A rank at the top of the int range stops there rather than wrapping.
+    element->SetData(std::move(name), SaturatedInt(std::int64_t{playerPosition} + i - _playerArrayPosition),
+                     std::move(flag));
   }
 }
 
@@ -106,7 +110,7 @@ void LeaderboardCompetitorsFrame::StartCompetitorMoves() {
     LeaderboardCompetitorElement* element = _competitorElements[static_cast<std::size_t>(j)].Get();
     if (!element || element == _playerElement.Get()) continue;
     int margin = GetCompetitorCycleMarginToPlayer(j);
-    element->UpdatePosition(element->Position() + margin, 0);
+    element->UpdatePosition(SaturatedInt(std::int64_t{element->Position()} + margin), 0);
     element->StartMoving(amount + static_cast<float>(margin) * OneUnitMovementAmount, _reorderingTime,
                          -BottomToTopTransferringGap, BottomToTopTransferringGap);
   }

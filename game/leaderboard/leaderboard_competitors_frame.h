@@ -33,7 +33,7 @@ class LeaderboardCompetitorsFrame : public engine::Behaviour {
   static constexpr float BottomToTopTransferringGap = 138.75f;
   static constexpr float CompetitorElementCountAboveTheFirstPosition = 1.0f;
 
-  engine::Event<> OrderingCompleted;
+  engine::OwnedEvent<LeaderboardCompetitorsFrame> OrderingCompleted;
 
   // Lays the rows out for a player at `playerCurrentPosition` about to gain
   // `progressAmount` places in `movementTime` seconds.

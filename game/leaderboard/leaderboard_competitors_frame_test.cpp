@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/ui/image.h"
 #include "game/leaderboard/leaderboard_test_support.h"
 
@@ -181,6 +183,32 @@ TEST_F(CompetitorsFrameTest, TheSequenceLastsOneSecondPlusTheMoveAndResetPutsRow
     EXPECT_FALSE(e->IsMoving());
     EXPECT_FLOAT_EQ(e->GetTransform()->LocalScale().x, 1);
   }
+}
+
+// A move far longer than the frame (a huge league's gain, a long frame) ends:
+// each step wraps a row a bounded number of times and leaves it inside the
+// frame, and the rank next to the player's stops at the top of the int range.
+TEST_F(CompetitorsFrameTest, AMoveOfAnyLengthEndsWithEveryRowInsideTheFrame) {
+  const float amounts[] = {277.5f, 1e7f, 1e12f, 3e38f, std::numeric_limits<float>::infinity()};
+  for (float amount : amounts) {
+    SCOPED_TRACE(amount);
+    frame->UpdateProgress(50, 0.5f, 4);
+    LeaderboardCompetitorElement* row = frame->CompetitorElements().front().Get();
+    int wraps = 0;
+    auto token = row->SentToTop.Add([&](LeaderboardCompetitorElement*) { ++wraps; });
+    row->StartMoving(amount, 0.5f, -138.75f, 138.75f);
+    for (int i = 0; i < 120 && row->IsMoving(); ++i) world.Frame(1.0f / 60);
+    row->SentToTop.Remove(token);
+    EXPECT_FALSE(row->IsMoving());
+    const float y = row->SelfRectTransform()->AnchoredPosition().y;
+    EXPECT_GT(y, -138.75f);
+    EXPECT_LE(y, 138.75f);
+    EXPECT_GE(wraps, 1);
+    frame->Reset();
+  }
+  frame->UpdateProgress(std::numeric_limits<int>::max(), 0.5f, 1);
+  EXPECT_EQ(frame->CompetitorElements().back()->Position(), std::numeric_limits<int>::max());
+  EXPECT_EQ(frame->PlayerElement()->Position(), std::numeric_limits<int>::max());
 }
 
 }  // namespace

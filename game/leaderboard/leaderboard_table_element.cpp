@@ -17,6 +17,12 @@ using Keys = vtx::PlayerData::StatKeys;
 // The stand-in for an empty league list, so the panel still has a table.
 LeagueData FallbackLeague() { return {"BRONZE", 50, 3, 5}; }
 
+// The largest league, and the most places one level gains, that the table
+// simulates. Every place gained is a row that scrolls past on the game-over
+// panel, so a gain of a billion would keep the panel busy for good; the
+// shipped leagues hold a few hundred.
+constexpr int MaxPlayerCount = 100'000;
+
 }  // namespace
 
 void LeaderboardTableElement::Reflect(engine::TypeInfo<LeaderboardTableElement>& t) {
@@ -54,9 +60,19 @@ void LeaderboardTableElement::CheckLeagues() {
       faults += at + " has PlayerCount " + std::to_string(league.PlayerCount) + ", below 1 (now 1);";
       league.PlayerCount = 1;
     }
+    if (league.PlayerCount > MaxPlayerCount) {
+      faults += at + " has PlayerCount " + std::to_string(league.PlayerCount) + ", above " +
+                std::to_string(MaxPlayerCount) + " (now " + std::to_string(MaxPlayerCount) + ");";
+      league.PlayerCount = MaxPlayerCount;
+    }
     if (league.MINProgressAmount < 0) {
       faults += at + " has MINProgressAmount " + std::to_string(league.MINProgressAmount) + ", below 0 (now 0);";
       league.MINProgressAmount = 0;
+    }
+    if (league.MAXProgressAmount > MaxPlayerCount) {
+      faults += at + " has MAXProgressAmount " + std::to_string(league.MAXProgressAmount) + ", above " +
+                std::to_string(MaxPlayerCount) + " (now " + std::to_string(MaxPlayerCount) + ");";
+      league.MAXProgressAmount = MaxPlayerCount;
     }
     if (league.MINProgressAmount > league.MAXProgressAmount) {
       faults += at + " has MINProgressAmount " + std::to_string(league.MINProgressAmount) +
@@ -83,6 +99,12 @@ void LeaderboardTableElement::CheckStoredValues() {
     faults += " league index " + std::to_string(index) + " is beyond the last league " + std::to_string(last) +
               " (now " + std::to_string(last) + ");";
     index = last;
+  }
+  if (index < -1) {
+    // Below the stored default there is no league: the promotion at rank 1
+    // would read before the first one.
+    faults += " league index " + std::to_string(index) + " is below -1 (now -1);";
+    index = -1;
   }
   if (position < 1) {
     faults += " rank " + std::to_string(position) + " is below 1 (now 1);";

@@ -31,7 +31,7 @@ class LeaderboardTableElement : public engine::Behaviour {
   static constexpr float PlayerElementMoveMinTime = 0.5f;
   static constexpr float PlayerElementMoveMaxTime = 2.0f;
 
-  engine::Event<> ProgressUpdateCompleted;
+  engine::OwnedEvent<LeaderboardTableElement> ProgressUpdateCompleted;
 
   // First use: a store without the league stat starts in league 0 at its
   // bottom rank.

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
 #include <set>
+
+#include "framework/stats/int_stat.h"
 
 #include "game/leaderboard/leaderboard_test_support.h"
 
@@ -177,6 +181,12 @@ TEST_F(LeaderboardTableTest, BadLeagueDataIsReportedOnceAndClamped) {
       {"size below 1", {{"A", 0, 1, 2}, {"B", -4, 1, 1}}, {{"A", 1, 1, 2}, {"B", 1, 1, 1}},
        "league 0 (\"A\") has PlayerCount 0, below 1 (now 1); league 1 (\"B\") has PlayerCount -4"},
       {"range reversed", {{"A", 20, 6, 2}}, {{"A", 20, 2, 2}}, "MINProgressAmount 6 above MAXProgressAmount 2"},
+      // Each place gained scrolls a row past: a billion of them never end.
+      {"a billion players",
+       {{"A", 1'000'000'000, 1'000'000'000, 1'000'000'000}, {"B", 1'000'000'000, 1'000'000'000, 1'000'000'000}},
+       {{"A", 100'000, 100'000, 100'000}, {"B", 100'000, 100'000, 100'000}},
+       "league 0 (\"A\") has PlayerCount 1000000000, above 100000 (now 100000); league 0 (\"A\") has "
+       "MAXProgressAmount 1000000000, above 100000 (now 100000)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,8 +195,11 @@ TEST_F(LeaderboardTableTest, BadLeagueDataIsReportedOnceAndClamped) {
     EXPECT_EQ(log.OfType(engine::LogType::Error).size(), 1u);
     EXPECT_TRUE(log.Contains(engine::LogType::Error, c.message)) << log.Entries().front().message;
     EXPECT_EQ(table->LeagueDatas(), c.clamped);
-    // The game goes on: an opening runs to its end.
+    // The game goes on: an opening runs to its end, the promotion's too.
     SetStored(0, 1);
+    EXPECT_EQ(PlayOpening(), 1);
+    table->Reset();
+    SetStored(0, table->LeagueDatas().front().PlayerCount);
     EXPECT_EQ(PlayOpening(), 1);
     table->Reset();
   }
@@ -212,6 +225,48 @@ TEST_F(LeaderboardTableTest, BadStoredValuesAreReportedOnceAndClamped) {
     EXPECT_EQ(table->CurrentLeagueDataIndex(), c.shownLeague);
     EXPECT_EQ(table->PlayerCurrentPosition(), c.shownPosition);
     EXPECT_EQ(StoredLeague(), c.shownLeague);
+    bool done = false;
+    table->PlayUpdateAnimation([&] { done = true; });
+    RunUntil(done, 5);
+    EXPECT_TRUE(done);
+    table->Reset();
+  }
+}
+
+// What a damaged store can hold, past the stat's own bounds (the store clamps
+// on load, but the table must not depend on that): a league index below the
+// default -1 with rank 1 would promote into a league before the first, and a
+// rank at the top of the int range would wrap in the rows below the player.
+TEST_F(LeaderboardTableTest, StoredValuesPastTheStatBoundsAreClampedBeforeUse) {
+  constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+  struct Case {
+    int league, position;
+    int shownLeague, shownPosition;
+    const char* message;  // null: nothing to report
+  };
+  const Case cases[] = {
+      {-2, 1, 0, 50, "league index -2 is below -1 (now -1)"},
+      {Min, 1, 0, 50, "is below -1 (now -1)"},
+      {-2, 12, 0, 12, "league index -2 is below -1"},
+      {0, Max, 0, Max, nullptr},
+      {1, Min, 2, 100, "rank -2147483648 is below 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.league) + " / " + std::to_string(c.position));
+    auto& stats = vtx::PlayerData::Stats();
+    stats.Replace(vtx::PlayerData::StatKeys::LeaderboardLeagueTypeIndex,
+                  std::make_unique<vtx::IntStat>(Min, Max, c.league));
+    stats.Replace(vtx::PlayerData::StatKeys::LeaderboardPosition, std::make_unique<vtx::IntStat>(Min, Max, c.position));
+    engine::LogCapture log;
+    table->UpdateLeaderboard();
+    if (c.message) {
+      EXPECT_EQ(log.OfType(engine::LogType::Error).size(), 1u);
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, c.message));
+    } else {
+      EXPECT_TRUE(log.OfType(engine::LogType::Error).empty());
+    }
+    EXPECT_EQ(table->CurrentLeagueDataIndex(), c.shownLeague);
+    EXPECT_EQ(table->PlayerCurrentPosition(), c.shownPosition);
     bool done = false;
     table->PlayUpdateAnimation([&] { done = true; });
     RunUntil(done, 5);

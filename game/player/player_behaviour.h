@@ -14,8 +14,8 @@ namespace game {
 
 class PlayerBehaviour : public LevelSingleton<PlayerBehaviour> {
  public:
-  static inline engine::Event<> OnTouchRelease;
-  static inline engine::Event<> FinishReached;
+  static inline engine::StaticEvent<PlayerBehaviour> OnTouchRelease;
+  static inline engine::StaticEvent<PlayerBehaviour> FinishReached;
 
   bool Finished() const { return _finished; }
 

@@ -16,9 +16,9 @@ namespace game {
 
 class SplineMovementController : public engine::Behaviour {
  public:
-  static inline engine::Event<> MoveStarted;
-  static inline engine::Event<> MoveStopped;
-  static inline engine::Event<> GameStarted;
+  static inline engine::StaticEvent<SplineMovementController> MoveStarted;
+  static inline engine::StaticEvent<SplineMovementController> MoveStopped;
+  static inline engine::StaticEvent<SplineMovementController> GameStarted;
 
   // Bound in the level to the path follower's end of path.
   void OnEndReached();

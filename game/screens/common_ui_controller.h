@@ -3,7 +3,10 @@
 // "update required" to its popup, and the consent controller's request for
 // the game's own consent overlay to that overlay. A consent request that
 // meets another overlay waits for that overlay to close. It lives for the
-// whole run; Initialize runs once at start.
+// whole run; Initialize runs once at start. What it keeps (its
+// subscriptions, the last request's flags) is state of the framework's
+// context, so it goes with the world that runs the game: a new world starts
+// with none.
 #include <string>
 
 #include "engine/core/event.h"
@@ -16,12 +19,13 @@ class CommonUiController {
   static constexpr const char* IDFAAuthorizationOverlayType = "IDFAAuthorizationOverlay";
 
   static void Initialize();
+  // Drops the current context's state at once (what the world's end does).
   static void Reset();
 
   // The flags of the last consent request.
-  static bool OpenedAtStart() { return _openedAtStart; }
-  static bool IsInitial() { return _isInitial; }
-  static bool IsWaitingForOverlay() { return static_cast<bool>(_overlayClosedSubscription); }
+  static bool OpenedAtStart();
+  static bool IsInitial();
+  static bool IsWaitingForOverlay();
 
  private:
   static void OnUpdateRequired();
@@ -29,11 +33,8 @@ class CommonUiController {
   static void OverlayOnClosed(const std::string& contentType);
   static void OpenConsentOverlay();
 
-  static inline bool _openedAtStart = false;
-  static inline bool _isInitial = false;
-  static inline engine::Subscription _updateRequiredSubscription;
-  static inline engine::Subscription _consentSubscription;
-  static inline engine::Subscription _overlayClosedSubscription;
+  struct State;
+  static State& Current();
 };
 
 }  // namespace game

@@ -36,7 +36,7 @@ void CurrencyElement::Start() {
     stat->Changed.Add(this, &CurrencyElement::OnCoinChanged);
     _subscribed = true;
   }
-  if (engine::Event<>* shake = ShakeEvent()) _shake = shake->Subscribe(this, &CurrencyElement::ShakeElement);
+  if (const auto& shake = ShakeSource()) _shake = shake([this] { ShakeElement(); });
 }
 
 void CurrencyElement::OnDestroy() {

@@ -3,6 +3,8 @@
 // shown amount up or down over a second, shakes on a refused purchase and
 // slides its coin group between two resting points.
 #include "engine/core/behaviour.h"
+#include <functional>
+
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "game/screens/coin_bar_pos.h"
@@ -23,7 +25,16 @@ class CurrencyElement : public engine::Behaviour {
   // The event of a refused purchase, which shakes the display. The game
   // controller that raises it sits above the screens, so the boot hands it
   // over; a display listens from its start to its end.
-  static void SetShakeEvent(engine::Event<>* insufficientFund) { ShakeEvent() = insufficientFund; }
+  // Any event with Subscribe (the controller's is one only it raises).
+  template <class E>
+  static void SetShakeEvent(E* insufficientFund) {
+    ShakeSource() = nullptr;
+    if (insufficientFund)
+      ShakeSource() = [insufficientFund](std::function<void()> handler) {
+        return insufficientFund->Subscribe(std::move(handler));
+      };
+  }
+  static void SetShakeEvent(std::nullptr_t) { ShakeSource() = nullptr; }
 
   void ShakeElement();
   void TweenLeftCoinView();
@@ -37,9 +48,10 @@ class CurrencyElement : public engine::Behaviour {
   void OnDestroy() override;
 
  private:
-  static engine::Event<>*& ShakeEvent() {
-    static engine::Event<>* event = nullptr;
-    return event;
+  using EventSource = std::function<engine::Subscription(std::function<void()>)>;
+  static EventSource& ShakeSource() {
+    static EventSource source;
+    return source;
   }
 
   void OnCoinChanged();

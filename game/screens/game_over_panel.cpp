@@ -16,7 +16,9 @@
 #include "engine/ui/ui_tweens.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/stats/player_data.h"
+#include "game/economy/income_factor.h"
 #include "game/economy/kilo_formatter.h"
+#include "game/economy/saturated_int.h"
 #include "game/leaderboard/leaderboard_table_element.h"
 #include "game/screens/moving_coin_animator.h"
 #include "sdks/ads/ads.h"
@@ -30,13 +32,6 @@ void SetActive(const engine::Ptr<engine::GameObject>& object, bool on) {
 template <class C>
 void SetActive(const engine::Ptr<C>& component, bool on) {
   if (component) component->GetGameObject()->SetActive(on);
-}
-
-// Money is a 32-bit int and the income factor has no cap: sums that would
-// pass its largest value stop there instead of wrapping to a negative
-// amount, which the stat store would clamp to nothing.
-int Saturated(std::int64_t value) {
-  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -174,7 +169,7 @@ void GameOverPanel::UpdateView() {
   auto& data = vtx::PlayerData::Instance();
   if (_params->IsSuccess) {
     const int cart = CartValueSource() ? CartValueSource()() : 0;
-    _params->EarnedCoin = Saturated(std::int64_t{data.IncomeFactor()} * _params->EarnedCoin + cart);
+    _params->EarnedCoin = std::max(0, SaturatedInt(std::int64_t{IncomeFactorInUse()} * _params->EarnedCoin + cart));
   }
   if (_earnedAmountText) _earnedAmountText->SetText("+" + std::to_string(_params->EarnedCoin));
   SetResultEarnedAmount(_params->EarnedCoin);
@@ -264,7 +259,7 @@ void GameOverPanel::StartGauge(bool start) {
       .WhenUpdated([self] {
         GameOverPanel* panel = self.Get();
         if (!panel || !panel->_params) return;
-        const int income = vtx::PlayerData::Instance().IncomeFactor();
+        const int income = IncomeFactorInUse();
         panel->SetResultEarnedAmount(
             static_cast<int>(std::clamp<std::int64_t>(std::int64_t{panel->_params->EarnedCoin} * income, 1, 1000)));
       });
@@ -340,7 +335,7 @@ void GameOverPanel::Exit() {
   _movingCoin->Move(
       [amount] {
         auto& data = vtx::PlayerData::Instance();
-        data.SetCurrencyAmount(Saturated(std::int64_t{data.CurrencyAmount()} + amount));
+        data.SetCurrencyAmount(SaturatedInt(std::int64_t{data.CurrencyAmount()} + amount));
       },
       [params] {
         vtx::CoroutineController::DoAfterGivenTime(

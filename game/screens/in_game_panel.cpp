@@ -18,7 +18,7 @@ void InGamePanel::Reflect(engine::TypeInfo<InGamePanel>& t) {
 
 void InGamePanel::Open(std::shared_ptr<VertexNavigation::Models::PanelParams> params) {
   if (_levelText) _levelText->SetText("LEVEL " + std::to_string(vtx::PlayerData::Instance().PlayerLevel()));
-  if (engine::Event<>* started = GameStartedEvent()) _gameStarted = started->Subscribe(this, &InGamePanel::OnGameStart);
+  if (const auto& started = GameStartedSource()) _gameStarted = started([this] { OnGameStart(); });
   PanelView::Open(std::move(params));
   // Shown, not hidden: the upgrades are bought between runs, in this panel,
   // before the run starts; the run's start puts the area away. What hid

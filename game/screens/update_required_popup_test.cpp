@@ -104,4 +104,24 @@ TEST_F(UpdateRequiredPopupTest, OpensOnTheBackendsWordAndEachOkOpensTheStorePage
   EXPECT_EQ(storeOpenings, 2);
 }
 
+// The wiring belongs to the world that runs the game: once that world is
+// gone, HQ's word reaches no popup of the next world until the next world's
+// own start wires it again.
+TEST_F(UpdateRequiredPopupTest, TheWiringGoesWithItsWorld) {
+  scope.reset();
+  world.reset();
+  world = std::make_unique<engine::World>(engine::World::ClockMode::Manual);
+  scope = std::make_unique<engine::World::CurrentScope>(*world);
+  root = engine::Resources::InstantiateJson(PopupSceneJson(), "update_required_test", nullptr, world.get());
+  ASSERT_NE(root, nullptr);
+  world->Frame(1.0f / 60);
+  vtx::VtxHqControllerBase::UpdateRequired.Raise();
+  world->RunFor(1);
+  EXPECT_EQ(Active(), "") << "the first world's wiring went with it";
+  game::CommonUiController::Initialize();
+  vtx::VtxHqControllerBase::UpdateRequired.Raise();
+  world->RunFor(1);
+  EXPECT_EQ(Active(), "UpdateRequiredPopup");
+}
+
 }  // namespace

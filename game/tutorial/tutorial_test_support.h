@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_test_support.h"
 #include "framework/runtime/coroutine_controller.h"
@@ -23,7 +24,7 @@ class TutorialTest : public engine::testing::UiTest {
   void SetUp() override {
     UiTest::SetUp();
     vtx::CoroutineController::Reset();
-    InputController::ResetStatics();
+    engine::StaticEvents::ClearAll();
     TutorialController::SetInstance(nullptr);
     // The touch surface covers the screen, under the hints.
     engine::Image* surface = AddImage("TouchSurface", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}, nullptr,
@@ -50,7 +51,7 @@ class TutorialTest : public engine::testing::UiTest {
   }
   void TearDown() override {
     TutorialController::SetInstance(nullptr);
-    InputController::ResetStatics();
+    engine::StaticEvents::ClearAll();
     vtx::CoroutineController::Reset();
     UiTest::TearDown();
   }

@@ -1,4 +1,4 @@
-#include "app/game/model_viewer.h"
+#include "engine/viewer/model_viewer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,10 +33,9 @@
 #include "engine/render/texture.h"
 #include "engine/window/window.h"
 
-namespace game {
+namespace engine {
 
 namespace fs = std::filesystem;
-using namespace engine;
 
 namespace {
 
@@ -85,10 +84,15 @@ int Parse(int argc, char** argv, ViewerOptions& o) {
     if (a == "--clip") o.clip = v;
     if (a == "--screenshot") o.screenshot = v;
     if (a == "--frames" || a == "--dt") {
+      // Checked before the conversion: a frame count past a long, or an
+      // infinite step, is no run that ends.
+      const bool frames = a == "--frames";
       char* end = nullptr;
       double n = std::strtod(v, &end);
-      if (!end || *end || end == v || n < 0) {
-        std::fprintf(stderr, "deephaul: %s takes a number of 0 or more, not '%s'\n", a.c_str(), v);
+      const bool inRange = frames ? n >= 0 && n <= 1e15 && n == std::floor(n) : n >= 0 && n <= 1;
+      if (!end || *end || end == v || !inRange) {
+        std::fprintf(stderr, "deephaul: %s takes %s, not '%s'\n", a.c_str(),
+                     frames ? "a whole number from 0 to 1000000000000000" : "a number of seconds from 0 to 1", v);
         return 2;
       }
       if (a == "--frames") o.frames = static_cast<long>(n);
@@ -487,4 +491,4 @@ int ModelViewer::Main(int argc, char** argv) {
   return rc;
 }
 
-}  // namespace game
+}  // namespace engine

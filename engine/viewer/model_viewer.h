@@ -13,7 +13,7 @@
 
 #include "engine/assets/model_data.h"
 
-namespace game {
+namespace engine {
 
 class ModelViewer {
  public:
@@ -25,4 +25,4 @@ class ModelViewer {
   static std::string Summary(const std::string& file, const engine::ModelData& model);
 };
 
-}  // namespace game
+}  // namespace engine
