@@ -19,6 +19,9 @@ namespace game::testing_support {
 // Quiet unless DH_TEST_LOG is set. False when the store cannot be opened.
 [[nodiscard]] inline bool OpenGame(const std::string& prefsPath) {
   engine::Debug::SetConsoleOutput(std::getenv("DH_TEST_LOG") != nullptr);
+  // A test program run by hand (outside ctest) reaches no HQ but one its
+  // test names: never a developer's server on the shipped address.
+  setenv("DH_SETTING_HQ_BASE_URL", "http://127.0.0.1:1/hq", 0);
   RegisterGameComponents();
   ResetGameStatics();
   return engine::PlayerPrefs::Open(prefsPath);
