@@ -207,8 +207,8 @@ void VtxHq::Fail(const engine::HttpResponse& response) {
   _failedOnce = true;
   if (!_initializeScheduled) {
     _initializeScheduled = true;
-    CoroutineController::DoAfterGivenTime(VtxHqRequest::RetryDelay(response, RetryIntervalInSeconds),
-                                          [] { Initialize(_config); });
+    VtxHqRequest::AfterRetryDelay(VtxHqRequest::RetryDelay(response, RetryIntervalInSeconds),
+                                  [] { Initialize(_config); });
   }
   SetStatus(InitializationStatus::Failed);
 }

@@ -239,7 +239,7 @@ engine::Routine VtxHqPlayerProgress::SendRoutine(VtxHqPlayerProgress* self, engi
   if (retry) {
     self->Log.Error(rejected);
     float delay = VtxHqRequest::RetryDelay(*response, RetryInterval);
-    CoroutineController::DoAfterGivenTime(
+    VtxHqRequest::AfterRetryDelay(
         delay,
         [self, alive] {
           if (alive.lock()) self->Send();

@@ -44,7 +44,7 @@ VtxHqReporting::~VtxHqReporting() {
 
 void VtxHqReporting::Retry(float delay, std::function<void()> action) {
   std::weak_ptr<bool> alive = _alive;
-  CoroutineController::DoAfterGivenTime(delay, [alive, action = std::move(action)] {
+  VtxHqRequest::AfterRetryDelay(delay, [alive, action = std::move(action)] {
     if (alive.lock()) action();
   });
 }

@@ -221,12 +221,12 @@ engine::Routine VtxHqSessionReporting::ImpressionReport(VtxHqSessionReporting* s
   if (response->status != 200) {
     self->_log.Error("ReportSessionForNewMarketing FAILED!\n" + Failure(*response));
     // The records are stored; the retry adds no seconds.
-    CoroutineController::DoAfterGivenTime(
+    VtxHqRequest::AfterRetryDelay(
         VtxHqRequest::RetryDelay(*response, _retryInterval),
         [self, alive] {
           if (alive.lock()) self->Report(0, false);
         },
-        std::string(_retrySessionDataKey), false, true);
+        std::string(_retrySessionDataKey), false);
     self->_isSessionDataUpdateInProgress = false;
     co_return;
   }
@@ -287,12 +287,12 @@ engine::Routine VtxHqSessionReporting::NotifyRoutine(VtxHqSessionReporting* self
     co_return;
   }
   self->_log.Error("NotifyServer FAILED!\n" + Failure(*response));
-  CoroutineController::DoAfterGivenTime(
+  VtxHqRequest::AfterRetryDelay(
       VtxHqRequest::RetryDelay(*response, _retryInterval),
       [self, alive] {
         if (alive.lock()) self->NotifyServer();
       },
-      std::string(_retrySessionSuccessDataKey), false, true);
+      std::string(_retrySessionSuccessDataKey), false);
 }
 
 void VtxHqSessionReporting::StartInterval() {

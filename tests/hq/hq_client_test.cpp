@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/platform/http_client.h"
+#include "engine/platform/http_client_clock.h"
 #include "engine/platform/network.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/settings.h"
@@ -462,6 +464,58 @@ TEST_F(HqClientTest, APlayerTokenIsSentWithEveryLaterRequestAndNeverLogged) {
   for (const auto& e : log.Entries()) EXPECT_EQ(e.message.find(token), std::string::npos) << e.message;
   for (const char* key : {"hqDeviceId", "settings", "hqPlayerProgress"})
     EXPECT_EQ(engine::PlayerPrefs::GetString(key).find(token), std::string::npos) << "not stored: " << key;
+}
+
+// Frames of `dt` game seconds, as fast as they come, with the network's
+// clock on real time: the game clock races ahead of the network's.
+class RacingClock {
+ public:
+  RacingClock() { engine::HttpClientClock::UseRealTime(); }
+  ~RacingClock() { engine::HttpClientClock::FollowFrames(); }
+  static double RealSeconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  }
+};
+
+TEST_F(HqClientTest, TimeOutsAndRetryIntervalsCountRealSecondsWhileTheGameClockRacesAhead) {
+  RacingClock racing;
+  struct Case {
+    const char* name;
+    bool firstFails;
+  } cases[] = {
+      {"a slow first answer is waited for", false},
+      {"a failed attempt is retried ten real seconds later, not ten game seconds", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> attempts{0};
+    hqtest::SlowHq slow(std::chrono::milliseconds(150), [&](const std::string&) {
+      int n = ++attempts;
+      if (c.firstFails && n == 1) return hqtest::ScriptedHq::Answer(500, R"({"error":"internal"})");
+      return hqtest::ScriptedHq::Answer(200, kGoodInit);
+    });
+    engine::LogCapture log;
+    auto started = std::chrono::steady_clock::now();
+    Launch(slow.Url());
+    // Half a game second a frame, a frame a real millisecond or so: 150
+    // game seconds in well under ten real ones.
+    for (int frame = 0; frame < 300; ++frame) {
+      world->Frame(0.5f);
+      engine::HttpClient::PollNow();
+      usleep(1000);
+    }
+    double real = RacingClock::RealSeconds(started);
+    ASSERT_LT(real, 9.0) << "the frames took too long to show the difference";
+    EXPECT_FALSE(log.Contains("timed out")) << "150 game seconds passed, but only " << real << " real ones";
+    if (c.firstFails) {
+      EXPECT_EQ(attempts, 1) << "no retry before ten real seconds";
+      EXPECT_FALSE(VtxHq::IsInitialized());
+    } else {
+      EXPECT_EQ(attempts, 1);
+      EXPECT_TRUE(VtxHq::IsInitialized());
+    }
+    Quit();
+  }
 }
 
 }  // namespace
