@@ -42,6 +42,19 @@ std::string InvariantNumber(float value) {
   return ec == std::errc() ? std::string(buf, end) : "0";
 }
 
+// Milliseconds since 1970 from 2020 to 2100: a clock outside them is a
+// broken answer, and the times worked out from it would be absurd (or
+// overflow).
+bool IsSaneServerTime(const nlohmann::json& value) {
+  constexpr std::int64_t earliest = 1'577'836'800'000;  // 2020-01-01
+  constexpr std::int64_t latest = 4'102'444'800'000;    // 2100-01-01
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>() >= static_cast<std::uint64_t>(earliest) &&
+                                         value.get<std::uint64_t>() < static_cast<std::uint64_t>(latest);
+  if (!value.is_number_integer()) return false;
+  auto ms = value.get<std::int64_t>();
+  return ms >= earliest && ms < latest;
+}
+
 VtxHqRemoteSettings& RemoteSettingsInstance() {
   static VtxHqRemoteSettings provider;
   return provider;
@@ -175,8 +188,8 @@ bool VtxHq::ApplyAnswer(const nlohmann::json& answer, bool advertiserIdSent) {
   }
   auto serverTime = answer.find(ServerTimeKey);
   bool hasServerTime = serverTime != answer.end() && !serverTime->is_null();
-  if (hasServerTime && !serverTime->is_number_integer()) {
-    Log.Error("Initialization answer has a malformed \"serverTime\"");
+  if (hasServerTime && !IsSaneServerTime(*serverTime)) {
+    Log.Error("Initialization answer has a malformed \"serverTime\": " + Shown(serverTime->dump()));
     return false;
   }
   auto token = answer.find("playerToken");

@@ -4,6 +4,7 @@
 
 #include "engine/platform/player_prefs.h"
 #include "services/hq/vtx_hq.h"
+#include "services/hq/vtx_hq_helper.h"
 
 namespace vtx {
 
@@ -39,7 +40,7 @@ void VtxHqRemoteSettings::Reset() {
 }
 
 void VtxHqRemoteSettings::ReadSettings(const std::string& text) {
-  auto parsed = nlohmann::json::parse(text, nullptr, false);
+  auto parsed = VtxHqHelper::Parse(text);
   _settings = !parsed.is_discarded() && parsed.is_object() ? std::move(parsed) : nlohmann::json();
 }
 

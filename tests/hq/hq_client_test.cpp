@@ -518,4 +518,68 @@ TEST_F(HqClientTest, TimeOutsAndRetryIntervalsCountRealSecondsWhileTheGameClockR
   }
 }
 
+// Answers the old client read whole and then choked on: nesting that the
+// copy of the answer recursed through to the end of the stack, and server
+// clocks that froze the session keys or overflowed. Each is a malformed
+// answer: the failure path, the cached settings, a retry ten seconds later.
+class MalformedAnswerTest : public HqClientTest {
+ protected:
+  void ExpectFailurePath(const std::string& body) {
+    engine::PlayerPrefs::SetString("settings", R"({"coins":8})");
+    int answered = 0;
+    scripted = std::make_unique<hqtest::ScriptedHq>([&](const std::string&) {
+      ++answered;
+      return hqtest::ScriptedHq::Answer(200, body);
+    });
+    Launch(scripted->Url());
+    vtx::RemoteInt coins("coins", 1);
+    ASSERT_TRUE(RunUntil(GateOpen, 6));
+    EXPECT_FALSE(VtxHq::IsInitialized());
+    EXPECT_EQ(VtxHq::Status(), Status::Failed);
+    EXPECT_EQ(coins.Value, 8) << "the cached settings, not the answer's";
+    Advance(10.5f);
+    EXPECT_EQ(answered, 2) << "retried after ten seconds";
+    Quit();
+    scripted.reset();
+  }
+};
+
+std::string InitAnswerWith(const std::string& fields) {
+  return R"({"ServerReturnCode":0,"playerId":77,"gameSettings":"{\"trackProgress\":true}","settings":"{\"coins\":3}")" +
+         fields + "}";
+}
+
+TEST_F(MalformedAnswerTest, AnAnswerNestedTooDeepTakesTheFailurePath) {
+  const std::string deep = std::string(150'000, '[') + std::string(150'000, ']');
+  struct Case {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"a deep array beside the fields", InitAnswerWith(R"(,"extra":)" + deep)},
+      {"a deep array inside the game settings",
+       R"({"ServerReturnCode":0,"playerId":77,"gameSettings":"{\"x\":)" + deep + R"(}","settings":"{}"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.body.size(), engine::HttpClient::MaxResponseBytes);
+    ExpectFailurePath(c.body);
+  }
+}
+
+TEST_F(MalformedAnswerTest, AServerTimeOutsideTheSaneYearsTakesTheFailurePath) {
+  for (const char* time : {"0", "-5", "922337203685478", "9223372036854775807", "18446744073709551615",
+                           "1.7e12", "\"1700000000000\"", "4102444800000"}) {
+    SCOPED_TRACE(time);
+    ExpectFailurePath(InitAnswerWith(std::string(R"(,"serverTime":)") + time));
+  }
+  // A clock inside them is taken.
+  scripted = std::make_unique<hqtest::ScriptedHq>(
+      [](const std::string&) { return hqtest::ScriptedHq::Answer(200, InitAnswerWith(R"(,"serverTime":1700000000000)")); });
+  Launch(scripted->Url());
+  ASSERT_TRUE(RunUntil([] { return VtxHq::IsInitialized(); }));
+  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  EXPECT_NEAR(std::chrono::duration_cast<std::chrono::seconds>(VtxHq::ServerClientTimeDiff()).count(),
+              now.count() - 1'700'000'000, 5);
+}
+
 }  // namespace
