@@ -230,9 +230,13 @@ engine::Routine VtxHqPlayerProgress::SendRoutine(VtxHqPlayerProgress* self, engi
   nlohmann::json answer;
   VtxHqHelper::GetServerResult(response->body, answer);
   auto code = VtxHqHelper::ReturnCode(answer);
-  // A server that did not take the request (no answer, an unreadable one, a
-  // transient fault, a rate limit or overload) gets the same batch again.
-  bool retry = !answer.is_object() || (code && *code == -1) || VtxHqRequest::IsBusy(*response);
+  // Only HQ's own word ends a batch: a 200 answer carrying a code other than
+  // -1 (success, or a refusal that a resend would not change). Anything else
+  // (no answer, an error status, a proxy's page, an answer without a code)
+  // says nothing about whether it was stored, and the same batch goes again
+  // under its key, which HQ counts once.
+  bool final = response->status == 200 && code && *code != -1;
+  bool retry = !final;
   std::string rejected = "UpdatePlayerProgress REJECTED! responseCode: " + std::to_string(response->status) +
                          " errorCode: " + (response->error.empty() ? response->body.substr(0, 300) : response->error);
   bool delivered = false;
@@ -246,7 +250,7 @@ engine::Routine VtxHqPlayerProgress::SendRoutine(VtxHqPlayerProgress* self, engi
         },
         std::string(RetryCoroutineKey), true);
   } else {
-    if (response->status != 200) self->Log.Error(rejected);
+    if (*code != 0) self->Log.Error(rejected);
     self->_sending.reset();
     engine::PlayerPrefs::DeleteKey(SendingProgressKey);
     delivered = true;

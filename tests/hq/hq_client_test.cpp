@@ -582,4 +582,50 @@ TEST_F(MalformedAnswerTest, AServerTimeOutsideTheSaneYearsTakesTheFailurePath) {
               now.count() - 1'700'000'000, 5);
 }
 
+TEST_F(HqClientTest, AProgressBatchEndsOnlyOnAnAnswerOfHqWithACodeAndIsResentOnEveryOther) {
+  using hqtest::ScriptedHq;
+  struct Case {
+    const char* name;
+    std::string firstAnswer;
+    bool resent;
+  } cases[] = {
+      {"a fault of the server", ScriptedHq::Answer(500, R"({"error":"internal"})"), true},
+      {"a proxy's page", ScriptedHq::Answer(502, "<html><body>Bad Gateway</body></html>"), true},
+      {"an error status with a code", ScriptedHq::Answer(404, R"({"ServerReturnCode":6})"), true},
+      {"an answer without a code", ScriptedHq::Answer(200, "{}"), true},
+      {"code -1", ScriptedHq::Answer(200, R"({"ServerReturnCode":-1})"), true},
+      // HQ's word that the batch is final, taken or refused for good.
+      {"taken", ScriptedHq::Answer(200, R"({"ServerReturnCode":0})"), false},
+      {"refused", ScriptedHq::Answer(200, R"({"ServerReturnCode":6})"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> keys;
+    scripted = std::make_unique<ScriptedHq>([&](const std::string& request) {
+      if (request.find("/initialize") != std::string::npos) return ScriptedHq::Answer(200, kGoodInit);
+      if (request.find("/updatePlayerProgress") == std::string::npos || request.find("L001") == std::string::npos)
+        return ScriptedHq::Answer(200, R"({"ServerReturnCode":0})");
+      auto at = request.find("progressKey=");
+      keys.push_back(at == std::string::npos ? "" : request.substr(at + 12, 32));
+      return keys.size() == 1 ? c.firstAnswer : ScriptedHq::Answer(200, R"({"ServerReturnCode":0})");
+    });
+    Launch(scripted->Url());
+    ASSERT_TRUE(RunUntil([] { return VtxHq::IsInitialized(); }));
+    VtxHq::PlayerProgress().StartProgress();
+    Advance(2);
+    VtxHq::PlayerProgress().StopProgress(1);
+    ASSERT_TRUE(RunUntil([&] { return !keys.empty(); }, 2));
+    Advance(0.5f);
+    EXPECT_EQ(VtxHq::PlayerProgress().HasBatchInDelivery(), c.resent);
+    EXPECT_EQ(engine::PlayerPrefs::HasKey("hqPlayerProgressSending"), c.resent) << "kept for the next launch";
+    Advance(10.5f);
+    EXPECT_FALSE(VtxHq::PlayerProgress().HasBatchInDelivery());
+    EXPECT_EQ(keys.size(), c.resent ? 2u : 1u);
+    if (c.resent && keys.size() == 2) EXPECT_EQ(keys[0], keys[1]) << "the same batch under its key";
+    Quit();
+    scripted.reset();
+    engine::PlayerPrefs::DeleteAll();
+  }
+}
+
 }  // namespace
