@@ -262,11 +262,9 @@ engine::HttpForm VtxHq::CreateRequest() {
 }
 
 void VtxHq::OpenStorePage() {
-#if defined(__ANDROID__)
-  std::string url = engine::Settings::GetString("store_prefix_android") + _gameSettings.AppStoreId();
-#else
-  std::string url = engine::Settings::GetString("store_prefix_ios") + _gameSettings.AppStoreId();
-#endif
+  const char* prefix =
+      VtxHqConfig::CurrentPlatformId() == VtxHqConfig::AndroidPlatformId ? "store_prefix_android" : "store_prefix_ios";
+  std::string url = engine::Settings::GetString(prefix) + _gameSettings.AppStoreId();
   Log.Info("Opening store page: " + url);
   engine::DeviceBridge::OpenURL(url);
 }

@@ -80,11 +80,11 @@ void VtxHqControllerBase::OnAwake() {
 
   if (engine::Settings::HasKey("simulate_platform"))
     VtxHq::SimulatePlatform = engine::Settings::GetInt("simulate_platform", VtxHq::SimulatePlatform);
-#if defined(__ANDROID__)
-  std::string appStoreId = engine::SystemInfo::ApplicationIdentifier();
-#else
-  std::string appStoreId = VtxHqConfig::IsIOS() ? _gameSettings.AppStoreId : std::string();
-#endif
+  // Android's store knows the game by its application identifier; every
+  // other platform (the desktop too) links the App Store page by its id.
+  std::string appStoreId = VtxHqConfig::CurrentPlatformId() == VtxHqConfig::AndroidPlatformId
+                               ? engine::SystemInfo::ApplicationIdentifier()
+                               : _gameSettings.AppStoreId;
   VtxHq::Construct(VtxHqGameSettings(appStoreId, _gameSettings.LegacyMarketingEnabled,
                                      _gameSettings.SubscriptionEnabled, _gameSettings.PersistentProgressEnabled));
   if (auto* tune = VtxHq::LiveTune()) {
