@@ -10,6 +10,7 @@
 #include "engine/platform/network.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/test_temp_dir.h"
+#include "engine/window/vertical_sync.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
 #include "services/hq/vtx_hq.h"
@@ -51,11 +52,15 @@ class LiveTuneTest : public ::testing::Test {
   std::vector<int> applied;
 };
 
-TEST_F(LiveTuneTest, TheQuickTuneAppliesAndKeepsTheQualityOfTheMeasuredRate) {
+TEST_F(LiveTuneTest, TheQuickTuneAppliesTheQualityOfTheMeasuredRateWithoutFinishing) {
+  engine::VerticalSync::Set(true);
+  engine::LogCapture log;
   Tune(24);
   EXPECT_EQ(applied, (std::vector<int>{5})) << "24 * 9 / 60 + 1 = 4.6";
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("qualitySetting", -1), 5);
-  EXPECT_TRUE(tune->IsTuningCompleted);
+  EXPECT_FALSE(engine::VerticalSync::IsOn()) << "an applied quality paces frames to the target, not the display";
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("qualitySetting")) << "nothing stored: the next start tunes again";
+  EXPECT_FALSE(tune->IsTuningCompleted);
+  EXPECT_FALSE(log.Contains("PerformanceReport")) << "no report of an unfinished tune";
 }
 
 TEST_F(LiveTuneTest, FortySixFramesASecondNeedNoTuning) {

@@ -343,10 +343,11 @@ TEST_F(HqClientTest, SessionDataGoesEveryThirtySecondsAndOnPauseAndConfirmedKeys
   EXPECT_EQ(vtx::VtxHqSessionReporting::UpdatedSessionDataKeyString(), "");
 }
 
-TEST_F(HqClientTest, TheQuickTuneMeasuresAppliesStoresAndReportsAndAStoredResultEndsTuning) {
+TEST_F(HqClientTest, TheQuickTuneAppliesWithoutStoringOrReportingAndOnlyAStoredResultEndsTuning) {
   server = std::make_unique<hqtest::HqServer>(dir);
   server->Start();
   engine::Screen::SetSize(1080, 1920);
+  engine::LogCapture firstLog;
   Launch(server->Url());
   std::vector<std::pair<int, int>> resolutions;
   vtx::VtxHqControllerBase::ResolutionChanged.Add([&](int w, int h) { resolutions.emplace_back(w, h); });
@@ -355,11 +356,26 @@ TEST_F(HqClientTest, TheQuickTuneMeasuresAppliesStoresAndReportsAndAStoredResult
   Advance(3, 1.0f / 20);
   ASSERT_EQ(resolutions.size(), 1u);
   EXPECT_EQ(resolutions[0], (std::pair<int, int>{720, 1280})) << "(4 + 8) / 18 of the screen";
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("qualitySetting", -1), 4);
-  EXPECT_TRUE(VtxHq::LiveTune()->IsTuningCompleted);
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("qualitySetting")) << "one short sample locks no device for good";
+  EXPECT_FALSE(VtxHq::LiveTune()->IsTuningCompleted);
+  EXPECT_FALSE(firstLog.Contains("PerformanceReport"));
+  EXPECT_FALSE(firstLog.Contains("Performance report is sent!"));
 
-  // A later start applies the stored quality without measuring.
+  // The next start measures again.
   Quit();
+  engine::Screen::SetSize(1080, 1920);
+  {
+    engine::LogCapture log;
+    Launch(server->Url());
+    ASSERT_TRUE(RunUntil(GateOpen));
+    Advance(0.5f);
+    EXPECT_TRUE(log.Contains("QuickTune is started"));
+    EXPECT_FALSE(log.Contains("Local Config will be applied"));
+  }
+
+  // A stored result (a finished search) is applied without measuring.
+  Quit();
+  engine::PlayerPrefs::SetInt("qualitySetting", 4);
   engine::Screen::SetSize(1080, 1920);
   engine::LogCapture log;
   Launch(server->Url());
