@@ -101,6 +101,7 @@ void VtxHqIDFAController::RequestAuthorization(bool atStart, bool isInitial) {
   if (!IsAuthorizationNeeded()) return;
   _requestPending = true;
   IDFANativeUiAuthorizationInitiated(atStart, isInitial, IDFAAuthorizationTotalTryCount());
+  VtxHqReporting::TrackingPromptOpened(atStart);
   int generation = _generation;
   sdk::TrackingConsent::Instance().RequestAuthorization([generation](int status) {
     if (generation == _generation) OnAuthorizationAnswer(status);

@@ -50,6 +50,9 @@ class VtxHqReporting {
   // the advertising id again, also outside the first session.
   static inline std::function<bool()> TrackingUndetermined;
   static inline engine::Event<bool> TrackingAnswered;
+  // The platform's own prompt is up (atStart: the one at the start of a
+  // session): its time is no play time.
+  static inline engine::Event<bool> TrackingPromptOpened;
 
   VtxHqSessionReporting& SessionReporting() { return *_sessionReporting; }
   static const nlohmann::json& AppsFlyerAttributionParameters() { return _appsFlyerAttributionParameters; }

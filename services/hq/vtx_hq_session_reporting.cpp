@@ -9,6 +9,7 @@
 #include "framework/runtime/coroutine_controller.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
+#include "services/hq/vtx_hq_reporting.h"
 #include "services/hq/vtx_hq_request.h"
 
 namespace vtx {
@@ -61,6 +62,11 @@ VtxHqSessionReporting::VtxHqSessionReporting() {
     for (const auto& entry : raw["impressionDataList"])
       if (auto d = ImpressionData::FromJson(entry)) _impressionDataCollection[d->Key()] = *d;
   }
+  // The consent prompt's time is not played: the prompt at the start stops
+  // the period unreported, and its answer (whichever) starts the next one.
+  _promptSubscription =
+      VtxHqReporting::TrackingPromptOpened.Subscribe([this](bool atStart) { OnTrackingPromptOpened(atStart); });
+  _answerSubscription = VtxHqReporting::TrackingAnswered.Subscribe([this](bool) { StartPeriod(); });
   std::weak_ptr<bool> alive = _alive;
   VtxHqControllerBase::DoAfterInitialized([this, alive] {
     if (!alive.lock()) return;
@@ -111,6 +117,10 @@ void VtxHqSessionReporting::OnPauseStateChanged(bool paused) {
     EndPeriod();
   else
     StartPeriod();
+}
+
+void VtxHqSessionReporting::OnTrackingPromptOpened(bool atStart) {
+  if (atStart) _stopwatchRunning = false;
 }
 
 void VtxHqSessionReporting::OnFocusStateChanged(bool focused) {
