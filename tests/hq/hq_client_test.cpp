@@ -644,4 +644,44 @@ TEST_F(HqClientTest, AProgressBatchEndsOnlyOnAnAnswerOfHqWithACodeAndIsResentOnE
   }
 }
 
+TEST_F(HqClientTest, TheLastLevelsProgressIsDeliveredWhenTheGameQuits) {
+  server = std::make_unique<hqtest::HqServer>(dir);
+  server->Start();
+  Launch(server->Url());
+  ASSERT_TRUE(RunUntil([] { return VtxHq::IsInitialized(); }));
+  for (int level = 1; level <= 5; ++level) {
+    VtxHq::PlayerProgress().StartProgress();
+    Advance(2);
+    VtxHq::PlayerProgress().StopProgress(1);
+  }
+  // The run ends in the frame of the last level's end, its report unanswered.
+  ASSERT_TRUE(VtxHq::PlayerProgress().HasBatchInDelivery() || !VtxHq::PlayerProgress().Finalized().empty());
+  auto started = std::chrono::steady_clock::now();
+  world->Quit();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.5)
+      << "the quit waits a second at most";
+  EXPECT_FALSE(VtxHq::PlayerProgress().HasBatchInDelivery());
+  EXPECT_TRUE(VtxHq::PlayerProgress().Finalized().empty());
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("hqPlayerProgressSending"));
+  std::string funnel = ProgressReport();
+  for (const char* step : {"GameStart", "L001", "L002", "L003", "L004", "L005"})
+    EXPECT_TRUE(CountedOnce(funnel, step)) << step << "\n" << funnel;
+}
+
+TEST_F(HqClientTest, AQuitWithHqOutOfReachWaitsASecondAtMostAndKeepsTheProgress) {
+  server = std::make_unique<hqtest::HqServer>(dir);
+  server->Start();
+  Launch(server->Url());
+  ASSERT_TRUE(RunUntil([] { return VtxHq::IsInitialized(); }));
+  VtxHq::PlayerProgress().StartProgress();
+  Advance(2);
+  server->Stop();
+  VtxHq::PlayerProgress().StopProgress(1);
+  auto started = std::chrono::steady_clock::now();
+  world->Quit();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.5);
+  EXPECT_TRUE(engine::PlayerPrefs::HasKey("hqPlayerProgressSending") || engine::PlayerPrefs::HasKey("hqPlayerProgress"))
+      << "kept for the next launch";
+}
+
 }  // namespace
