@@ -15,6 +15,7 @@
 #include "framework/runtime/internet_connection_controller.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_fps_sampler.h"
+#include "services/hq/event_test_access.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class LiveTuneTest : public ::testing::Test {
     tune->QualitySettingsApplied.Add([this](int q) { applied.push_back(q); });
     vtx::VtxHqGameSettings settings;
     settings.liveTuneEnabled = true;
-    vtx::VtxHq::Initialized.Raise(nlohmann::json::object(), settings);
+    engine::EventTestAccess::Raise(vtx::VtxHq::Initialized, nlohmann::json::object(), settings);
     world.RunFor(seconds, 1.0f / fps);
   }
 
@@ -85,7 +86,7 @@ TEST_F(LiveTuneTest, TheUsersSwitchTurnsTuningOff) {
   tune->QualitySettingsApplied.Add([this](int q) { applied.push_back(q); });
   vtx::VtxHqGameSettings settings;
   settings.liveTuneEnabled = true;
-  vtx::VtxHq::Initialized.Raise(nlohmann::json::object(), settings);
+  engine::EventTestAccess::Raise(vtx::VtxHq::Initialized, nlohmann::json::object(), settings);
   world.RunFor(3, 1.0f / 20);
   EXPECT_TRUE(applied.empty());
 }

@@ -32,13 +32,6 @@ void VtxHqRemoteSettings::UnsubscribeStatus() {
   _statusSubscribed = false;
 }
 
-void VtxHqRemoteSettings::Reset() {
-  Unsubscribe();
-  _subscribedOnce = false;
-  _settings = nlohmann::json::object();
-  ResetState();
-}
-
 void VtxHqRemoteSettings::ReadSettings(const std::string& text) {
   auto parsed = VtxHqHelper::Parse(text);
   _settings = !parsed.is_discarded() && parsed.is_object() ? std::move(parsed) : nlohmann::json();
