@@ -9,6 +9,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
+#include "engine/platform/http_client_clock.h"
 #include "engine/platform/settings.h"
 
 namespace engine {
@@ -152,7 +153,7 @@ std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, const Http
   request->_url = url;
   request->_body = form.Encode();
   request->_timeoutSeconds = timeoutSeconds;
-  request->_startedAt = Time::RealtimeSinceStartup();
+  request->_startedAt = HttpClientClock::Now();
   request->_errorBuffer.assign(CURL_ERROR_SIZE + 1, '\0');
 
   CURLM* multi = Multi();
@@ -222,7 +223,7 @@ void HttpClient::PollNow() {
     s.active.erase(it);
     HttpCallbacks::Finish(*request, code);
   }
-  float now = Time::RealtimeSinceStartup();
+  double now = HttpClientClock::Now();
   for (auto it = s.active.begin(); it != s.active.end();) {
     auto& request = *it->second;
     if (request._timeoutSeconds > 0 && now - request._startedAt >= request._timeoutSeconds) {

@@ -3,9 +3,8 @@
 // multi interface and advanced by Poll(), which the frame calls once (later
 // calls in the same frame do nothing). Answers are read on the main thread.
 //
-// Time-outs run on the engine's real-time clock (Time::RealtimeSinceStartup),
-// so a manual clock drives them in tests exactly as the frame clock does in
-// the game. TLS is always verified: the peer's certificate against the
+// Time-outs run on the network's clock (HttpClientClock): real monotonic
+// time, whatever the game's clock does. TLS is always verified: the peer's certificate against the
 // system's trust store, or against the CA file named by the setting
 // "tls_ca_file", with the host name checked. A refused certificate is logged
 // and the request fails; nothing is ever accepted unverified. Redirects are
@@ -58,7 +57,7 @@ class HttpRequest {
   std::string _url;
   std::string _body;
   HttpResponse _response;
-  float _startedAt = 0;
+  double _startedAt = 0;
   float _timeoutSeconds = 0;
   bool _done = false;
   bool _tooLarge = false;

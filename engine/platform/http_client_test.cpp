@@ -10,10 +10,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "engine/core/world.h"
+#include "engine/platform/http_client_clock.h"
 
 namespace {
 
@@ -88,9 +93,60 @@ std::string Answer(int status, const std::string& body, const std::string& extra
          "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
 }
 
+// A server on its own thread that answers one request after `delay` of real
+// time, whatever the client's frames do meanwhile.
+class SlowServer {
+ public:
+  SlowServer(std::chrono::milliseconds delay, std::string answer) {
+    _listen = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(listen(_listen, 4), 0);
+    socklen_t len = sizeof addr;
+    getsockname(_listen, reinterpret_cast<sockaddr*>(&addr), &len);
+    _port = ntohs(addr.sin_port);
+    _thread = std::thread([this, delay, answer = std::move(answer)] { Serve(delay, answer); });
+  }
+  ~SlowServer() {
+    _thread.join();
+    close(_listen);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/hq/op"; }
+
+ private:
+  void Serve(std::chrono::milliseconds delay, const std::string& answer) {
+    pollfd p{_listen, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) return;  // bounded: the client never came
+    int conn = accept(_listen, nullptr, nullptr);
+    if (conn < 0) return;
+    std::string request;
+    char buf[4096];
+    pollfd c{conn, POLLIN, 0};
+    while (request.find("\r\n\r\n") == std::string::npos && poll(&c, 1, 5000) > 0) {
+      ssize_t n = read(conn, buf, sizeof buf);
+      if (n <= 0) break;
+      request.append(buf, static_cast<size_t>(n));
+    }
+    std::this_thread::sleep_for(delay);
+    (void)!write(conn, answer.data(), answer.size());
+    close(conn);
+  }
+
+  int _listen = -1;
+  int _port = 0;
+  std::thread _thread;
+};
+
 class HttpClientTest : public ::testing::Test {
  protected:
-  ~HttpClientTest() override { engine::HttpClient::Reset(); }
+  // The frames stand for real time here, except where a test says otherwise.
+  HttpClientTest() { engine::HttpClientClock::FollowFrames(); }
+  ~HttpClientTest() override {
+    engine::HttpClient::Reset();
+    engine::HttpClientClock::UseRealTime();
+  }
   // Frames of 1/60 s until the request ends; bounded in frames.
   void RunUntilDone(const std::shared_ptr<engine::HttpRequest>& request, ScriptedServer* server, int frames = 4000) {
     for (int i = 0; i < frames && !request->IsDone(); ++i) {
@@ -167,6 +223,26 @@ TEST_F(HttpClientTest, AStalledServerTimesOutOnTheGameClock) {
   EXPECT_TRUE(request->Response().timedOut);
   EXPECT_EQ(request->Response().status, 0);
   EXPECT_NEAR(frames, 300, 2) << "five seconds of 60 frames";
+}
+
+TEST_F(HttpClientTest, ASlowAnswerArrivesWhileTheGameClockRacesAhead) {
+  // A level being built: frames of two game seconds each, while the server
+  // takes a tenth of a real second. Time-outs are real time, not frames.
+  engine::HttpClientClock::UseRealTime();
+  SlowServer server(std::chrono::milliseconds(100), Answer(200, R"({"ServerReturnCode":0})"));
+  auto request = engine::HttpClient::Post(server.Url(), {}, 5);
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  int frames = 0;
+  while (!request->IsDone() && std::chrono::steady_clock::now() < giveUp) {
+    world.Frame(2.0f);
+    engine::HttpClient::Poll();
+    ++frames;
+    usleep(1000);
+  }
+  ASSERT_TRUE(request->IsDone());
+  EXPECT_FALSE(request->Response().timedOut) << "after " << frames * 2 << " s of game time";
+  EXPECT_EQ(request->Response().status, 200);
+  EXPECT_GT(frames, 3) << "the game clock passed the time-out before the answer came";
 }
 
 TEST_F(HttpClientTest, ARefusedConnectionFailsWithAnError) {

@@ -133,7 +133,7 @@ TEST(ShippedSettingsTest, HoldTheBuildsSettings) {
   ASSERT_TRUE(Settings::Load(Settings::DefaultPath())) << Settings::DefaultPath();
   EXPECT_EQ(Settings::GetString("hq_base_url"), "http://127.0.0.1:8787/hq");
   EXPECT_EQ(Settings::GetString("hq_game_id"), "1");
-  EXPECT_EQ(Settings::GetString("store_prefix_android"), "market://details?id=");
+  EXPECT_EQ(Settings::GetString("store_prefix_android"), "https://play.google.com/store/apps/details?id=");
   EXPECT_EQ(Settings::GetString("application_identifier"), "com.studio.deephaul");
   EXPECT_EQ(Settings::GetString("application_version"), "0.1");
   for (const char* key : {"hq_secret_key", "obscure_key", "attribution_dev_key"})

@@ -13,6 +13,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/keyboard.h"
 #include "engine/core/screen.h"
+#include "engine/window/vertical_sync.h"
 
 namespace engine {
 
@@ -88,7 +89,9 @@ bool Window::Open(const Options& options, std::string& error) {
     return false;
   }
   // Offscreen frames are paced by the pacer alone; vsync on a pbuffer means nothing.
-  SDL_GL_SetSwapInterval(options.vsync && !_offscreen ? 1 : 0);
+  bool offscreen = _offscreen;
+  VerticalSync::SetApplier([offscreen](bool on) { SDL_GL_SetSwapInterval(on && !offscreen ? 1 : 0); });
+  VerticalSync::Set(options.vsync);
   UpdateSize();
   float ddpi = 0;
   if (!_offscreen && SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) {
@@ -102,7 +105,10 @@ bool Window::Open(const Options& options, std::string& error) {
 }
 
 void Window::Close() {
-  if (_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
+  if (_context) {
+    VerticalSync::SetApplier({});
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
+  }
   _context = nullptr;
   if (_window) SDL_DestroyWindow(_window);
   _window = nullptr;

@@ -17,6 +17,7 @@
 #include "game/screens/idfa_authorization_overlay.h"
 #include "game/screens/vtx_button.h"
 #include "services/hq/vtx_hq_remote_settings.h"
+#include "tests/support/event_test_access.h"
 
 namespace game {
 namespace {
@@ -29,7 +30,7 @@ class CommonOverlaysTest : public testing::CommonScreensTest {
   IDFAAuthorizationOverlay* Consent() const { return View<IDFAAuthorizationOverlay>("IDFAAuthorizationOverlay"); }
   // The consent controller asking for the game's own overlay.
   static void AskForConsent(bool atStart, bool isInitial) {
-    VtxHqIDFAController::IDFACustomUiAuthorizationInitiated(atStart, isInitial);
+    engine::EventTestAccess::Raise(VtxHqIDFAController::IDFACustomUiAuthorizationInitiated, atStart, isInitial);
   }
   // An iOS install whose user has not answered yet, with the settings of
   // the last online run asking for the game's own overlay first.

@@ -12,6 +12,7 @@
 #include "engine/window/window.h"
 #include "game/screens/common_screens_test_support.h"
 #include "game/screens/in_game_panel.h"
+#include "tests/support/event_test_access.h"
 
 namespace game {
 namespace {
@@ -82,7 +83,7 @@ class CommonScreensRenderTest : public testing::CommonScreensTest {
 };
 
 TEST_F(CommonScreensRenderTest, TheTrackingConsentOverlayAsksWithAGlowingAllow) {
-  vtx::VtxHqIDFAController::IDFACustomUiAuthorizationInitiated(true, true);
+  engine::EventTestAccess::Raise(vtx::VtxHqIDFAController::IDFACustomUiAuthorizationInitiated, true, true);
   world.RunFor(1.2f);  // scaled in, and the glow back at full strength
   ASSERT_EQ(ActiveOverlay(), "IDFAAuthorizationOverlay");
   Render("idfa_authorization_overlay");
@@ -119,7 +120,7 @@ TEST_F(CommonScreensRenderTest, TheNoInternetOverlayCoversThePanel) {
 }
 
 TEST_F(CommonScreensRenderTest, TheUpdateRequiredPopupOffersTheUpdate) {
-  vtx::VtxHqControllerBase::UpdateRequired.Raise();
+  engine::EventTestAccess::Raise(vtx::VtxHqControllerBase::UpdateRequired);
   world.RunFor(1.0f);
   ASSERT_NE(VertexNavigation::Nav::Popup()->ActiveView(), nullptr);
   Render("update_required_popup");

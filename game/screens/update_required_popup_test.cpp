@@ -18,6 +18,7 @@
 #include "game/screens/common_ui_controller.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
+#include "tests/support/event_test_access.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ class UpdateRequiredPopupTest : public ::testing::Test {
 TEST_F(UpdateRequiredPopupTest, OpensOnTheBackendsWordAndEachOkOpensTheStorePage) {
   world->RunFor(1);
   EXPECT_EQ(Active(), "") << "nothing opens it unasked";
-  vtx::VtxHqControllerBase::UpdateRequired.Raise();
+  engine::EventTestAccess::Raise(vtx::VtxHqControllerBase::UpdateRequired);
   world->RunFor(1);
   ASSERT_EQ(Active(), "UpdateRequiredPopup");
 
@@ -115,11 +116,11 @@ TEST_F(UpdateRequiredPopupTest, TheWiringGoesWithItsWorld) {
   root = engine::Resources::InstantiateJson(PopupSceneJson(), "update_required_test", nullptr, world.get());
   ASSERT_NE(root, nullptr);
   world->Frame(1.0f / 60);
-  vtx::VtxHqControllerBase::UpdateRequired.Raise();
+  engine::EventTestAccess::Raise(vtx::VtxHqControllerBase::UpdateRequired);
   world->RunFor(1);
   EXPECT_EQ(Active(), "") << "the first world's wiring went with it";
   game::CommonUiController::Initialize();
-  vtx::VtxHqControllerBase::UpdateRequired.Raise();
+  engine::EventTestAccess::Raise(vtx::VtxHqControllerBase::UpdateRequired);
   world->RunFor(1);
   EXPECT_EQ(Active(), "UpdateRequiredPopup");
 }

@@ -1,27 +1,25 @@
 #include "sdks/ads/ads.h"
 
+#include "sdks/recorder/stand_in.h"
+
 namespace sdk {
 
-Ads& Ads::Instance() {
-  static Ads instance;
-  return instance;
-}
+Ads& Ads::Instance() { return StandIn<Ads>::Current(); }
 
 bool Ads::ShowRewardedVideo(Answer answer) {
   Record("ShowRewardedVideo");
-  return Deliver(_delay, [watched = _watched, answer = std::move(answer)] {
+  return Deliver(_state.delay, [watched = _state.watched, answer = std::move(answer)] {
     if (answer) answer(watched);
   });
 }
 
 void Ads::SetAnswer(bool watched, float delaySeconds) {
-  _watched = watched;
-  _delay = delaySeconds;
+  _state.watched = watched;
+  _state.delay = delaySeconds;
 }
 
 void Ads::Reset() {
-  _watched = true;
-  _delay = DefaultDelay;
+  _state = {};
   ClearCalls();
 }
 

@@ -20,13 +20,18 @@ class Ads : public SdkRecorder {
   bool ShowRewardedVideo(Answer answer);
 
   void SetAnswer(bool watched, float delaySeconds = DefaultDelay);
+  // As new: the state and the calls.
   void Reset();
 
  private:
+  friend struct StandIn<Ads>;
   Ads() : SdkRecorder("ads") {}
 
-  bool _watched = true;
-  float _delay = DefaultDelay;
+  struct State {
+    bool watched = true;
+    float delay = DefaultDelay;
+  };
+  State _state;
 };
 
 }  // namespace sdk

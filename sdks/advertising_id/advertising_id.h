@@ -22,16 +22,21 @@ class AdvertisingId : public SdkRecorder {
 
   void SetAnswer(std::string id, bool trackingEnabled, float delaySeconds = 0.3f);
   // A platform that calls back twice with the same answer (tests).
-  void SetAnswersTwice(bool twice) { _answersTwice = twice; }
+  void SetAnswersTwice(bool twice) { _state.answersTwice = twice; }
+  // As new: the state and the calls.
   void Reset();
 
  private:
-  bool _answersTwice = false;
+  friend struct StandIn<AdvertisingId>;
   AdvertisingId() : SdkRecorder("advertising_id") {}
 
-  std::string _id = ZeroId;
-  bool _trackingEnabled = false;
-  float _delay = 0.3f;
+  struct State {
+    bool answersTwice = false;
+    std::string id = ZeroId;
+    bool trackingEnabled = false;
+    float delay = 0.3f;
+  };
+  State _state;
 };
 
 }  // namespace sdk

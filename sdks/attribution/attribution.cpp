@@ -1,11 +1,10 @@
 #include "sdks/attribution/attribution.h"
 
+#include "sdks/recorder/stand_in.h"
+
 namespace sdk {
 
-Attribution& Attribution::Instance() {
-  static Attribution instance;
-  return instance;
-}
+Attribution& Attribution::Instance() { return StandIn<Attribution>::Current(); }
 
 void Attribution::SetIsDebug(bool debug) { Record("SetIsDebug", {{"debug", debug}}); }
 
@@ -14,22 +13,22 @@ void Attribution::SetCustomerUserId(const std::string& id) { Record("SetCustomer
 void Attribution::SetCollectAndroidId(bool collect) { Record("SetCollectAndroidId", {{"collect", collect}}); }
 
 void Attribution::InitSdk(const std::string& devKey, const std::string& appId, AttributionListener* listener) {
-  _listener = listener;
+  _state.listener = listener;
   Record("InitSdk", {{"devKeySet", !devKey.empty()}, {"appId", appId}, {"listener", listener != nullptr}});
 }
 
 void Attribution::StartSdk() {
   Record("StartSdk");
   // The real SDK answers once per start; so does this one.
-  _started = true;
-  if (!_conversionAnswer) return;
-  std::string answer = *_conversionAnswer;
-  Deliver(_answerDelay, [this, answer] {
-    if (!_listener) return;
+  _state.started = true;
+  if (!_state.conversionAnswer) return;
+  std::string answer = *_state.conversionAnswer;
+  Deliver(_state.answerDelay, [this, answer] {
+    if (!_state.listener) return;
     if (answer.empty()) {
-      _listener->OnConversionDataFail("no conversion data");
+      _state.listener->OnConversionDataFail("no conversion data");
     } else {
-      _listener->OnConversionDataSuccess(answer);
+      _state.listener->OnConversionDataSuccess(answer);
     }
   });
 }
@@ -39,7 +38,7 @@ void Attribution::SendEvent(const std::string& name, const std::map<std::string,
 }
 
 void Attribution::RemoveListener(AttributionListener* listener) {
-  if (_listener == listener) _listener = nullptr;
+  if (_state.listener == listener) _state.listener = nullptr;
 }
 
 std::optional<nlohmann::ordered_json> Attribution::CallbackStringToDictionary(const std::string& text) {
@@ -53,16 +52,12 @@ std::string Attribution::DictionaryToJson(const nlohmann::ordered_json& dictiona
 }
 
 void Attribution::SetConversionAnswer(std::string conversionData, float delaySeconds) {
-  _conversionAnswer = std::move(conversionData);
-  _answerDelay = delaySeconds;
+  _state.conversionAnswer = std::move(conversionData);
+  _state.answerDelay = delaySeconds;
 }
 
 void Attribution::Reset() {
-  _listener = nullptr;
-  _attributionId = "1700000000000-1234567";
-  _conversionAnswer.reset();
-  _answerDelay = 0.5f;
-  _started = false;
+  _state = {};
   ClearCalls();
 }
 

@@ -26,7 +26,7 @@ class Attribution : public SdkRecorder {
   void InitSdk(const std::string& devKey, const std::string& appId, AttributionListener* listener);
   void StartSdk();
   void SendEvent(const std::string& name, const std::map<std::string, std::string>& values);
-  std::string GetAttributionId() const { return _attributionId; }
+  std::string GetAttributionId() const { return _state.attributionId; }
   // A listener going away says so; a late answer then reaches nobody.
   void RemoveListener(AttributionListener* listener);
 
@@ -36,18 +36,23 @@ class Attribution : public SdkRecorder {
 
   // What the next start answers: conversion data, or a failure when empty.
   void SetConversionAnswer(std::string conversionData, float delaySeconds = 0.5f);
-  void SetAttributionId(std::string id) { _attributionId = std::move(id); }
-  bool IsStarted() const { return _started; }
+  void SetAttributionId(std::string id) { _state.attributionId = std::move(id); }
+  bool IsStarted() const { return _state.started; }
+  // As new: the state and the calls.
   void Reset();
 
  private:
+  friend struct StandIn<Attribution>;
   Attribution() : SdkRecorder("attribution") {}
 
-  AttributionListener* _listener = nullptr;
-  std::string _attributionId = "1700000000000-1234567";
-  std::optional<std::string> _conversionAnswer;
-  float _answerDelay = 0.5f;
-  bool _started = false;
+  struct State {
+    AttributionListener* listener = nullptr;
+    std::string attributionId = "1700000000000-1234567";
+    std::optional<std::string> conversionAnswer;
+    float answerDelay = 0.5f;
+    bool started = false;
+  };
+  State _state;
 };
 
 }  // namespace sdk

@@ -1,11 +1,10 @@
 #include "sdks/engine_analytics/engine_analytics.h"
 
+#include "sdks/recorder/stand_in.h"
+
 namespace sdk {
 
-EngineAnalytics& EngineAnalytics::Instance() {
-  static EngineAnalytics instance;
-  return instance;
-}
+EngineAnalytics& EngineAnalytics::Instance() { return StandIn<EngineAnalytics>::Current(); }
 
 void EngineAnalytics::CustomEvent(const std::string& name, const nlohmann::ordered_json& parameters) {
   Record("CustomEvent", {{"name", name}, {"parameters", nlohmann::json::parse(parameters.dump(-1, ' ', false,
@@ -13,7 +12,7 @@ void EngineAnalytics::CustomEvent(const std::string& name, const nlohmann::order
 }
 
 void EngineAnalytics::Reset() {
-  _enabled = true;
+  _state = {};
   ClearCalls();
 }
 

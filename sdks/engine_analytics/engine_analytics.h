@@ -16,15 +16,20 @@ class EngineAnalytics : public SdkRecorder {
 
   static EngineAnalytics& Instance();
 
-  bool Enabled() const { return _enabled; }
-  void SetEnabled(bool enabled) { _enabled = enabled; }
+  bool Enabled() const { return _state.enabled; }
+  void SetEnabled(bool enabled) { _state.enabled = enabled; }
   void CustomEvent(const std::string& name, const nlohmann::ordered_json& parameters);
+  // As new: the state and the calls.
   void Reset();
 
  private:
+  friend struct StandIn<EngineAnalytics>;
   EngineAnalytics() : SdkRecorder("engine_analytics") {}
 
-  bool _enabled = true;
+  struct State {
+    bool enabled = true;
+  };
+  State _state;
 };
 
 }  // namespace sdk

@@ -1,27 +1,25 @@
 #include "sdks/outside_analytics/outside_analytics.h"
 
+#include "sdks/recorder/stand_in.h"
+
 namespace sdk {
 
-OutsideAnalytics& OutsideAnalytics::Instance() {
-  static OutsideAnalytics instance;
-  return instance;
-}
+OutsideAnalytics& OutsideAnalytics::Instance() { return StandIn<OutsideAnalytics>::Current(); }
 
 void OutsideAnalytics::SetCustomId(const std::string& id) {
-  _customId = id;
+  _state.customId = id;
   Record("SetCustomId", {{"id", id}});
 }
 
 void OutsideAnalytics::Initialize() {
-  _initialized = true;
+  _state.initialized = true;
   Record("Initialize");
 }
 
 void OutsideAnalytics::NewDesignEvent(const std::string& eventId) { Record("NewDesignEvent", {{"eventId", eventId}}); }
 
 void OutsideAnalytics::Reset() {
-  _initialized = false;
-  _customId.clear();
+  _state = {};
   ClearCalls();
 }
 

@@ -16,15 +16,20 @@ class OutsideAnalytics : public SdkRecorder {
   void Initialize();
   void NewDesignEvent(const std::string& eventId);
 
-  bool IsInitialized() const { return _initialized; }
-  const std::string& CustomId() const { return _customId; }
+  bool IsInitialized() const { return _state.initialized; }
+  const std::string& CustomId() const { return _state.customId; }
+  // As new: the state and the calls.
   void Reset();
 
  private:
+  friend struct StandIn<OutsideAnalytics>;
   OutsideAnalytics() : SdkRecorder("outside_analytics") {}
 
-  bool _initialized = false;
-  std::string _customId;
+  struct State {
+    bool initialized = false;
+    std::string customId;
+  };
+  State _state;
 };
 
 }  // namespace sdk

@@ -12,6 +12,10 @@
 
 namespace sdk {
 
+// The owner of each stand-in (stand_in.h): the current world.
+template <class T>
+struct StandIn;
+
 struct SdkCall {
   std::string Sdk;
   std::string Method;
@@ -48,6 +52,9 @@ class SdkRecorder {
   static bool Deliver(float delaySeconds, std::function<void()> answer);
 
  private:
+  template <class T>
+  friend struct StandIn;
+
   std::string _name;
   std::vector<SdkCall> _calls;
 

@@ -1,18 +1,17 @@
 #include "sdks/social/social.h"
 
+#include "sdks/recorder/stand_in.h"
+
 namespace sdk {
 
-Social& Social::Instance() {
-  static Social instance;
-  return instance;
-}
+Social& Social::Instance() { return StandIn<Social>::Current(); }
 
 void Social::Init(std::function<void()> onInitComplete, std::function<void(bool)> onHideUnity) {
   Record("Init");
-  _onHide = std::move(onHideUnity);
-  bool succeeds = _initSucceeds;
-  Deliver(_initDelay, [this, succeeds, done = std::move(onInitComplete)] {
-    _initialized = succeeds;
+  _state.onHide = std::move(onHideUnity);
+  bool succeeds = _state.initSucceeds;
+  Deliver(_state.initDelay, [this, succeeds, done = std::move(onInitComplete)] {
+    _state.initialized = succeeds;
     if (done) done();
   });
 }
@@ -22,19 +21,16 @@ void Social::SetAdvertiserTrackingEnabled(bool enabled) { Record("SetAdvertiserT
 void Social::ActivateApp() { Record("ActivateApp"); }
 
 void Social::SetInitAnswer(bool succeeds, float delaySeconds) {
-  _initSucceeds = succeeds;
-  _initDelay = delaySeconds;
+  _state.initSucceeds = succeeds;
+  _state.initDelay = delaySeconds;
 }
 
 void Social::ShowGame(bool isGameShown) {
-  if (_onHide) _onHide(isGameShown);
+  if (_state.onHide) _state.onHide(isGameShown);
 }
 
 void Social::Reset() {
-  _initialized = false;
-  _initSucceeds = true;
-  _initDelay = 0.2f;
-  _onHide = nullptr;
+  _state = {};
   ClearCalls();
 }
 

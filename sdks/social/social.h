@@ -12,7 +12,7 @@ class Social : public SdkRecorder {
  public:
   static Social& Instance();
 
-  bool IsInitialized() const { return _initialized; }
+  bool IsInitialized() const { return _state.initialized; }
   void Init(std::function<void()> onInitComplete, std::function<void(bool isGameShown)> onHideUnity);
   void SetAdvertiserTrackingEnabled(bool enabled);
   void ActivateApp();
@@ -21,15 +21,20 @@ class Social : public SdkRecorder {
   void SetInitAnswer(bool succeeds, float delaySeconds = 0.2f);
   // The SDK covering (false) or uncovering (true) the game.
   void ShowGame(bool isGameShown);
+  // As new: the state and the calls.
   void Reset();
 
  private:
+  friend struct StandIn<Social>;
   Social() : SdkRecorder("social") {}
 
-  bool _initialized = false;
-  bool _initSucceeds = true;
-  float _initDelay = 0.2f;
-  std::function<void(bool)> _onHide;
+  struct State {
+    bool initialized = false;
+    bool initSucceeds = true;
+    float initDelay = 0.2f;
+    std::function<void(bool)> onHide;
+  };
+  State _state;
 };
 
 }  // namespace sdk

@@ -14,7 +14,7 @@ class TrackingConsent : public SdkRecorder {
  public:
   static TrackingConsent& Instance();
 
-  int Status() const { return _status; }
+  int Status() const { return _state.status; }
   // Shows the prompt; `answer` gets the user's choice. The platform asks
   // once: later requests answer the stored status without a prompt.
   void RequestAuthorization(std::function<void(int status)> answer);
@@ -22,18 +22,23 @@ class TrackingConsent : public SdkRecorder {
   // What the user picks at the next prompt, and after how long.
   void SetAnswer(int status, float delaySeconds = 1.0f);
   // The status as the platform has kept it (a later launch, tests).
-  void SetStatus(int status) { _status = status; }
+  void SetStatus(int status) { _state.status = status; }
   // A platform that calls back twice with the same answer (tests).
-  void SetAnswersTwice(bool twice) { _answersTwice = twice; }
+  void SetAnswersTwice(bool twice) { _state.answersTwice = twice; }
+  // As new: the state and the calls.
   void Reset();
 
  private:
-  bool _answersTwice = false;
+  friend struct StandIn<TrackingConsent>;
   TrackingConsent() : SdkRecorder("tracking_consent") {}
 
-  int _status = 0;
-  int _answer = 3;
-  float _answerDelay = 1.0f;
+  struct State {
+    bool answersTwice = false;
+    int status = 0;
+    int answer = 3;
+    float answerDelay = 1.0f;
+  };
+  State _state;
 };
 
 }  // namespace sdk

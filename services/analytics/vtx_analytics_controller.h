@@ -20,8 +20,10 @@ class VtxAnalyticsConnectorBase;
 
 class VtxAnalyticsController : public engine::Behaviour {
  public:
-  static inline engine::Event<const std::string&, std::optional<float>, const AnalyticsParameters&> ReportSent;
-  static inline engine::Event<> AnalyticsControllerInitialized;
+  static inline engine::StaticEvent<VtxAnalyticsController, const std::string&, std::optional<float>,
+                                    const AnalyticsParameters&>
+      ReportSent;
+  static inline engine::StaticEvent<VtxAnalyticsController> AnalyticsControllerInitialized;
 
   static constexpr const char* FirstLevelCompletedKey = "hqFirstLevelCompleted";
   static constexpr const char* OldFirstLevelCompletedKey = "facebookFirstLevelCompleted";
@@ -36,7 +38,8 @@ class VtxAnalyticsController : public engine::Behaviour {
   void Awake() override;
   VtxAnalyticsConnectorBase* Connector(SupportedAnalyticsTools tool) const;
 
-  // Forgets every listener of the two events (tests).
+  // Forgets every listener of the two events; kept for the callers that
+  // reset by hand (engine::StaticEvents::ClearAll does it for every event).
   static void Reset();
 
  private:

@@ -16,6 +16,7 @@
 #include "sdks/recorder/sdk_recorder.h"
 #include "services/analytics/vtx_game_analytics_connector.h"
 #include "services/hq/vtx_hq.h"
+#include "tests/support/event_test_access.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class AnalyticsTest : public ::testing::Test {
     auto* go = world->CreateGameObject("Analytics");
     return go->AddComponent<VtxAnalyticsController>();
   }
-  static void HqInitialized() { vtx::VtxHq::Initialized.Raise(nlohmann::json::object(), vtx::VtxHq::GameSettings()); }
+  static void HqInitialized() { engine::EventTestAccess::Raise(vtx::VtxHq::Initialized, nlohmann::json::object(), vtx::VtxHq::GameSettings()); }
   static std::vector<std::string> DesignEvents() {
     std::vector<std::string> ids;
     for (const auto& c : sdk::OutsideAnalytics::Instance().Calls())

@@ -1,10 +1,28 @@
 #include "services/analytics/vtx_facebook_controller.h"
 
+#include <memory>
+#include <utility>
+
 #include "engine/core/time.h"
+#include "framework/runtime/vtx_context.h"
 #include "sdks/social/social.h"
 #include "services/analytics/vtx_hq_idfa_controller.h"
 
 namespace vtx {
+
+namespace {
+// One context's start of the SDK. Its answers find it through a start token:
+// one of an earlier start (or of a state that is gone) is late and dropped.
+struct VtxFacebookState {
+  engine::Subscription statusSubscription;
+  std::shared_ptr<int> start;
+};
+VtxFacebookState& S() { return Context::Current().Get<VtxFacebookState>(); }
+bool IsCurrent(const std::weak_ptr<int>& start) {
+  auto s = start.lock();
+  return s && s == S().start;
+}
+}  // namespace
 
 void VtxFacebookController::Initialize() {
   auto& sdk = sdk::Social::Instance();
@@ -13,13 +31,14 @@ void VtxFacebookController::Initialize() {
     Continue();
     return;
   }
-  int generation = ++_generation;
+  S().start = std::make_shared<int>(0);
+  std::weak_ptr<int> start = S().start;
   sdk.Init(
-      [generation] {
-        if (generation == _generation) OnInitComplete();
+      [start] {
+        if (IsCurrent(start)) OnInitComplete();
       },
-      [generation](bool isGameShown) {
-        if (generation == _generation) engine::Time::SetTimeScale(isGameShown ? 1.0f : 0.0f);
+      [start](bool isGameShown) {
+        if (IsCurrent(start)) engine::Time::SetTimeScale(isGameShown ? 1.0f : 0.0f);
       });
   _log.Info("Initializing Facebook SDK", "Initialize");
 }
@@ -40,8 +59,8 @@ void VtxFacebookController::Continue() {
   if (VtxHqIDFAController::IsAuthorizationNeeded()) {
     if (status == IDFAAuthorizationStatus::NotDetermined) {
       _log.Info("Wait for authorization!");
-      _statusSubscription = VtxHqIDFAController::AuthorizationStatusChanged.Subscribe([](IDFAAuthorizationStatus s) {
-        _statusSubscription = {};
+      S().statusSubscription = VtxHqIDFAController::AuthorizationStatusChanged.Subscribe([](IDFAAuthorizationStatus s) {
+        S().statusSubscription = {};
         bool authorized = s == IDFAAuthorizationStatus::Authorized;
         _log.Info(std::string("FacebookAdvertiserTrackingEnabled: ") + (authorized ? "True" : "False"));
         sdk::Social::Instance().SetAdvertiserTrackingEnabled(authorized);
@@ -63,9 +82,6 @@ void VtxFacebookController::Activate() {
   _log.Info("Facebook activated");
 }
 
-void VtxFacebookController::Reset() {
-  _statusSubscription = {};
-  ++_generation;
-}
+void VtxFacebookController::Reset() { VtxFacebookState dropped = std::exchange(S(), VtxFacebookState{}); }
 
 }  // namespace vtx

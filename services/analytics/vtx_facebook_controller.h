@@ -11,6 +11,8 @@ class VtxFacebookController {
  public:
   // Once at start; a second call while the SDK is already up only activates.
   static void Initialize();
+  // The current context's start dropped (a late answer of it comes to
+  // nothing). Kept for the callers that reset by hand; a new world does it.
   static void Reset();
 
  private:
@@ -18,10 +20,7 @@ class VtxFacebookController {
   static void Continue();
   static void Activate();
 
-  static inline engine::Subscription _statusSubscription;
-  // Counts starts so that an init answer of an earlier start (after a
-  // Reset) is recognised as late and dropped.
-  static inline int _generation = 0;
+  // The rest lives in the current context (VtxFacebookState).
   static inline VtxLog _log{"VtxFacebookController", DebugLevels::Info};
 };
 

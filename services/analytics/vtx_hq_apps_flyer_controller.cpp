@@ -7,6 +7,7 @@
 #include "engine/platform/settings.h"
 #include "engine/platform/system_info.h"
 #include "framework/runtime/device_utility.h"
+#include "framework/runtime/vtx_context.h"
 #include "sdks/attribution/attribution.h"
 #include "services/analytics/vtx_facebook_controller.h"
 #include "services/analytics/vtx_hq_idfa_controller.h"
@@ -16,6 +17,16 @@
 #include "services/hq/vtx_hq_reporting.h"
 
 namespace vtx {
+
+namespace {
+// The last native prompt's context, reported with the consent decision.
+struct VtxAttributionPromptState {
+  bool isAuthorizationInitiatedAtStart = false;
+  bool isInitialAuthorization = false;
+  int authorizationCount = 0;
+};
+VtxAttributionPromptState& Prompt() { return Context::Current().Get<VtxAttributionPromptState>(); }
+}  // namespace
 
 const std::vector<std::string>& VtxHQAppsFlyerController::ExcludedFieldList() {
   static const std::vector<std::string> keys{
@@ -50,9 +61,7 @@ void VtxHQAppsFlyerController::Start() {
   }
   _nativePromptSubscription = VtxHqIDFAController::IDFANativeUiAuthorizationInitiated.Subscribe(
       [this](bool atStart, bool isInitial, int count) {
-        _isAuthorizationInitiatedAtStart = atStart;
-        _isInitialAuthorization = isInitial;
-        _authorizationCount = count;
+        Prompt() = {atStart, isInitial, count};
         ReportAuthorizationEvent("Initiated");
       });
 
@@ -105,14 +114,14 @@ void VtxHQAppsFlyerController::ReportAuthorizationEvent(const std::string& decis
     auto flag = [](bool b) { return std::string(b ? "True" : "False"); };
     Log.Info("ATTNativeOverlay event Reported!\nAbTestId: " + std::to_string(abTestId) +
              "\nAbTestGroup: " + std::to_string(abTestGroup) + "\nResult: " + decision +
-             "\nAtStart: " + flag(_isAuthorizationInitiatedAtStart) + "\nIsInitial: " + flag(_isInitialAuthorization) +
-             "\nCount: " + std::to_string(_authorizationCount));
+             "\nAtStart: " + flag(Prompt().isAuthorizationInitiatedAtStart) + "\nIsInitial: " + flag(Prompt().isInitialAuthorization) +
+             "\nCount: " + std::to_string(Prompt().authorizationCount));
     Report("ATTNativeOverlay", {{"AbTestId", std::to_string(abTestId)},
                                 {"AbTestGroup", std::to_string(abTestGroup)},
                                 {"Result", decision},
-                                {"AtStart", flag(_isAuthorizationInitiatedAtStart)},
-                                {"IsInitial", flag(_isInitialAuthorization)},
-                                {"Count", std::to_string(_authorizationCount)}});
+                                {"AtStart", flag(Prompt().isAuthorizationInitiatedAtStart)},
+                                {"IsInitial", flag(Prompt().isInitialAuthorization)},
+                                {"Count", std::to_string(Prompt().authorizationCount)}});
   });
 }
 
@@ -189,9 +198,7 @@ void VtxHQAppsFlyerController::OnAppOpenAttributionFailure(const std::string& er
 
 void VtxHQAppsFlyerController::Reset() {
   DeeplinkCheckCompleted.Clear();
-  _isAuthorizationInitiatedAtStart = false;
-  _isInitialAuthorization = false;
-  _authorizationCount = 0;
+  Prompt() = {};
 }
 
 }  // namespace vtx

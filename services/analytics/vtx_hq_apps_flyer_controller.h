@@ -21,7 +21,7 @@ namespace vtx {
 class VtxHQAppsFlyerController : public SingletonBehaviour<VtxHQAppsFlyerController>,
                                  public sdk::AttributionListener {
  public:
-  static inline engine::Event<bool> DeeplinkCheckCompleted;
+  static inline engine::StaticEvent<VtxHQAppsFlyerController, bool> DeeplinkCheckCompleted;
   static inline VtxLog Log{"VtxHQAppsFlyerController", DebugLevels::Info};
   static const std::vector<std::string>& ExcludedFieldList();
 
@@ -48,7 +48,9 @@ class VtxHQAppsFlyerController : public SingletonBehaviour<VtxHQAppsFlyerControl
   void OnAppOpenAttribution(const std::string& attributionData) override;
   void OnAppOpenAttributionFailure(const std::string& error) override;
 
-  // Forgets the events' listeners and the last prompt's context (tests).
+  // The last prompt's context (kept in the current context) dropped and the
+  // event's handlers forgotten. Kept for the callers that reset by hand; a
+  // new world does it.
   static void Reset();
 
  private:
@@ -60,10 +62,6 @@ class VtxHQAppsFlyerController : public SingletonBehaviour<VtxHQAppsFlyerControl
   engine::Subscription _authorizationSubscription;
   engine::Subscription _nativePromptSubscription;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-
-  static inline bool _isAuthorizationInitiatedAtStart = false;
-  static inline bool _isInitialAuthorization = false;
-  static inline int _authorizationCount = 0;
 };
 
 }  // namespace vtx

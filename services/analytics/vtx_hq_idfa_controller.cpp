@@ -1,6 +1,10 @@
 #include "services/analytics/vtx_hq_idfa_controller.h"
 
+#include <memory>
+#include <utility>
+
 #include "engine/platform/player_prefs.h"
+#include "framework/runtime/vtx_context.h"
 #include "sdks/tracking_consent/tracking_consent.h"
 #include "services/hq/vtx_hq_config.h"
 #include "services/hq/vtx_hq_controller_base.h"
@@ -8,33 +12,29 @@
 
 namespace vtx {
 
-// The remote variables unsubscribe from HQ's settings provider when they go,
-// so they must go before it at exit: their holder is made after the provider
-// (the first variable makes it), and statics end in reverse order.
-struct VtxHqIDFAController::RemoteVariables {
-  RemoteVariables() { Create(); }
-  void Create() {
-    interval = std::make_unique<RemoteInt>("idfaAuthorizationInterval", 3);
-    initialThreshold = std::make_unique<RemoteInt>("idfaAuthorizationInitialThreshold", 1);
-    enabled = std::make_unique<RemoteBool>("idfaAuthorizationEnabled", true);
-    withCustomUi = std::make_unique<RemoteBool>("idfaAuthorizationWithCustomUi", false);
-  }
-  void Clear() {
-    interval.reset();
-    initialThreshold.reset();
-    enabled.reset();
-    withCustomUi.reset();
-  }
-  std::unique_ptr<RemoteInt> interval;
-  std::unique_ptr<RemoteInt> initialThreshold;
-  std::unique_ptr<RemoteBool> enabled;
-  std::unique_ptr<RemoteBool> withCustomUi;
+namespace {
+
+struct RemoteVariables {
+  RemoteInt interval{"idfaAuthorizationInterval", 3};
+  RemoteInt initialThreshold{"idfaAuthorizationInitialThreshold", 1};
+  RemoteBool enabled{"idfaAuthorizationEnabled", true};
+  RemoteBool withCustomUi{"idfaAuthorizationWithCustomUi", false};
 };
 
-VtxHqIDFAController::RemoteVariables& VtxHqIDFAController::Variables() {
-  static RemoteVariables variables;
-  return variables;
-}
+// The consent flow of one context. A prompt's answer finds it through
+// `alive`: an answer for a state that is gone (a reset, an ended world) is
+// dropped.
+struct VtxHqIDFAState {
+  std::unique_ptr<RemoteVariables> variables;
+  bool requestPending = false;
+  std::function<void()> callback;
+  IDFAAuthorizationStatus status = IDFAAuthorizationStatus::NotNecessary;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+VtxHqIDFAState& S() { return Context::Current().Get<VtxHqIDFAState>(); }
+
+}  // namespace
 
 namespace {
 
@@ -50,24 +50,27 @@ IDFAAuthorizationStatus FromPlatform(int status) {
 
 }  // namespace
 
+bool VtxHqIDFAController::IsInitialized() { return S().variables != nullptr; }
+IDFAAuthorizationStatus VtxHqIDFAController::AuthorizationStatus() { return S().status; }
+bool VtxHqIDFAController::IsRequestPending() { return S().requestPending; }
+
 void VtxHqIDFAController::Initialize() {
   // HQ's boot starts the consent flow through this, once its gate is open.
   VtxHqControllerBase::SetAuthorizationStarter(
       [](bool overrideInterval, bool atStart) { TryToInitiateAuthorization(overrideInterval, atStart, nullptr); });
-  VtxHqReporting::TrackingUndetermined = [] { return _status == IDFAAuthorizationStatus::NotDetermined; };
-  if (_initialized) return;
-  auto& v = Variables();
-  if (!v.enabled) v.Create();
-  _initialized = true;
-  _status = VtxHqConfig::IsIOS() ? FromPlatform(sdk::TrackingConsent::Instance().Status())
-                                 : IDFAAuthorizationStatus::NotNecessary;
+  VtxHqReporting::SetTrackingUndetermined([] { return S().status == IDFAAuthorizationStatus::NotDetermined; });
+  auto& s = S();
+  if (s.variables) return;
+  s.variables = std::make_unique<RemoteVariables>();
+  s.status = VtxHqConfig::IsIOS() ? FromPlatform(sdk::TrackingConsent::Instance().Status())
+                                  : IDFAAuthorizationStatus::NotNecessary;
 }
 
 void VtxHqIDFAController::TryToInitiateAuthorization(bool overrideInterval, bool atStart,
                                                      std::function<void()> callback) {
-  _callback = std::move(callback);
-  if (!IsAuthorizationNeeded() || _status != IDFAAuthorizationStatus::NotDetermined || !AuthorizationEnabled() ||
-      IDFAAuthorizationRequested() || _requestPending) {
+  S().callback = std::move(callback);
+  if (!IsAuthorizationNeeded() || S().status != IDFAAuthorizationStatus::NotDetermined || !AuthorizationEnabled() ||
+      IDFAAuthorizationRequested() || S().requestPending) {
     ExecuteCallback();
     return;
   }
@@ -88,42 +91,45 @@ void VtxHqIDFAController::TryToInitiateAuthorization(bool overrideInterval, bool
 }
 
 void VtxHqIDFAController::RequestAuthorization(bool atStart, bool isInitial) {
-  if (!AuthorizationEnabled() || IDFAAuthorizationRequested() || _requestPending) {
+  if (!AuthorizationEnabled() || IDFAAuthorizationRequested() || S().requestPending) {
     // Where a prompt exists, whoever waits for this attempt is not left
     // waiting for an answer that will not come.
     if (VtxHqConfig::IsIOS()) {
       _log.Info("Authorization is disabled or was already requested.", "RequestAuthorization");
-      if (!_requestPending) ExecuteCallback();
+      if (!S().requestPending) ExecuteCallback();
     }
     return;
   }
   engine::PlayerPrefs::SetInt(IdfaAuthorizationRequestedKey, 1);
   if (!IsAuthorizationNeeded()) return;
-  _requestPending = true;
+  S().requestPending = true;
   IDFANativeUiAuthorizationInitiated(atStart, isInitial, IDFAAuthorizationTotalTryCount());
-  int generation = _generation;
-  sdk::TrackingConsent::Instance().RequestAuthorization([generation](int status) {
-    if (generation == _generation) OnAuthorizationAnswer(status);
+  VtxHqReporting::ReportTrackingPromptOpened(atStart);
+  std::weak_ptr<bool> asked = S().alive;
+  sdk::TrackingConsent::Instance().RequestAuthorization([asked](int status) {
+    if (!asked.expired() && asked.lock() == S().alive) OnAuthorizationAnswer(status);
   });
 }
 
 void VtxHqIDFAController::OnAuthorizationAnswer(int platformStatus) {
   // The prompt answers once; a second answer changes nothing.
-  if (!_requestPending) return;
-  _requestPending = false;
+  auto& s = S();
+  if (!s.requestPending) return;
+  s.requestPending = false;
   if (platformStatus < 0 || platformStatus > 3)
     _log.Warning("Unknown authorization status " + std::to_string(platformStatus) + "; taken as Denied.");
-  _status = FromPlatform(platformStatus);
-  _log.Info("Authorization status: " + ToString(_status));
-  AuthorizationStatusChanged(_status);
-  VtxHqReporting::TrackingAnswered(_status == IDFAAuthorizationStatus::Authorized);
+  s.status = FromPlatform(platformStatus);
+  auto status = s.status;
+  _log.Info("Authorization status: " + ToString(status));
+  AuthorizationStatusChanged(status);
+  VtxHqReporting::ReportTrackingAnswered(status == IDFAAuthorizationStatus::Authorized);
   ExecuteCallback();
 }
 
 void VtxHqIDFAController::ExecuteCallback() {
   // Cleared before it runs: a callback that starts another attempt keeps its own.
-  auto callback = std::move(_callback);
-  _callback = nullptr;
+  auto callback = std::move(S().callback);
+  S().callback = nullptr;
   if (callback) callback();
 }
 
@@ -163,22 +169,27 @@ void VtxHqIDFAController::SetIDFAAuthorizationInGameInitialShown(bool value) {
 
 // Asked before Initialize (a boot order the scene got wrong), the defaults
 // answer rather than a null variable.
-int VtxHqIDFAController::AuthorizationInterval() { return _initialized ? Variables().interval->Value : 3; }
-int VtxHqIDFAController::AuthorizationInitialThreshold() {
-  return _initialized ? Variables().initialThreshold->Value : 1;
+int VtxHqIDFAController::AuthorizationInterval() {
+  auto* v = S().variables.get();
+  return v ? v->interval.Value : 3;
 }
-bool VtxHqIDFAController::AuthorizationEnabled() { return _initialized ? Variables().enabled->Value : true; }
-bool VtxHqIDFAController::AuthorizationWithCustomUi() { return _initialized ? Variables().withCustomUi->Value : false; }
+int VtxHqIDFAController::AuthorizationInitialThreshold() {
+  auto* v = S().variables.get();
+  return v ? v->initialThreshold.Value : 1;
+}
+bool VtxHqIDFAController::AuthorizationEnabled() {
+  auto* v = S().variables.get();
+  return v ? v->enabled.Value : true;
+}
+bool VtxHqIDFAController::AuthorizationWithCustomUi() {
+  auto* v = S().variables.get();
+  return v ? v->withCustomUi.Value : false;
+}
 
 void VtxHqIDFAController::Reset() {
-  if (_initialized) Variables().Clear();
-  _initialized = false;
-  _requestPending = false;
-  ++_generation;
+  VtxHqIDFAState dropped = std::exchange(S(), VtxHqIDFAState{});
   VtxHqControllerBase::SetAuthorizationStarter(nullptr);
-  VtxHqReporting::TrackingUndetermined = nullptr;
-  _callback = nullptr;
-  _status = IDFAAuthorizationStatus::NotNecessary;
+  VtxHqReporting::SetTrackingUndetermined(nullptr);
   AuthorizationStatusChanged.Clear();
   IDFACustomUiAuthorizationInitiated.Clear();
   IDFANativeUiAuthorizationInitiated.Clear();

@@ -23,9 +23,9 @@ namespace vtx {
 
 class VtxHqIDFAController {
  public:
-  static inline engine::Event<IDFAAuthorizationStatus> AuthorizationStatusChanged;
-  static inline engine::Event<bool, bool> IDFACustomUiAuthorizationInitiated;
-  static inline engine::Event<bool, bool, int> IDFANativeUiAuthorizationInitiated;
+  static inline engine::StaticEvent<VtxHqIDFAController, IDFAAuthorizationStatus> AuthorizationStatusChanged;
+  static inline engine::StaticEvent<VtxHqIDFAController, bool, bool> IDFACustomUiAuthorizationInitiated;
+  static inline engine::StaticEvent<VtxHqIDFAController, bool, bool, int> IDFANativeUiAuthorizationInitiated;
 
   static constexpr const char* IdfaAuthorizationRequestedKey = "idfaAuthorizationRequested";
   static constexpr const char* IdfaAuthorizationTotalTryCountKey = "idfaAuthorizationTotalTryCount";
@@ -33,7 +33,7 @@ class VtxHqIDFAController {
 
   // Creates the remote variables; once at start, before anything asks.
   static void Initialize();
-  static bool IsInitialized() { return _initialized; }
+  static bool IsInitialized();
 
   static void TryToInitiateAuthorization(bool overrideInterval, bool atStart, std::function<void()> callback);
   static void RequestAuthorization(bool atStart, bool isInitial);
@@ -41,9 +41,9 @@ class VtxHqIDFAController {
   static bool IsAuthorizationNeeded();
   static void TriggerRequestAuthorization(bool atStart, bool isInitial);
 
-  static IDFAAuthorizationStatus AuthorizationStatus() { return _status; }
+  static IDFAAuthorizationStatus AuthorizationStatus();
   // The platform's prompt is up and its answer has not come yet.
-  static bool IsRequestPending() { return _requestPending; }
+  static bool IsRequestPending();
 
   static bool IDFAAuthorizationRequested();
   static int IDFAAuthorizationTotalTryCount();
@@ -56,20 +56,14 @@ class VtxHqIDFAController {
   static bool AuthorizationEnabled();
   static bool AuthorizationWithCustomUi();
 
-  // Forgets the remote variables, the callback and every listener (tests).
+  // The current context's consent state dropped (a prompt's answer from
+  // before comes to nothing) and the events' handlers forgotten. Kept for the
+  // callers that reset by hand; a new world does it.
   static void Reset();
 
  private:
-  struct RemoteVariables;
-  static RemoteVariables& Variables();
   static void OnAuthorizationAnswer(int platformStatus);
-  static inline bool _initialized = false;
-  static inline bool _requestPending = false;
-  // Counts resets, so that a prompt's answer from before one is dropped.
-  static inline int _generation = 0;
-
-  static inline std::function<void()> _callback;
-  static inline IDFAAuthorizationStatus _status = IDFAAuthorizationStatus::NotNecessary;
+  // The rest lives in the current context (VtxHqIDFAState).
   static inline VtxLog _log{"VtxHqIDFAController", DebugLevels::Info};
 };
 

@@ -9,15 +9,12 @@ namespace vtx {
 
 RemoteVariable::RemoteVariable(std::string remoteKey) : RemoteKey(std::move(remoteKey)) {}
 
-RemoteVariable::~RemoteVariable() {
-  if (_subscribed) VtxHq::RemoteSettings().RemoteSettingsReceived.Remove(_token);
-}
+RemoteVariable::~RemoteVariable() = default;
 
 void RemoteVariable::Subscribe() {
   if (RemoteKey.empty()) return;
   Update();
-  _token = VtxHq::RemoteSettings().RemoteSettingsReceived.Add([this](bool) { Update(); });
-  _subscribed = true;
+  _subscription = VtxHq::RemoteSettings().RemoteSettingsReceived.Subscribe([this](bool) { Update(); });
 }
 
 void RemoteVariable::Update() {

@@ -30,8 +30,9 @@ class RemoteVariable {
   VtxLog _log{"RemoteVariable", DebugLevels::Info};
 
  private:
-  engine::EventToken _token = 0;
-  bool _subscribed = false;
+  // Removes itself from the provider it listens to, whichever context is
+  // current then (or none, when the provider went first).
+  engine::Subscription _subscription;
 };
 
 class RemoteInt : public RemoteVariable {

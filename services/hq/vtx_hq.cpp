@@ -2,12 +2,14 @@
 
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 #include "engine/core/time.h"
 #include "engine/platform/device_bridge.h"
 #include "engine/platform/settings.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
+#include "framework/runtime/vtx_context.h"
 #include "services/hq/vtx_hq_do_after_event.h"
 #include "services/hq/vtx_hq_helper.h"
 #include "services/hq/vtx_hq_live_tune.h"
@@ -18,11 +20,42 @@
 
 namespace vtx {
 
-std::unique_ptr<VtxHqPlayerProgress> VtxHq::_playerProgress;
-std::unique_ptr<VtxHqReporting> VtxHq::_reporting;
-std::unique_ptr<VtxHqLiveTune> VtxHq::_liveTune;
-
 namespace {
+
+// The client's session in one context (one world): a new world starts with
+// a new one, and nothing of a reset can be forgotten.
+struct VtxHqState {
+  VtxHqState() = default;
+  VtxHqState(VtxHqState&&) noexcept = default;
+  VtxHqState& operator=(VtxHqState&&) noexcept = default;
+  ~VtxHqState() {
+    // The reporters go first, in the order they came, the settings they
+    // read last.
+    liveTune.reset();
+    reporting.reset();
+    playerProgress.reset();
+    remoteSettings.reset();
+  }
+
+  std::int64_t playerId = 0;
+  // Given by HQ with the player id; proves the player's requests are his.
+  // Kept in memory only and never written to a log.
+  std::string playerToken;
+  VtxHq::InitializationStatus status = VtxHq::InitializationStatus::NotStarted;
+  bool failedOnce = false;
+  nlohmann::json parameters;
+  VtxHqGameSettings gameSettings;
+  std::chrono::milliseconds serverClientTimeDiff{0};
+  DateTime serverTime{};
+  std::shared_ptr<VtxHqConfig> config;
+  bool initializeScheduled = false;
+  std::unique_ptr<VtxHqRemoteSettings> remoteSettings;
+  std::unique_ptr<VtxHqPlayerProgress> playerProgress;
+  std::unique_ptr<VtxHqReporting> reporting;
+  std::unique_ptr<VtxHqLiveTune> liveTune;
+};
+
+VtxHqState& S() { return Context::Current().Get<VtxHqState>(); }
 
 // Logged answers are cut: an answer may be up to a megabyte.
 std::string Shown(const std::string& text) {
@@ -42,9 +75,23 @@ std::string InvariantNumber(float value) {
   return ec == std::errc() ? std::string(buf, end) : "0";
 }
 
+// Milliseconds since 1970 from 2020 to 2100: a clock outside them is a
+// broken answer, and the times worked out from it would be absurd (or
+// overflow).
+bool IsSaneServerTime(const nlohmann::json& value) {
+  constexpr std::int64_t earliest = 1'577'836'800'000;  // 2020-01-01
+  constexpr std::int64_t latest = 4'102'444'800'000;    // 2100-01-01
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>() >= static_cast<std::uint64_t>(earliest) &&
+                                         value.get<std::uint64_t>() < static_cast<std::uint64_t>(latest);
+  if (!value.is_number_integer()) return false;
+  auto ms = value.get<std::int64_t>();
+  return ms >= earliest && ms < latest;
+}
+
 VtxHqRemoteSettings& RemoteSettingsInstance() {
-  static VtxHqRemoteSettings provider;
-  return provider;
+  auto& s = S();
+  if (!s.remoteSettings) s.remoteSettings = std::make_unique<VtxHqRemoteSettings>();
+  return *s.remoteSettings;
 }
 
 }  // namespace
@@ -55,35 +102,48 @@ VtxRemoteSettingsProvider& VtxHq::RemoteSettings() {
   return provider;
 }
 
+std::int64_t VtxHq::PlayerId() { return S().playerId; }
+VtxHq::InitializationStatus VtxHq::Status() { return S().status; }
+VtxHqConfig* VtxHq::Config() { return S().config.get(); }
+VtxHqGameSettings& VtxHq::GameSettings() { return S().gameSettings; }
+const nlohmann::json& VtxHq::Parameters() { return S().parameters; }
+VtxHqReporting* VtxHq::Reporting() { return S().reporting.get(); }
+VtxHqLiveTune* VtxHq::LiveTune() { return S().liveTune.get(); }
+std::chrono::milliseconds VtxHq::ServerClientTimeDiff() { return S().serverClientTimeDiff; }
+
 VtxHqPlayerProgress& VtxHq::PlayerProgress() {
-  if (!_playerProgress) _playerProgress = std::make_unique<VtxHqPlayerProgress>(false);
-  return *_playerProgress;
+  auto& s = S();
+  if (!s.playerProgress) s.playerProgress = std::make_unique<VtxHqPlayerProgress>(false);
+  return *s.playerProgress;
 }
 
 std::string VtxHq::VtxHqTrackerUrl() { return engine::Settings::GetString("hq_base_url"); }
 
 void VtxHq::Construct(const VtxHqGameSettings& gameSettings) {
-  _gameSettings = gameSettings;
-  _reporting = std::make_unique<VtxHqReporting>();
-  _liveTune = std::make_unique<VtxHqLiveTune>();
-  _playerProgress = std::make_unique<VtxHqPlayerProgress>(gameSettings.PersistentProgressEnabled());
+  auto& s = S();
+  s.gameSettings = gameSettings;
+  s.reporting = std::make_unique<VtxHqReporting>();
+  s.liveTune = std::make_unique<VtxHqLiveTune>();
+  s.playerProgress = std::make_unique<VtxHqPlayerProgress>(gameSettings.PersistentProgressEnabled());
 }
 
 void VtxHq::SetStatus(InitializationStatus status) {
-  if (_status == status) return;
-  _status = status;
+  auto& s = S();
+  if (s.status == status) return;
+  s.status = status;
   StatusChanged.Raise(status);
 }
 
 void VtxHq::Initialize(std::shared_ptr<VtxHqConfig> config) {
-  _initializeScheduled = false;
+  auto& s = S();
+  s.initializeScheduled = false;
   if (IsInitialized()) {
     Log.Error("Already initialized!", "Initialize");
     return;
   }
-  _config = std::move(config);
-  if (!_config) return;
-  if (_config->GameId == 0) {
+  s.config = std::move(config);
+  if (!s.config) return;
+  if (s.config->GameId == 0) {
     Log.Error("Please change default gameId to a valid value!");
     // Without a game id HQ can never answer; the game still starts, from
     // the cached settings or the defaults.
@@ -104,7 +164,7 @@ engine::Routine VtxHq::InitializeRoutine(engine::RoutineOf<VtxHq>) {
     Log.Error("Already initialized!", "InitializeRoutine");
     co_return;
   }
-  auto config = _config;
+  auto config = S().config;
   if (VtxHqConfig::IsIOS()) {
     // The advertising id goes with the registration when the platform gives
     // it in time; HQ is not kept waiting for longer than that.
@@ -134,7 +194,7 @@ engine::Routine VtxHq::InitializeRoutine(engine::RoutineOf<VtxHq>) {
 
   Log.Info("Sending INITIALIZATION request to server: " + VtxHqTrackerUrl());
   float timeout = 5;
-  if (_failedOnce) {
+  if (S().failedOnce) {
     SetStatus(InitializationStatus::RetryingToSolveConnectionProblems);
     timeout = 10;
   }
@@ -175,8 +235,8 @@ bool VtxHq::ApplyAnswer(const nlohmann::json& answer, bool advertiserIdSent) {
   }
   auto serverTime = answer.find(ServerTimeKey);
   bool hasServerTime = serverTime != answer.end() && !serverTime->is_null();
-  if (hasServerTime && !serverTime->is_number_integer()) {
-    Log.Error("Initialization answer has a malformed \"serverTime\"");
+  if (hasServerTime && !IsSaneServerTime(*serverTime)) {
+    Log.Error("Initialization answer has a malformed \"serverTime\": " + Shown(serverTime->dump()));
     return false;
   }
   auto token = answer.find("playerToken");
@@ -185,50 +245,54 @@ bool VtxHq::ApplyAnswer(const nlohmann::json& answer, bool advertiserIdSent) {
     return false;
   }
 
-  _parameters = answer;
-  _playerToken = token != answer.end() && token->is_string() ? token->get<std::string>() : std::string();
-  _playerId = playerId->get<std::int64_t>();
+  auto& s = S();
+  s.parameters = answer;
+  s.playerToken = token != answer.end() && token->is_string() ? token->get<std::string>() : std::string();
+  s.playerId = playerId->get<std::int64_t>();
   if (hasAbTest) {
-    _config->AbTestId = abTestId->get<int>();
-    _config->AbTestGroup = abTestGroup != answer.end() && abTestGroup->is_number_integer() ? abTestGroup->get<int>() : 0;
+    s.config->AbTestId = abTestId->get<int>();
+    s.config->AbTestGroup =
+        abTestGroup != answer.end() && abTestGroup->is_number_integer() ? abTestGroup->get<int>() : 0;
   }
   if (advertiserIdSent) VtxHqConfig::SetIsAdvertisingIdUpdated(true);
-  _gameSettings.CopyFrom(*serverSettings);
+  s.gameSettings.CopyFrom(*serverSettings);
   if (hasServerTime) SetServerTime(serverTime->get<std::int64_t>());
-  Initialized.Raise(_parameters, _gameSettings);
+  Initialized.Raise(s.parameters, s.gameSettings);
   SetStatus(InitializationStatus::Initialized);
-  Log.Info("Initialization to HQ server completed! PlayerId: " + std::to_string(_playerId));
+  Log.Info("Initialization to HQ server completed! PlayerId: " + std::to_string(s.playerId));
   return true;
 }
 
 void VtxHq::Fail(const engine::HttpResponse& response) {
   Log.Error("Initialization FAILED!\nresponseCode: " + std::to_string(response.status) +
             "\nerror: " + response.error + "\ntext: " + Shown(response.body));
-  _failedOnce = true;
-  if (!_initializeScheduled) {
-    _initializeScheduled = true;
-    CoroutineController::DoAfterGivenTime(VtxHqRequest::RetryDelay(response, RetryIntervalInSeconds),
-                                          [] { Initialize(_config); });
+  auto& s = S();
+  s.failedOnce = true;
+  if (!s.initializeScheduled) {
+    s.initializeScheduled = true;
+    VtxHqRequest::AfterRetryDelay(VtxHqRequest::RetryDelay(response, RetryIntervalInSeconds),
+                                  [] { Initialize(S().config); });
   }
   SetStatus(InitializationStatus::Failed);
 }
 
 void VtxHq::SetServerTime(std::int64_t milliseconds) {
-  _serverTime = milliseconds <= 0 ? DateTimeExtensions::MinValue() : DateTime(std::chrono::milliseconds(milliseconds));
-  _serverClientTimeDiff = std::chrono::duration_cast<std::chrono::milliseconds>(VtxHqConfig::UtcNow() - _serverTime);
+  auto& s = S();
+  s.serverTime = milliseconds <= 0 ? DateTimeExtensions::MinValue() : DateTime(std::chrono::milliseconds(milliseconds));
+  s.serverClientTimeDiff = std::chrono::duration_cast<std::chrono::milliseconds>(VtxHqConfig::UtcNow() - s.serverTime);
   Log.Info("Server Time is set to " + DateTimeExtensions::ToString(ServerTimeNow()) + " Time Difference is " +
-           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(_serverClientTimeDiff).count()));
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(s.serverClientTimeDiff).count()));
 }
 
 DateTime VtxHq::ServerTimeNow() {
   DateTime now = VtxHqConfig::UtcNow();
-  return IsInitialized() ? now - _serverClientTimeDiff : now;
+  return IsInitialized() ? now - S().serverClientTimeDiff : now;
 }
 
 void VtxHq::DoAfterInitialized(std::function<void(const nlohmann::json&, const VtxHqGameSettings&)> action) {
   if (!action) return;
   if (IsInitialized()) {
-    action(_parameters, _gameSettings);
+    action(S().parameters, S().gameSettings);
     return;
   }
   DoAfterEvent(Initialized, std::move(action));
@@ -242,40 +306,27 @@ void VtxHq::DoAfterInitialized(std::function<void()> action) {
 engine::HttpForm VtxHq::CreateRequest() {
   engine::HttpForm form;
   form.AddField("clientApiVersion", InvariantNumber(_clientApiVersion));
-  form.AddField("secretKey", _config ? _config->SecretKey : std::string());
-  form.AddField("gameId", std::to_string(_config ? _config->GameId : 0));
-  if (!_playerToken.empty()) form.AddField("playerToken", _playerToken);
+  auto& s = S();
+  form.AddField("secretKey", s.config ? s.config->SecretKey : std::string());
+  form.AddField("gameId", std::to_string(s.config ? s.config->GameId : 0));
+  if (!s.playerToken.empty()) form.AddField("playerToken", s.playerToken);
   return form;
 }
 
 void VtxHq::OpenStorePage() {
-#if defined(__ANDROID__)
-  std::string url = engine::Settings::GetString("store_prefix_android") + _gameSettings.AppStoreId();
-#else
-  std::string url = engine::Settings::GetString("store_prefix_ios") + _gameSettings.AppStoreId();
-#endif
+  const char* prefix =
+      VtxHqConfig::CurrentPlatformId() == VtxHqConfig::AndroidPlatformId ? "store_prefix_android" : "store_prefix_ios";
+  std::string url = engine::Settings::GetString(prefix) + S().gameSettings.AppStoreId();
   Log.Info("Opening store page: " + url);
   engine::DeviceBridge::OpenURL(url);
 }
 
 void VtxHq::Reset() {
+  // The old session goes after the new one is in place: what its reporters
+  // ask on their way out finds a fresh state, not a half-moved one.
+  VtxHqState dropped = std::exchange(S(), VtxHqState{});
   Initialized.Clear();
   StatusChanged.Clear();
-  VtxHqConfig::AdvertisingIdReceived.Clear();
-  _liveTune.reset();
-  _reporting.reset();
-  _playerProgress.reset();
-  _playerId = 0;
-  _playerToken.clear();
-  _status = InitializationStatus::NotStarted;
-  _failedOnce = false;
-  _parameters = nlohmann::json();
-  _gameSettings = VtxHqGameSettings();
-  _serverClientTimeDiff = std::chrono::milliseconds(0);
-  _serverTime = DateTime{};
-  _config.reset();
-  _initializeScheduled = false;
-  RemoteSettingsInstance().Reset();
 }
 
 }  // namespace vtx

@@ -37,31 +37,32 @@ class VtxHq {
     Initialized = 5,
   };
 
-  static inline engine::Event<const nlohmann::json&, const VtxHqGameSettings&> Initialized;
-  static inline engine::Event<InitializationStatus> StatusChanged;
+  static inline engine::StaticEvent<VtxHq, const nlohmann::json&, const VtxHqGameSettings&> Initialized;
+  static inline engine::StaticEvent<VtxHq, InitializationStatus> StatusChanged;
   static inline VtxLog Log{"VtxHq", DebugLevels::Info};
 
   static constexpr double _clientApiVersion = 1.2;
   static constexpr float RetryIntervalInSeconds = 10;
   static constexpr const char* GameSettingsKey = "gameSettings";
   static constexpr const char* ServerTimeKey = "serverTime";
-  // The platform id the desktop reports (setting "simulate_platform").
+  // The platform id the desktop reports (setting "simulate_platform"): the
+  // process's platform, like the settings, not a world's.
   static inline int SimulatePlatform = 0;
   // How long the registration waits for the advertising id on iOS.
   static constexpr float AdvertisingIdWaitSeconds = 5;
 
-  static bool IsInitialized() { return _playerId != 0; }
-  static std::int64_t PlayerId() { return _playerId; }
-  static InitializationStatus Status() { return _status; }
-  static VtxHqConfig* Config() { return _config.get(); }
-  static VtxHqGameSettings& GameSettings() { return _gameSettings; }
-  static const nlohmann::json& Parameters() { return _parameters; }
+  static bool IsInitialized() { return PlayerId() != 0; }
+  static std::int64_t PlayerId();
+  static InitializationStatus Status();
+  static VtxHqConfig* Config();
+  static VtxHqGameSettings& GameSettings();
+  static const nlohmann::json& Parameters();
   static VtxRemoteSettingsProvider& RemoteSettings();
   // Created by the boot component; a stand-alone one (not persistent) on
   // first use without it.
   static VtxHqPlayerProgress& PlayerProgress();
-  static VtxHqReporting* Reporting() { return _reporting.get(); }
-  static VtxHqLiveTune* LiveTune() { return _liveTune.get(); }
+  static VtxHqReporting* Reporting();
+  static VtxHqLiveTune* LiveTune();
   // The tracker base URL (setting "hq_base_url").
   static std::string VtxHqTrackerUrl();
 
@@ -75,9 +76,11 @@ class VtxHq {
   static engine::HttpForm CreateRequest();
   static void OpenStorePage();
   static DateTime ServerTimeNow();
-  static std::chrono::milliseconds ServerClientTimeDiff() { return _serverClientTimeDiff; }
+  static std::chrono::milliseconds ServerClientTimeDiff();
 
-  // Forgets the session, the reporters and every subscription (tests).
+  // The session, the reporters and the remote settings of the current
+  // context (vtx::Context), dropped: what a new world starts from. Kept for
+  // the callers that reset by hand; a new world or Context::Reset does it.
   static void Reset();
 
  private:
@@ -87,21 +90,8 @@ class VtxHq {
   static void Fail(const engine::HttpResponse& response);
   static void SetServerTime(std::int64_t milliseconds);
 
-  static inline std::int64_t _playerId = 0;
-  // Given by HQ with the player id; proves the player's requests are his.
-  // Kept in memory only and never written to a log.
-  static inline std::string _playerToken;
-  static inline InitializationStatus _status = InitializationStatus::NotStarted;
-  static inline bool _failedOnce = false;
-  static inline nlohmann::json _parameters;
-  static inline VtxHqGameSettings _gameSettings;
-  static inline std::chrono::milliseconds _serverClientTimeDiff{0};
-  static inline DateTime _serverTime{};
-  static inline std::shared_ptr<VtxHqConfig> _config;
-  static inline bool _initializeScheduled = false;
-  static std::unique_ptr<VtxHqPlayerProgress> _playerProgress;
-  static std::unique_ptr<VtxHqReporting> _reporting;
-  static std::unique_ptr<VtxHqLiveTune> _liveTune;
+  // Everything else of the session lives in the current context's
+  // VtxHqState (vtx_hq.cpp): one per world.
 };
 
 }  // namespace vtx

@@ -15,7 +15,7 @@ namespace vtx {
 
 class VtxHqConfig {
  public:
-  static inline engine::Event<> AdvertisingIdReceived;
+  static inline engine::StaticEvent<VtxHqConfig> AdvertisingIdReceived;
 
   static constexpr int IosPlatformId = 1;
   static constexpr int AndroidPlatformId = 2;

@@ -79,7 +79,7 @@ TEST(VtxHqConfigTest, TheIosAdvertisingIdIsTakenWhenItComesAndOnlyByALiveConfig)
   EXPECT_EQ(vtx::VtxHqConfig::AdvertisingId(), "");
 
   vtx::VtxHq::SimulatePlatform = 0;
-  vtx::VtxHqConfig::AdvertisingIdReceived.Clear();
+  engine::StaticEvents::ClearAll();
   platform.Reset();
   engine::PlayerPrefs::Close();
 }

@@ -10,6 +10,7 @@
 #include "engine/platform/system_info.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
+#include "framework/runtime/vtx_context.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_config.h"
 #include "services/hq/vtx_hq_do_after_event.h"
@@ -17,6 +18,20 @@
 #include "services/hq/vtx_remote_settings_provider.h"
 
 namespace vtx {
+
+namespace {
+struct VtxHqControllerState {
+  bool isInitialized = false;
+  VtxHqControllerBase::AuthorizationStarter authorizationStarter;
+};
+VtxHqControllerState& S() { return Context::Current().Get<VtxHqControllerState>(); }
+}  // namespace
+
+bool VtxHqControllerBase::IsInitialized() { return S().isInitialized; }
+
+void VtxHqControllerBase::SetAuthorizationStarter(AuthorizationStarter starter) {
+  S().authorizationStarter = std::move(starter);
+}
 
 namespace {
 
@@ -35,17 +50,17 @@ VtxHqControllerBase::~VtxHqControllerBase() { *_alive = false; }
 
 void VtxHqControllerBase::DoAfterInitialized(std::function<void()> action) {
   if (!action) return;
-  if (_isInitialized) {
+  if (S().isInitialized) {
     action();
     return;
   }
   // Initialized is raised on every change; only the opening runs the action.
-  DoAfterEvent(Initialized, std::move(action), [] { return _isInitialized; });
+  DoAfterEvent(Initialized, std::move(action), [] { return S().isInitialized; });
 }
 
 void VtxHqControllerBase::SetIsInitialized(bool value) {
-  if (_isInitialized == value) return;
-  _isInitialized = value;
+  if (S().isInitialized == value) return;
+  S().isInitialized = value;
   Initialized.Raise();
 }
 
@@ -80,11 +95,11 @@ void VtxHqControllerBase::OnAwake() {
 
   if (engine::Settings::HasKey("simulate_platform"))
     VtxHq::SimulatePlatform = engine::Settings::GetInt("simulate_platform", VtxHq::SimulatePlatform);
-#if defined(__ANDROID__)
-  std::string appStoreId = engine::SystemInfo::ApplicationIdentifier();
-#else
-  std::string appStoreId = VtxHqConfig::IsIOS() ? _gameSettings.AppStoreId : std::string();
-#endif
+  // Android's store knows the game by its application identifier; every
+  // other platform (the desktop too) links the App Store page by its id.
+  std::string appStoreId = VtxHqConfig::CurrentPlatformId() == VtxHqConfig::AndroidPlatformId
+                               ? engine::SystemInfo::ApplicationIdentifier()
+                               : _gameSettings.AppStoreId;
   VtxHq::Construct(VtxHqGameSettings(appStoreId, _gameSettings.LegacyMarketingEnabled,
                                      _gameSettings.SubscriptionEnabled, _gameSettings.PersistentProgressEnabled));
   if (auto* tune = VtxHq::LiveTune()) {
@@ -106,8 +121,10 @@ void VtxHqControllerBase::Start() {
 
 void VtxHqControllerBase::AfterStart() {
   if (IdfaAuthenticationOnInitialize().Value) {
-    if (_authorizationStarter) {
-      _authorizationStarter(true, true);
+    if (auto& starter = S().authorizationStarter) {
+      // A copy: the starter may replace itself.
+      auto start = starter;
+      start(true, true);
     } else {
       Log.Debug("No tracking-consent controller is registered; consent is not asked at start.");
     }
@@ -179,7 +196,7 @@ void VtxHqControllerBase::OnDestroy() {
 }
 
 void VtxHqControllerBase::Reset() {
-  _isInitialized = false;
+  S() = {};
   Initialized.Clear();
   PauseStateChanged.Clear();
   FocusStateChanged.Clear();

@@ -22,12 +22,12 @@ namespace vtx {
 
 class VtxHqControllerBase : public SingletonBehaviour<VtxHqControllerBase> {
  public:
-  static inline engine::Event<> Initialized;
-  static inline engine::Event<bool> PauseStateChanged;
-  static inline engine::Event<bool> FocusStateChanged;
-  static inline engine::Event<> ApplicationQuit;
-  static inline engine::Event<> UpdateRequired;
-  static inline engine::Event<int, int> ResolutionChanged;
+  static inline engine::StaticEvent<VtxHqControllerBase> Initialized;
+  static inline engine::StaticEvent<VtxHqControllerBase, bool> PauseStateChanged;
+  static inline engine::StaticEvent<VtxHqControllerBase, bool> FocusStateChanged;
+  static inline engine::StaticEvent<VtxHqControllerBase> ApplicationQuit;
+  static inline engine::StaticEvent<VtxHqControllerBase> UpdateRequired;
+  static inline engine::StaticEvent<VtxHqControllerBase, int, int> ResolutionChanged;
 
   VtxHqControllerBase();
   ~VtxHqControllerBase() override;
@@ -35,9 +35,9 @@ class VtxHqControllerBase : public SingletonBehaviour<VtxHqControllerBase> {
   // The start gate: the action runs once, after the gate has opened (at once
   // if it has).
   static void DoAfterInitialized(std::function<void()> action);
-  static bool IsInitialized() { return _isInitialized; }
+  static bool IsInitialized();
   static void SetIsInitialized(bool value);
-  static bool IsGateOpen() { return _isInitialized; }
+  static bool IsGateOpen() { return IsInitialized(); }
 
   static bool IsCustomBuildNumberUsageForced();
   static void SetIsCustomBuildNumberUsageForced(bool value);
@@ -59,13 +59,16 @@ class VtxHqControllerBase : public SingletonBehaviour<VtxHqControllerBase> {
   // the consent flow starts, and the boot step calls that once the gate is
   // open (when "idfaAuthenticationOnInitialize" says so).
   using AuthorizationStarter = std::function<void(bool overrideInterval, bool atStart)>;
-  static void SetAuthorizationStarter(AuthorizationStarter starter) { _authorizationStarter = std::move(starter); }
+  static void SetAuthorizationStarter(AuthorizationStarter starter);
 
   bool IsFirstFrame() const { return _firstFrame; }
   RemoteBool& IdfaAuthenticationOnInitialize() { return *_idfaAuthenticationOnInitialize; }
   VtxLog Log{"VtxHqControllerBase", DebugLevels::Info};
 
-  static void Reset();  // tests
+  // The gate and the starter of the current context dropped, the events'
+  // handlers and the singleton forgotten. Kept for the callers that reset by
+  // hand; a new world does it.
+  static void Reset();
 
  protected:
   void OnAwake() override;
@@ -80,8 +83,7 @@ class VtxHqControllerBase : public SingletonBehaviour<VtxHqControllerBase> {
   bool _subscribedToLiveTune = false;
   std::unique_ptr<RemoteBool> _idfaAuthenticationOnInitialize;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-  static inline bool _isInitialized = false;
-  static inline AuthorizationStarter _authorizationStarter;
+  // The gate and the consent starter live in the current context.
 };
 
 // The component placed in the boot scene.

@@ -17,10 +17,9 @@
 
 namespace vtx {
 
-// `ready()` is asked at each raise; an action not yet ready waits for the next.
-template <class... Args>
-void DoAfterEvent(engine::Event<Args...>& event, std::type_identity_t<std::function<void(Args...)>> action,
-                  std::function<bool()> ready = nullptr) {
+namespace detail {
+template <class E, class... Args>
+void DoAfterEventOf(E& event, std::function<void(Args...)> action, std::function<bool()> ready) {
   if (!action) return;
   auto token = std::make_shared<engine::EventToken>(0);
   *token = event.Add([&event, token, action = std::move(action), ready = std::move(ready)](Args... args) {
@@ -29,6 +28,20 @@ void DoAfterEvent(engine::Event<Args...>& event, std::type_identity_t<std::funct
     event.Remove(*token);
     action(args...);
   });
+}
+}  // namespace detail
+
+// `ready()` is asked at each raise; an action not yet ready waits for the next.
+template <class... Args>
+void DoAfterEvent(engine::Event<Args...>& event, std::type_identity_t<std::function<void(Args...)>> action,
+                  std::function<bool()> ready = nullptr) {
+  detail::DoAfterEventOf<engine::Event<Args...>, Args...>(event, std::move(action), std::move(ready));
+}
+// The same for an event only its owner raises (a static event among them).
+template <class Owner, class... Args>
+void DoAfterEvent(engine::OwnedEvent<Owner, Args...>& event,
+                  std::type_identity_t<std::function<void(Args...)>> action, std::function<bool()> ready = nullptr) {
+  detail::DoAfterEventOf<engine::OwnedEvent<Owner, Args...>, Args...>(event, std::move(action), std::move(ready));
 }
 
 }  // namespace vtx

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "services/hq/vtx_hq_helper.h"
+
 namespace vtx {
 
 VtxHqGameSettings::VtxHqGameSettings(std::string appStoreId, bool legacyMarketingEnabled, bool subscriptionEnabled,
@@ -20,7 +22,7 @@ const std::string& VtxHqGameSettings::Text(const std::optional<std::string>& val
 }
 
 std::optional<VtxHqGameSettings> VtxHqGameSettings::FromJson(std::string_view text) {
-  auto json = nlohmann::json::parse(text, nullptr, false);
+  auto json = VtxHqHelper::Parse(text);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   VtxHqGameSettings s;
   bool ok = true;

@@ -19,8 +19,30 @@ std::optional<long long> VtxHqHelper::ReturnCode(const nlohmann::json& result) {
   return code;
 }
 
+nlohmann::json VtxHqHelper::Parse(std::string_view text) {
+  // The parser itself keeps its levels in a list, not on the stack; what is
+  // deeper than the limit is never built, and the whole text is refused.
+  bool tooDeep = false;
+  auto parsed = nlohmann::json::parse(
+      text,
+      [&tooDeep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        if (depth >= MaxDepth && (event == nlohmann::json::parse_event_t::object_start ||
+                                  event == nlohmann::json::parse_event_t::array_start)) {
+          tooDeep = true;
+          return false;
+        }
+        return !tooDeep;
+      },
+      false);
+  if (tooDeep) {
+    Log.Error("Response nested deeper than " + std::to_string(MaxDepth) + " levels is refused");
+    return nlohmann::json(nlohmann::json::value_t::discarded);
+  }
+  return parsed;
+}
+
 bool VtxHqHelper::GetServerResult(std::string_view response, nlohmann::json& result) {
-  auto parsed = nlohmann::json::parse(response, nullptr, false);
+  auto parsed = Parse(response);
   if (parsed.is_discarded()) {
     // Answers can be long; the first part says what it was.
     constexpr size_t shown = 200;

@@ -6,6 +6,7 @@
 
 #include "engine/core/screen.h"
 #include "engine/platform/player_prefs.h"
+#include "engine/window/vertical_sync.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
 #include "services/hq/vtx_hq.h"
@@ -139,13 +140,10 @@ void VtxHqLiveTune::QuickTune() {
     _initialFps = static_cast<int>(average);
     int q = std::clamp(Round(average * 9.0f / static_cast<float>(_targetFps) + 1.0f), 1, 10);
     Log.Info("QuickTune is finished. Average FPS: " + Fps(average) + ", QualitySetting: " + std::to_string(q));
+    // Applied, not final: one short sample (a level being built, a
+    // notification) must not hold a device at a low quality for good, so
+    // nothing is stored or reported and the next start measures again.
     SetQualitySetting(q);
-    // The measured quality is the result: kept, so later starts do not
-    // measure again, and reported.
-    if (!IsTuningCompleted) {
-      _fpsOnlastSnapshot = average;
-      Finish(_currentQualitySetting);
-    }
   });
 }
 
@@ -261,6 +259,8 @@ void VtxHqLiveTune::SetQualitySetting(int quality) {
 
 void VtxHqLiveTune::Apply(int quality) {
   engine::Screen::SetTargetFrameRate(_targetFps);
+  // The frame rate is the target's, not the display's refresh.
+  engine::VerticalSync::Set(false);
   QualitySettingsApplied.Raise(quality);
 }
 

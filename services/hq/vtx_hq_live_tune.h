@@ -1,7 +1,8 @@
 #pragma once
 // VtxHqLiveTune: picks a rendering quality (1 to 10) for the device: a stored
 // result, else the server's suggestion, else a quick measurement of the frame
-// rate. A finished search is stored and reported to HQ.
+// rate. A finished search is stored and reported to HQ; the quick tune only
+// applies its quality, and the next start measures again.
 #include <utility>
 #include <vector>
 #include <string>

@@ -10,10 +10,12 @@
 #include "engine/platform/network.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/test_temp_dir.h"
+#include "engine/window/vertical_sync.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_fps_sampler.h"
+#include "tests/support/event_test_access.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ class LiveTuneTest : public ::testing::Test {
     tune->QualitySettingsApplied.Add([this](int q) { applied.push_back(q); });
     vtx::VtxHqGameSettings settings;
     settings.liveTuneEnabled = true;
-    vtx::VtxHq::Initialized.Raise(nlohmann::json::object(), settings);
+    engine::EventTestAccess::Raise(vtx::VtxHq::Initialized, nlohmann::json::object(), settings);
     world.RunFor(seconds, 1.0f / fps);
   }
 
@@ -51,11 +53,15 @@ class LiveTuneTest : public ::testing::Test {
   std::vector<int> applied;
 };
 
-TEST_F(LiveTuneTest, TheQuickTuneAppliesAndKeepsTheQualityOfTheMeasuredRate) {
+TEST_F(LiveTuneTest, TheQuickTuneAppliesTheQualityOfTheMeasuredRateWithoutFinishing) {
+  engine::VerticalSync::Set(true);
+  engine::LogCapture log;
   Tune(24);
   EXPECT_EQ(applied, (std::vector<int>{5})) << "24 * 9 / 60 + 1 = 4.6";
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("qualitySetting", -1), 5);
-  EXPECT_TRUE(tune->IsTuningCompleted);
+  EXPECT_FALSE(engine::VerticalSync::IsOn()) << "an applied quality paces frames to the target, not the display";
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("qualitySetting")) << "nothing stored: the next start tunes again";
+  EXPECT_FALSE(tune->IsTuningCompleted);
+  EXPECT_FALSE(log.Contains("PerformanceReport")) << "no report of an unfinished tune";
 }
 
 TEST_F(LiveTuneTest, FortySixFramesASecondNeedNoTuning) {
@@ -80,7 +86,7 @@ TEST_F(LiveTuneTest, TheUsersSwitchTurnsTuningOff) {
   tune->QualitySettingsApplied.Add([this](int q) { applied.push_back(q); });
   vtx::VtxHqGameSettings settings;
   settings.liveTuneEnabled = true;
-  vtx::VtxHq::Initialized.Raise(nlohmann::json::object(), settings);
+  engine::EventTestAccess::Raise(vtx::VtxHq::Initialized, nlohmann::json::object(), settings);
   world.RunFor(3, 1.0f / 20);
   EXPECT_TRUE(applied.empty());
 }

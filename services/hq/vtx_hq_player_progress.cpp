@@ -1,6 +1,8 @@
 #include "services/hq/vtx_hq_player_progress.h"
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "engine/platform/player_prefs.h"
 #include "framework/runtime/coroutine_controller.h"
@@ -22,6 +24,7 @@ VtxHqPlayerProgress::VtxHqPlayerProgress(bool isPersistent) : _isPersistent(isPe
   });
   VtxHqControllerBase::PauseStateChanged.Add(this, &VtxHqPlayerProgress::OnPauseStateChanged);
   VtxHqControllerBase::FocusStateChanged.Add(this, &VtxHqPlayerProgress::OnFocusStateChanged);
+  VtxHqControllerBase::ApplicationQuit.Add(this, &VtxHqPlayerProgress::OnApplicationQuit);
   if (engine::PlayerPrefs::GetInt(GameStartKey, 0) != 1) StartProgress(std::string("GameStart"));
   if (auto sending = engine::PlayerPrefs::TryGetString(SendingProgressKey)) {
     auto json = nlohmann::ordered_json::parse(*sending, nullptr, false);
@@ -43,6 +46,7 @@ VtxHqPlayerProgress::~VtxHqPlayerProgress() {
   *_alive = false;
   VtxHqControllerBase::PauseStateChanged.Remove(this, &VtxHqPlayerProgress::OnPauseStateChanged);
   VtxHqControllerBase::FocusStateChanged.Remove(this, &VtxHqPlayerProgress::OnFocusStateChanged);
+  VtxHqControllerBase::ApplicationQuit.Remove(this, &VtxHqPlayerProgress::OnApplicationQuit);
 }
 
 int VtxHqPlayerProgress::StoredProgressLevel() { return engine::PlayerPrefs::GetInt(ProgressLevel, 1); }
@@ -207,48 +211,30 @@ engine::Routine VtxHqPlayerProgress::SendRoutine(VtxHqPlayerProgress* self, engi
     self->ClearAll();
     co_return;
   }
-  if (!self->_sending) {
-    Batch batch{NewDeliveryKey(), nlohmann::ordered_json::array()};
-    size_t taken = 0;
-    for (; taken < self->_finalized.size() && taken < MaxRecordsPerRequest; ++taken)
-      batch.progress.push_back(self->_finalized[taken].second.ToJson());
-    self->_finalized.erase(self->_finalized.begin(), self->_finalized.begin() + static_cast<long>(taken));
-    self->_sending = std::move(batch);
-    engine::PlayerPrefs::Batch write;
-    self->StoreSending();
-    self->StoreFinalized();
-  }
-  engine::HttpForm form = VtxHq::CreateRequest();
-  form.AddField("playerId", std::to_string(VtxHq::PlayerId()));
-  form.AddField("progress", self->_sending->progress.dump());
-  form.AddField("progressKey", self->_sending->key);
+  if (!self->_sending) self->TakeNextBatch();
   self->Log.Info("Sending UpdatePlayerProgress request");
   auto response = std::make_shared<engine::HttpResponse>();
-  co_yield VtxHqRequest::Send(VtxHq::VtxHqTrackerUrl() + "/updatePlayerProgress", std::move(form), 30, response);
+  co_yield VtxHqRequest::Send(VtxHq::VtxHqTrackerUrl() + "/updatePlayerProgress", self->BatchForm(), 30, response);
   if (!alive.lock()) co_return;
 
   nlohmann::json answer;
-  VtxHqHelper::GetServerResult(response->body, answer);
-  auto code = VtxHqHelper::ReturnCode(answer);
-  // A server that did not take the request (no answer, an unreadable one, a
-  // transient fault, a rate limit or overload) gets the same batch again.
-  bool retry = !answer.is_object() || (code && *code == -1) || VtxHqRequest::IsBusy(*response);
+  VtxHqHelper::GetServerResult(response->body, answer);  // logs what HQ said
+  bool retry = !IsFinal(*response);
   std::string rejected = "UpdatePlayerProgress REJECTED! responseCode: " + std::to_string(response->status) +
                          " errorCode: " + (response->error.empty() ? response->body.substr(0, 300) : response->error);
   bool delivered = false;
   if (retry) {
     self->Log.Error(rejected);
     float delay = VtxHqRequest::RetryDelay(*response, RetryInterval);
-    CoroutineController::DoAfterGivenTime(
+    VtxHqRequest::AfterRetryDelay(
         delay,
         [self, alive] {
           if (alive.lock()) self->Send();
         },
         std::string(RetryCoroutineKey), true);
   } else {
-    if (response->status != 200) self->Log.Error(rejected);
-    self->_sending.reset();
-    engine::PlayerPrefs::DeleteKey(SendingProgressKey);
+    if (VtxHqHelper::ReturnCode(answer) != 0) self->Log.Error(rejected);
+    self->BatchSettled();
     delivered = true;
   }
   for (auto& waiting : self->_waitingToBeSentProgressList) {
@@ -262,6 +248,76 @@ engine::Routine VtxHqPlayerProgress::SendRoutine(VtxHqPlayerProgress* self, engi
       if (alive.lock()) self->Send();
     });
   }
+}
+
+void VtxHqPlayerProgress::TakeNextBatch() {
+  Batch batch{NewDeliveryKey(), nlohmann::ordered_json::array()};
+  size_t taken = 0;
+  for (; taken < _finalized.size() && taken < MaxRecordsPerRequest; ++taken)
+    batch.progress.push_back(_finalized[taken].second.ToJson());
+  _finalized.erase(_finalized.begin(), _finalized.begin() + static_cast<long>(taken));
+  _sending = std::move(batch);
+  engine::PlayerPrefs::Batch write;
+  StoreSending();
+  StoreFinalized();
+}
+
+engine::HttpForm VtxHqPlayerProgress::BatchForm() const {
+  engine::HttpForm form = VtxHq::CreateRequest();
+  form.AddField("playerId", std::to_string(VtxHq::PlayerId()));
+  form.AddField("progress", _sending->progress.dump());
+  form.AddField("progressKey", _sending->key);
+  return form;
+}
+
+bool VtxHqPlayerProgress::IsFinal(const engine::HttpResponse& response) {
+  // Only HQ's own word ends a batch: a 200 answer carrying a code other than
+  // -1 (success, or a refusal that a resend would not change). Anything else
+  // (no answer, an error status, a proxy's page, an answer without a code)
+  // says nothing about whether it was stored, and the same batch goes again
+  // under its key, which HQ counts once.
+  if (response.status != 200) return false;
+  auto code = VtxHqHelper::ReturnCode(VtxHqHelper::Parse(response.body));
+  return code && *code != -1;
+}
+
+void VtxHqPlayerProgress::BatchSettled() {
+  _sending.reset();
+  engine::PlayerPrefs::DeleteKey(SendingProgressKey);
+}
+
+void VtxHqPlayerProgress::OnApplicationQuit() { DeliverBeforeQuit(); }
+
+void VtxHqPlayerProgress::DeliverBeforeQuit(double seconds) {
+  for (auto& waiting : _waitingToBeSentProgressList) Merge(std::move(waiting));
+  _waitingToBeSentProgressList.clear();
+  StoreFinalized();
+  if (!VtxHq::IsInitialized() || !_isTrackProgressActive || (!_sending && _finalized.empty())) return;
+  // No frame follows to resume the routines: the delivery in flight and the
+  // retry give way to this one. A batch in flight goes again under its key,
+  // which HQ counts once.
+  CoroutineController::StopCoroutine(SendCoroutineKey);
+  CoroutineController::StopCoroutine(RetryCoroutineKey);
+  // Real time, whatever the clocks of the game and the network say.
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  std::string url = VtxHq::VtxHqTrackerUrl() + "/updatePlayerProgress";
+  while ((_sending || !_finalized.empty()) && Clock::now() < deadline) {
+    if (!_sending) TakeNextBatch();
+    Log.Info("Sending UpdatePlayerProgress request before quitting");
+    auto left = std::chrono::duration<float>(deadline - Clock::now()).count();
+    auto request = engine::HttpClient::Post(url, BatchForm(), left);
+    while (!request->IsDone() && Clock::now() < deadline) {
+      engine::HttpClient::PollNow();
+      if (!request->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!request->IsDone() || !IsFinal(request->Response())) {
+      Log.Warning("Progress not delivered before quitting; kept for the next launch");
+      return;
+    }
+    BatchSettled();
+  }
+  StoreFinalized();
 }
 
 void VtxHqPlayerProgress::StoreFinalized() {

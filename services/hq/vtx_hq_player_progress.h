@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/http_client.h"
 #include "engine/routine/routine.h"
 #include "framework/runtime/vtx_log.h"
 #include "services/hq/player_progress.h"
@@ -34,6 +35,8 @@ class VtxHqPlayerProgress {
   static constexpr float RetryInterval = 10.0f;
   // Records per request; more wait for the next one.
   static constexpr size_t MaxRecordsPerRequest = 500;
+  // Real time the quit gives the last records to reach HQ.
+  static constexpr double QuitDeliverySeconds = 1.0;
 
   explicit VtxHqPlayerProgress(bool isPersistent);
   ~VtxHqPlayerProgress();
@@ -51,6 +54,11 @@ class VtxHqPlayerProgress {
 
   void PauseAll();
   void ResumeAll();
+
+  // One attempt, bounded by `seconds` of real time, to deliver what is
+  // pending before the game ends, so a session's last level is not a launch
+  // late. What does not get through stays stored for the next launch.
+  void DeliverBeforeQuit(double seconds = QuitDeliverySeconds);
 
   // For tests and the debug tools.
   using Records = std::vector<std::pair<std::string, PlayerProgress>>;
@@ -73,6 +81,11 @@ class VtxHqPlayerProgress {
   void HandToSender(PlayerProgress record);
   void Merge(PlayerProgress record);
   void Send();
+  void TakeNextBatch();
+  engine::HttpForm BatchForm() const;
+  // HQ's word on the batch in delivery: true when it is settled.
+  static bool IsFinal(const engine::HttpResponse& response);
+  void BatchSettled();
   static engine::Routine SendRoutine(VtxHqPlayerProgress* self, engine::RoutineOf<VtxHqPlayerProgress> = {});
   void StoreFinalized();
   void StoreNonFinalized();
@@ -81,6 +94,7 @@ class VtxHqPlayerProgress {
   void ClearAll();
   void OnPauseStateChanged(bool paused);
   void OnFocusStateChanged(bool focused);
+  void OnApplicationQuit();
 
   static Records ReadRecords(const std::string& text);
   static std::string WriteRecords(const Records& records);

@@ -4,6 +4,7 @@
 
 #include "engine/platform/player_prefs.h"
 #include "services/hq/vtx_hq.h"
+#include "services/hq/vtx_hq_helper.h"
 
 namespace vtx {
 
@@ -31,15 +32,8 @@ void VtxHqRemoteSettings::UnsubscribeStatus() {
   _statusSubscribed = false;
 }
 
-void VtxHqRemoteSettings::Reset() {
-  Unsubscribe();
-  _subscribedOnce = false;
-  _settings = nlohmann::json::object();
-  ResetState();
-}
-
 void VtxHqRemoteSettings::ReadSettings(const std::string& text) {
-  auto parsed = nlohmann::json::parse(text, nullptr, false);
+  auto parsed = VtxHqHelper::Parse(text);
   _settings = !parsed.is_discarded() && parsed.is_object() ? std::move(parsed) : nlohmann::json();
 }
 

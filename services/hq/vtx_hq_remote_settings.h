@@ -22,7 +22,6 @@ class VtxHqRemoteSettings : public VtxRemoteSettingsProvider {
 
   // Subscribes to the client's events once (the first access of the facade).
   void EnsureSubscribed();
-  void Reset();
   // Reads the cached settings (if any) and reports ready, as without a
   // connection.
   void StartOffline();

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/vtx_context.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_config.h"
 #include "services/hq/vtx_hq_controller_base.h"
@@ -12,6 +13,14 @@
 namespace vtx {
 
 namespace {
+
+// What the consent controller told, and the install's attribution as HQ
+// answered it: per context.
+struct VtxHqReportingState {
+  std::function<bool()> trackingUndetermined;
+  nlohmann::json appsFlyerAttributionParameters;
+};
+VtxHqReportingState& S() { return Context::Current().Get<VtxHqReportingState>(); }
 
 constexpr const char* kNotInitialized = "Vertex HQ is NOT initialized yet!";
 constexpr const char* kZeroId = "00000000-0000-0000-0000-000000000000";
@@ -30,10 +39,21 @@ std::string Url(const char* path) { return VtxHq::VtxHqTrackerUrl() + path; }
 
 }  // namespace
 
+void VtxHqReporting::SetTrackingUndetermined(std::function<bool()> undetermined) {
+  S().trackingUndetermined = std::move(undetermined);
+}
+
+// Without a consent controller yet, the answer may still come.
+bool VtxHqReporting::TrackingUndetermined() {
+  auto& undetermined = S().trackingUndetermined;
+  return !undetermined || undetermined();
+}
+
+const nlohmann::json& VtxHqReporting::AppsFlyerAttributionParameters() { return S().appsFlyerAttributionParameters; }
+
 VtxHqReporting::VtxHqReporting() : _sessionReporting(std::make_unique<VtxHqSessionReporting>()) {
   _advertisingToken = VtxHqConfig::AdvertisingIdReceived.Add([this] { OnAdvertisingIdReceived(); });
-  // Without a consent controller yet, the answer may still come.
-  if (!TrackingUndetermined || TrackingUndetermined())
+  if (TrackingUndetermined())
     _trackingSubscription = TrackingAnswered.Subscribe([this](bool authorized) { OnTrackingAnswered(authorized); });
 }
 
@@ -44,7 +64,7 @@ VtxHqReporting::~VtxHqReporting() {
 
 void VtxHqReporting::Retry(float delay, std::function<void()> action) {
   std::weak_ptr<bool> alive = _alive;
-  CoroutineController::DoAfterGivenTime(delay, [alive, action = std::move(action)] {
+  VtxHqRequest::AfterRetryDelay(delay, [alive, action = std::move(action)] {
     if (alive.lock()) action();
   });
 }
@@ -135,7 +155,7 @@ engine::Routine VtxHqReporting::AttributionRoutine(VtxHqReporting* self, std::we
   if (!alive.lock()) co_return;
   nlohmann::json answer;
   if (response->status == 200 && VtxHqHelper::GetServerResult(response->body, answer)) {
-    _appsFlyerAttributionParameters = answer;
+    S().appsFlyerAttributionParameters = answer;
     VtxHqConfig::SetIsAttributionUpdated(true);
     auto store = [&](const char* key, void (*set)(const std::string&)) {
       auto it = answer.find(key);

@@ -45,14 +45,21 @@ class VtxHqReporting {
   void UpdateAdvertisingId(bool skip);
 
   // The tracking-consent controller sits above this layer. It tells whether
-  // the user has yet to answer the platform's prompt, and raises the event
-  // with the answer (true: tracking authorized); an authorized answer sends
-  // the advertising id again, also outside the first session.
-  static inline std::function<bool()> TrackingUndetermined;
-  static inline engine::Event<bool> TrackingAnswered;
+  // the user has yet to answer the platform's prompt, and reports the
+  // answer (true: tracking authorized), which is raised to every listener;
+  // an authorized answer sends the advertising id again, also outside the
+  // first session.
+  static void SetTrackingUndetermined(std::function<bool()> undetermined);
+  static bool TrackingUndetermined();
+  static void ReportTrackingAnswered(bool authorized) { TrackingAnswered.Raise(authorized); }
+  static inline engine::StaticEvent<VtxHqReporting, bool> TrackingAnswered;
+  // The platform's own prompt is up (atStart: the one at the start of a
+  // session): its time is no play time.
+  static void ReportTrackingPromptOpened(bool atStart) { TrackingPromptOpened.Raise(atStart); }
+  static inline engine::StaticEvent<VtxHqReporting, bool> TrackingPromptOpened;
 
   VtxHqSessionReporting& SessionReporting() { return *_sessionReporting; }
-  static const nlohmann::json& AppsFlyerAttributionParameters() { return _appsFlyerAttributionParameters; }
+  static const nlohmann::json& AppsFlyerAttributionParameters();
   VtxLog Log{"VtxHqReporting", DebugLevels::Info};
 
  private:
@@ -68,7 +75,6 @@ class VtxHqReporting {
   static engine::Routine AdvertisingIdRoutine(VtxHqReporting* self, std::weak_ptr<bool> alive, bool skip);
   void Retry(float delay, std::function<void()> action);
 
-  static inline nlohmann::json _appsFlyerAttributionParameters;
   bool _paymentInProgress = false;
   std::unique_ptr<VtxHqSessionReporting> _sessionReporting;
   engine::EventToken _advertisingToken = 0;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/platform/http_client_clock.h"
+#include "framework/runtime/coroutine_controller.h"
+
 namespace vtx {
 
 engine::Routine VtxHqRequest::Send(std::string url, engine::HttpForm form, float timeoutSeconds,
@@ -16,6 +19,14 @@ engine::Routine VtxHqRequest::Send(std::string url, engine::HttpForm form, float
     co_yield nullptr;
   }
   *result = request->Response();
+}
+
+void VtxHqRequest::AfterRetryDelay(float seconds, std::function<void()> action, std::optional<std::string> key,
+                                   bool overrideIfExists) {
+  if (key && overrideIfExists) CoroutineController::StopCoroutine(*key);
+  double due = engine::HttpClientClock::Now() + seconds;
+  CoroutineController::DoAfterCondition([due] { return engine::HttpClientClock::Now() >= due; }, std::move(action),
+                                         std::move(key));
 }
 
 std::string VtxHqRequest::UniqueKey(const char* name) {

@@ -1,7 +1,9 @@
 #pragma once
 // VtxHqRequest: one POST to HQ as a routine step, and what the reporters make
 // of failed answers.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/platform/http_client.h"
@@ -20,6 +22,11 @@ class VtxHqRequest {
   // Retry-After when an overloaded or rate-limiting server asks for longer
   // (bounded to an hour).
   static float RetryDelay(const engine::HttpResponse& response, float interval);
+  // Runs `action` once `seconds` have passed on the network's clock (real
+  // time, never the game's, which may race or stand still). Under a key, a
+  // second wait is refused, or replaces the first with overrideIfExists.
+  static void AfterRetryDelay(float seconds, std::function<void()> action,
+                              std::optional<std::string> key = std::nullopt, bool overrideIfExists = false);
   // A rate limit or an overload: the server did not take the request.
   static bool IsBusy(const engine::HttpResponse& response);
   // A key of its own for a routine that may run beside others of its kind

@@ -9,6 +9,7 @@
 #include "framework/runtime/coroutine_controller.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
+#include "services/hq/vtx_hq_reporting.h"
 #include "services/hq/vtx_hq_request.h"
 
 namespace vtx {
@@ -61,6 +62,11 @@ VtxHqSessionReporting::VtxHqSessionReporting() {
     for (const auto& entry : raw["impressionDataList"])
       if (auto d = ImpressionData::FromJson(entry)) _impressionDataCollection[d->Key()] = *d;
   }
+  // The consent prompt's time is not played: the prompt at the start stops
+  // the period unreported, and its answer (whichever) starts the next one.
+  _promptSubscription =
+      VtxHqReporting::TrackingPromptOpened.Subscribe([this](bool atStart) { OnTrackingPromptOpened(atStart); });
+  _answerSubscription = VtxHqReporting::TrackingAnswered.Subscribe([this](bool) { StartPeriod(); });
   std::weak_ptr<bool> alive = _alive;
   VtxHqControllerBase::DoAfterInitialized([this, alive] {
     if (!alive.lock()) return;
@@ -111,6 +117,10 @@ void VtxHqSessionReporting::OnPauseStateChanged(bool paused) {
     EndPeriod();
   else
     StartPeriod();
+}
+
+void VtxHqSessionReporting::OnTrackingPromptOpened(bool atStart) {
+  if (atStart) _stopwatchRunning = false;
 }
 
 void VtxHqSessionReporting::OnFocusStateChanged(bool focused) {
@@ -221,12 +231,12 @@ engine::Routine VtxHqSessionReporting::ImpressionReport(VtxHqSessionReporting* s
   if (response->status != 200) {
     self->_log.Error("ReportSessionForNewMarketing FAILED!\n" + Failure(*response));
     // The records are stored; the retry adds no seconds.
-    CoroutineController::DoAfterGivenTime(
+    VtxHqRequest::AfterRetryDelay(
         VtxHqRequest::RetryDelay(*response, _retryInterval),
         [self, alive] {
           if (alive.lock()) self->Report(0, false);
         },
-        std::string(_retrySessionDataKey), false, true);
+        std::string(_retrySessionDataKey), false);
     self->_isSessionDataUpdateInProgress = false;
     co_return;
   }
@@ -287,12 +297,12 @@ engine::Routine VtxHqSessionReporting::NotifyRoutine(VtxHqSessionReporting* self
     co_return;
   }
   self->_log.Error("NotifyServer FAILED!\n" + Failure(*response));
-  CoroutineController::DoAfterGivenTime(
+  VtxHqRequest::AfterRetryDelay(
       VtxHqRequest::RetryDelay(*response, _retryInterval),
       [self, alive] {
         if (alive.lock()) self->NotifyServer();
       },
-      std::string(_retrySessionSuccessDataKey), false, true);
+      std::string(_retrySessionSuccessDataKey), false);
 }
 
 void VtxHqSessionReporting::StartInterval() {

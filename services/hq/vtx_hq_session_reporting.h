@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/event.h"
 #include "engine/routine/routine.h"
 #include "framework/runtime/ad_format.h"
 #include "framework/runtime/vtx_log.h"
@@ -45,6 +46,7 @@ class VtxHqSessionReporting {
 
  private:
   void OnPauseStateChanged(bool paused);
+  void OnTrackingPromptOpened(bool atStart);
   void OnFocusStateChanged(bool focused);
   void EndPeriod();
   void StartPeriod();
@@ -68,6 +70,8 @@ class VtxHqSessionReporting {
   std::int64_t _lastKeySeconds = 0;
   std::map<std::string, ImpressionData> _impressionDataCollection;
   bool _subscribed = false;
+  engine::Subscription _promptSubscription;
+  engine::Subscription _answerSubscription;
   VtxLog _log{"VtxHqSessionReporting", DebugLevels::Info};
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

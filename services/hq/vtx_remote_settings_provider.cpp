@@ -1,5 +1,6 @@
 #include "services/hq/vtx_remote_settings_provider.h"
 
+#include <memory>
 #include <utility>
 
 #include "framework/runtime/coroutine_controller.h"
@@ -20,19 +21,14 @@ void VtxRemoteSettingsProvider::DoAfterInitialized(std::function<void()> action)
 void VtxRemoteSettingsProvider::SetRemoteSettingsReceived(bool received) {
   _isRemoteSettingsReceived = received;
   RemoteSettingsReceived.Raise(received);
+  std::weak_ptr<bool> alive = _alive;
   CoroutineController::DoAfterFixedUpdate(
-      [this, received] {
+      [this, alive, received] {
+        if (!alive.lock()) return;
         _isInitialized = true;
         Initialized.Raise(received);
       },
       std::string("hqRemoteSettingsInitialization"), false);
-}
-
-void VtxRemoteSettingsProvider::ResetState() {
-  _isInitialized = false;
-  _isRemoteSettingsReceived = false;
-  Initialized.Clear();
-  RemoteSettingsReceived.Clear();
 }
 
 }  // namespace vtx

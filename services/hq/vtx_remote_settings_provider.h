@@ -2,6 +2,7 @@
 // VtxRemoteSettingsProvider: named values that HQ sends to the game, read
 // through typed getters that fall back to the caller's default.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,12 @@ class VtxRemoteSettingsProvider {
  protected:
   // The raw value under the key for GetArray; null when absent.
   virtual const nlohmann::json* RawValue(const std::string& key) const = 0;
-  void ResetState();
 
  private:
   bool _isInitialized = false;
   bool _isRemoteSettingsReceived = false;
+  // Cleared on destruction: the step after the next fixed update does nothing then.
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 template <class T>

@@ -1,13 +1,15 @@
 #pragma once
 // The process-wide state an end-to-end test of the HQ client sets up around
 // each case: a reachable network, a preference store, the client's settings
-// for the test server's game, and the console quiet unless DH_TEST_LOG is set.
+// for the test server's game, the network's clock stepped with the test's
+// frames, and the console quiet unless DH_TEST_LOG is set.
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "engine/core/debug.h"
 #include "engine/platform/http_client.h"
+#include "engine/platform/http_client_clock.h"
 #include "engine/platform/network.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/settings.h"
@@ -24,6 +26,9 @@ namespace hqtest {
 inline bool EnterClientEnvironment(const std::string& prefsFile) {
   engine::Debug::SetConsoleOutput(std::getenv("DH_TEST_LOG") != nullptr);
   engine::Network::SetOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+  // Time-outs and retry intervals count the manual clock's seconds, so a test
+  // waits for none of them in real time.
+  engine::HttpClientClock::FollowFrames();
   if (!engine::PlayerPrefs::Open(prefsFile)) return false;
   engine::Settings::Set("hq_game_id", "1");
   engine::Settings::Set("hq_secret_key", HqServer::Secret);
@@ -36,6 +41,7 @@ inline void LeaveClientEnvironment() {
   for (const char* key : {"hq_game_id", "hq_secret_key", "hq_base_url", "application_version"})
     engine::Settings::Unset(key);
   engine::Network::SetOverride(std::nullopt);
+  engine::HttpClientClock::UseRealTime();
   vtx::VtxLog::IsDebugModeOn = false;
   engine::Debug::SetConsoleOutput(true);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/platform/http_client.h"
+#include "engine/platform/http_client_clock.h"
 #include "engine/platform/network.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/settings.h"
@@ -341,10 +343,11 @@ TEST_F(HqClientTest, SessionDataGoesEveryThirtySecondsAndOnPauseAndConfirmedKeys
   EXPECT_EQ(vtx::VtxHqSessionReporting::UpdatedSessionDataKeyString(), "");
 }
 
-TEST_F(HqClientTest, TheQuickTuneMeasuresAppliesStoresAndReportsAndAStoredResultEndsTuning) {
+TEST_F(HqClientTest, TheQuickTuneAppliesWithoutStoringOrReportingAndOnlyAStoredResultEndsTuning) {
   server = std::make_unique<hqtest::HqServer>(dir);
   server->Start();
   engine::Screen::SetSize(1080, 1920);
+  engine::LogCapture firstLog;
   Launch(server->Url());
   std::vector<std::pair<int, int>> resolutions;
   vtx::VtxHqControllerBase::ResolutionChanged.Add([&](int w, int h) { resolutions.emplace_back(w, h); });
@@ -353,11 +356,26 @@ TEST_F(HqClientTest, TheQuickTuneMeasuresAppliesStoresAndReportsAndAStoredResult
   Advance(3, 1.0f / 20);
   ASSERT_EQ(resolutions.size(), 1u);
   EXPECT_EQ(resolutions[0], (std::pair<int, int>{720, 1280})) << "(4 + 8) / 18 of the screen";
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("qualitySetting", -1), 4);
-  EXPECT_TRUE(VtxHq::LiveTune()->IsTuningCompleted);
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("qualitySetting")) << "one short sample locks no device for good";
+  EXPECT_FALSE(VtxHq::LiveTune()->IsTuningCompleted);
+  EXPECT_FALSE(firstLog.Contains("PerformanceReport"));
+  EXPECT_FALSE(firstLog.Contains("Performance report is sent!"));
 
-  // A later start applies the stored quality without measuring.
+  // The next start measures again.
   Quit();
+  engine::Screen::SetSize(1080, 1920);
+  {
+    engine::LogCapture log;
+    Launch(server->Url());
+    ASSERT_TRUE(RunUntil(GateOpen));
+    Advance(0.5f);
+    EXPECT_TRUE(log.Contains("QuickTune is started"));
+    EXPECT_FALSE(log.Contains("Local Config will be applied"));
+  }
+
+  // A stored result (a finished search) is applied without measuring.
+  Quit();
+  engine::PlayerPrefs::SetInt("qualitySetting", 4);
   engine::Screen::SetSize(1080, 1920);
   engine::LogCapture log;
   Launch(server->Url());
@@ -462,6 +480,208 @@ TEST_F(HqClientTest, APlayerTokenIsSentWithEveryLaterRequestAndNeverLogged) {
   for (const auto& e : log.Entries()) EXPECT_EQ(e.message.find(token), std::string::npos) << e.message;
   for (const char* key : {"hqDeviceId", "settings", "hqPlayerProgress"})
     EXPECT_EQ(engine::PlayerPrefs::GetString(key).find(token), std::string::npos) << "not stored: " << key;
+}
+
+// Frames of `dt` game seconds, as fast as they come, with the network's
+// clock on real time: the game clock races ahead of the network's.
+class RacingClock {
+ public:
+  RacingClock() { engine::HttpClientClock::UseRealTime(); }
+  ~RacingClock() { engine::HttpClientClock::FollowFrames(); }
+  static double RealSeconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  }
+};
+
+TEST_F(HqClientTest, TimeOutsAndRetryIntervalsCountRealSecondsWhileTheGameClockRacesAhead) {
+  RacingClock racing;
+  struct Case {
+    const char* name;
+    bool firstFails;
+  } cases[] = {
+      {"a slow first answer is waited for", false},
+      {"a failed attempt is retried ten real seconds later, not ten game seconds", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> attempts{0};
+    hqtest::SlowHq slow(std::chrono::milliseconds(150), [&](const std::string&) {
+      int n = ++attempts;
+      if (c.firstFails && n == 1) return hqtest::ScriptedHq::Answer(500, R"({"error":"internal"})");
+      return hqtest::ScriptedHq::Answer(200, kGoodInit);
+    });
+    engine::LogCapture log;
+    auto started = std::chrono::steady_clock::now();
+    Launch(slow.Url());
+    // Half a game second a frame, a frame a real millisecond or so: 150
+    // game seconds in well under ten real ones.
+    for (int frame = 0; frame < 300; ++frame) {
+      world->Frame(0.5f);
+      engine::HttpClient::PollNow();
+      usleep(1000);
+    }
+    double real = RacingClock::RealSeconds(started);
+    ASSERT_LT(real, 9.0) << "the frames took too long to show the difference";
+    EXPECT_FALSE(log.Contains("timed out")) << "150 game seconds passed, but only " << real << " real ones";
+    if (c.firstFails) {
+      EXPECT_EQ(attempts, 1) << "no retry before ten real seconds";
+      EXPECT_FALSE(VtxHq::IsInitialized());
+    } else {
+      EXPECT_EQ(attempts, 1);
+      EXPECT_TRUE(VtxHq::IsInitialized());
+    }
+    Quit();
+  }
+}
+
+// Answers the old client read whole and then choked on: nesting that the
+// copy of the answer recursed through to the end of the stack, and server
+// clocks that froze the session keys or overflowed. Each is a malformed
+// answer: the failure path, the cached settings, a retry ten seconds later.
+class MalformedAnswerTest : public HqClientTest {
+ protected:
+  void ExpectFailurePath(const std::string& body) {
+    engine::PlayerPrefs::SetString("settings", R"({"coins":8})");
+    int answered = 0;
+    scripted = std::make_unique<hqtest::ScriptedHq>([&](const std::string&) {
+      ++answered;
+      return hqtest::ScriptedHq::Answer(200, body);
+    });
+    Launch(scripted->Url());
+    vtx::RemoteInt coins("coins", 1);
+    ASSERT_TRUE(RunUntil(GateOpen, 6));
+    EXPECT_FALSE(VtxHq::IsInitialized());
+    EXPECT_EQ(VtxHq::Status(), Status::Failed);
+    EXPECT_EQ(coins.Value, 8) << "the cached settings, not the answer's";
+    Advance(10.5f);
+    EXPECT_EQ(answered, 2) << "retried after ten seconds";
+    Quit();
+    scripted.reset();
+  }
+};
+
+std::string InitAnswerWith(const std::string& fields) {
+  return R"({"ServerReturnCode":0,"playerId":77,"gameSettings":"{\"trackProgress\":true}","settings":"{\"coins\":3}")" +
+         fields + "}";
+}
+
+TEST_F(MalformedAnswerTest, AnAnswerNestedTooDeepTakesTheFailurePath) {
+  const std::string deep = std::string(150'000, '[') + std::string(150'000, ']');
+  struct Case {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"a deep array beside the fields", InitAnswerWith(R"(,"extra":)" + deep)},
+      {"a deep array inside the game settings",
+       R"({"ServerReturnCode":0,"playerId":77,"gameSettings":"{\"x\":)" + deep + R"(}","settings":"{}"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.body.size(), engine::HttpClient::MaxResponseBytes);
+    ExpectFailurePath(c.body);
+  }
+}
+
+TEST_F(MalformedAnswerTest, AServerTimeOutsideTheSaneYearsTakesTheFailurePath) {
+  for (const char* time : {"0", "-5", "922337203685478", "9223372036854775807", "18446744073709551615",
+                           "1.7e12", "\"1700000000000\"", "4102444800000"}) {
+    SCOPED_TRACE(time);
+    ExpectFailurePath(InitAnswerWith(std::string(R"(,"serverTime":)") + time));
+  }
+  // A clock inside them is taken.
+  scripted = std::make_unique<hqtest::ScriptedHq>(
+      [](const std::string&) { return hqtest::ScriptedHq::Answer(200, InitAnswerWith(R"(,"serverTime":1700000000000)")); });
+  Launch(scripted->Url());
+  ASSERT_TRUE(RunUntil([] { return VtxHq::IsInitialized(); }));
+  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  EXPECT_NEAR(std::chrono::duration_cast<std::chrono::seconds>(VtxHq::ServerClientTimeDiff()).count(),
+              now.count() - 1'700'000'000, 5);
+}
+
+TEST_F(HqClientTest, AProgressBatchEndsOnlyOnAnAnswerOfHqWithACodeAndIsResentOnEveryOther) {
+  using hqtest::ScriptedHq;
+  struct Case {
+    const char* name;
+    std::string firstAnswer;
+    bool resent;
+  } cases[] = {
+      {"a fault of the server", ScriptedHq::Answer(500, R"({"error":"internal"})"), true},
+      {"a proxy's page", ScriptedHq::Answer(502, "<html><body>Bad Gateway</body></html>"), true},
+      {"an error status with a code", ScriptedHq::Answer(404, R"({"ServerReturnCode":6})"), true},
+      {"an answer without a code", ScriptedHq::Answer(200, "{}"), true},
+      {"code -1", ScriptedHq::Answer(200, R"({"ServerReturnCode":-1})"), true},
+      // HQ's word that the batch is final, taken or refused for good.
+      {"taken", ScriptedHq::Answer(200, R"({"ServerReturnCode":0})"), false},
+      {"refused", ScriptedHq::Answer(200, R"({"ServerReturnCode":6})"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> keys;
+    scripted = std::make_unique<ScriptedHq>([&](const std::string& request) {
+      if (request.find("/initialize") != std::string::npos) return ScriptedHq::Answer(200, kGoodInit);
+      if (request.find("/updatePlayerProgress") == std::string::npos || request.find("L001") == std::string::npos)
+        return ScriptedHq::Answer(200, R"({"ServerReturnCode":0})");
+      auto at = request.find("progressKey=");
+      keys.push_back(at == std::string::npos ? "" : request.substr(at + 12, 32));
+      return keys.size() == 1 ? c.firstAnswer : ScriptedHq::Answer(200, R"({"ServerReturnCode":0})");
+    });
+    Launch(scripted->Url());
+    ASSERT_TRUE(RunUntil([] { return VtxHq::IsInitialized(); }));
+    VtxHq::PlayerProgress().StartProgress();
+    Advance(2);
+    VtxHq::PlayerProgress().StopProgress(1);
+    ASSERT_TRUE(RunUntil([&] { return !keys.empty(); }, 2));
+    Advance(0.5f);
+    EXPECT_EQ(VtxHq::PlayerProgress().HasBatchInDelivery(), c.resent);
+    EXPECT_EQ(engine::PlayerPrefs::HasKey("hqPlayerProgressSending"), c.resent) << "kept for the next launch";
+    Advance(10.5f);
+    EXPECT_FALSE(VtxHq::PlayerProgress().HasBatchInDelivery());
+    EXPECT_EQ(keys.size(), c.resent ? 2u : 1u);
+    if (c.resent && keys.size() == 2) EXPECT_EQ(keys[0], keys[1]) << "the same batch under its key";
+    Quit();
+    scripted.reset();
+    engine::PlayerPrefs::DeleteAll();
+  }
+}
+
+TEST_F(HqClientTest, TheLastLevelsProgressIsDeliveredWhenTheGameQuits) {
+  server = std::make_unique<hqtest::HqServer>(dir);
+  server->Start();
+  Launch(server->Url());
+  ASSERT_TRUE(RunUntil([] { return VtxHq::IsInitialized(); }));
+  for (int level = 1; level <= 5; ++level) {
+    VtxHq::PlayerProgress().StartProgress();
+    Advance(2);
+    VtxHq::PlayerProgress().StopProgress(1);
+  }
+  // The run ends in the frame of the last level's end, its report unanswered.
+  ASSERT_TRUE(VtxHq::PlayerProgress().HasBatchInDelivery() || !VtxHq::PlayerProgress().Finalized().empty());
+  auto started = std::chrono::steady_clock::now();
+  world->Quit();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.5)
+      << "the quit waits a second at most";
+  EXPECT_FALSE(VtxHq::PlayerProgress().HasBatchInDelivery());
+  EXPECT_TRUE(VtxHq::PlayerProgress().Finalized().empty());
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("hqPlayerProgressSending"));
+  std::string funnel = ProgressReport();
+  for (const char* step : {"GameStart", "L001", "L002", "L003", "L004", "L005"})
+    EXPECT_TRUE(CountedOnce(funnel, step)) << step << "\n" << funnel;
+}
+
+TEST_F(HqClientTest, AQuitWithHqOutOfReachWaitsASecondAtMostAndKeepsTheProgress) {
+  server = std::make_unique<hqtest::HqServer>(dir);
+  server->Start();
+  Launch(server->Url());
+  ASSERT_TRUE(RunUntil([] { return VtxHq::IsInitialized(); }));
+  VtxHq::PlayerProgress().StartProgress();
+  Advance(2);
+  server->Stop();
+  VtxHq::PlayerProgress().StopProgress(1);
+  auto started = std::chrono::steady_clock::now();
+  world->Quit();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.5);
+  EXPECT_TRUE(engine::PlayerPrefs::HasKey("hqPlayerProgressSending") || engine::PlayerPrefs::HasKey("hqPlayerProgress"))
+      << "kept for the next launch";
 }
 
 }  // namespace
