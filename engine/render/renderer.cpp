@@ -36,10 +36,11 @@ void Renderer::Render(World& world, int width, int height) {
   for (Camera* c : cameras) DrawCamera(*c, world, width, height);
   _stats.cameras = static_cast<int>(cameras.size());
 
-  UiDrawList& ui = UiDrawList::Main();
-  _stats.uiQuads = static_cast<int>(ui.Size());
-  if (ui.Size() > 0) _backend->DrawUi(ui.Quads());
-  ui.Clear();
+  if (UiDrawList* ui = world.Find<UiDrawList>()) {
+    _stats.uiQuads = static_cast<int>(ui->Size());
+    if (ui->Size() > 0) _backend->DrawUi(ui->Quads());
+    ui->Clear();
+  }
   _backend->EndFrame();
 }
 
