@@ -1,10 +1,12 @@
 #include "engine/audio/audio.h"
 
+#include <filesystem>
 #include <map>
 #include <utility>
 
 #include "engine/core/debug.h"
 #include "engine/platform/asset_root.h"
+#include "engine/routine/guard.h"
 
 namespace engine {
 namespace {
@@ -52,12 +54,21 @@ std::shared_ptr<const AudioClip> Audio::Clip(std::string_view name) {
   if (!IsPlainName(name)) {
     Debug::LogWarning("Audio: \"" + std::string(name) + "\" is not a clip name (letters, digits, '_' and '-')");
   } else {
+    const std::string path = AssetRoot::Path() + "/Resources/Sounds/" + std::string(name) + ".wav";
     std::string error;
-    clip = AudioClip::LoadWav(AssetRoot::Path() + "/Resources/Sounds/" + std::string(name) + ".wav", error);
+    std::error_code ec;
+    // Whatever the file does to the reader, the game goes on without it.
+    Guarded([&] { clip = AudioClip::LoadWav(path, error); },
+            [&](const std::string& what) {
+              clip = nullptr;
+              error = "\"" + path + "\": " + what;
+            });
     if (clip)
       clip->name = std::string(name);
-    else
+    else if (!std::filesystem::exists(path, ec))
       Debug::LogWarning("Audio: no clip \"" + std::string(name) + "\": " + error);
+    else
+      Debug::LogError("Audio: cannot load clip \"" + std::string(name) + "\": " + error);
   }
   clips.emplace(std::string(name), clip);
   return clip;
