@@ -1,5 +1,6 @@
 #include "engine/assets/gltf_loader.h"
 
+#include <stb_image.h>
 #include <tiny_gltf.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/assets/image_limits.h"
 #include "engine/assets/resources.h"
 
 namespace engine {
@@ -764,12 +766,26 @@ std::shared_ptr<ModelData> GltfLoader::LoadFile(const std::string& fullPath, con
                     display, error);
 }
 
+namespace {
+// The parser's own image reader, after a look at the image's header.
+bool LoadCheckedImage(tinygltf::Image* image, const int index, std::string* err, std::string* warn, int width,
+                      int height, const unsigned char* bytes, int size, void* user) {
+  int w = 0, h = 0, channels = 0;
+  if (bytes && size > 0 && stbi_info_from_memory(bytes, size, &w, &h, &channels) && !ImageSizeAllowed(w, h)) {
+    if (err) *err += "image " + std::to_string(index) + " is " + ImageTooLarge(w, h) + "\n";
+    return false;
+  }
+  return tinygltf::LoadImageData(image, index, err, warn, width, height, bytes, size, user);
+}
+}  // namespace
+
 std::shared_ptr<ModelData> GltfLoader::LoadMemory(const std::string& bytes, bool binary, const std::string& folder,
                                                   const std::string& display, std::string& error) {
   std::error_code ec;
   Confinement confinement{fs::weakly_canonical(fs::path(folder), ec)};
   tinygltf::TinyGLTF gltf;
   gltf.SetFsCallbacks({ConfinedExists, NoExpansion, ConfinedRead, NoWrite, &confinement});
+  gltf.SetImageLoader(LoadCheckedImage, nullptr);
   tinygltf::Model model;
   std::string err, warn;
   bool ok = false;

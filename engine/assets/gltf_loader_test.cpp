@@ -241,6 +241,34 @@ TEST_F(GltfLoaderTest, DeepNodesAndNumbersAFloatCannotHoldAreOneError) {
   }
 }
 
+TEST_F(GltfLoaderTest, AnImageLargerThanTheLimitIsRefusedBeforeItIsDecoded) {
+  Resources::ClearCache();
+  fs::remove_all(Models());
+  fs::create_directories(Models());
+  TestModel().Write(Models(), "Bad", TestModel::Form::External);
+  // The 2 x 1 picture's header now says 16000 x 16000: decoded, 1 GB.
+  const fs::path png = Models() / "textures" / "Bad.png";
+  std::string bytes;
+  {
+    std::ifstream in(png, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(bytes.size(), 24u);
+  for (std::size_t at : {std::size_t{16}, std::size_t{20}}) {
+    bytes[at] = 0;
+    bytes[at + 1] = 0;
+    bytes[at + 2] = static_cast<char>(16000 >> 8);
+    bytes[at + 3] = static_cast<char>(16000 & 0xff);
+  }
+  std::ofstream(png, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  LogCapture log;
+  EXPECT_EQ(GltfLoader::Load("Models/Bad"), nullptr);
+  auto errors = log.OfType(LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].message.find("Models/Bad.gltf"), std::string::npos) << errors[0].message;
+  EXPECT_NE(errors[0].message.find("16000 x 16000"), std::string::npos) << errors[0].message;
+}
+
 TEST_F(GltfLoaderTest, AModelThatFailsAsATemplateReportsOnce) {
   std::ofstream(Models() / "Broken.gltf") << "[1, 2";
   LogCapture log;
