@@ -274,3 +274,28 @@ TEST(StaticEventsTest, ClearAllDuringARaiseStopsTheRestOfIt) {
   Announcer::Say(2);
   EXPECT_EQ(log, std::vector<std::string>{"first"});
 }
+
+TEST(EventTest, ChangesDuringARaiseGoToTheNextOneAndNestedRaisesSeeThem) {
+  // Several adds and a removal inside one raise, then a raise from inside it:
+  // the outer raise keeps its view, the nested one sees the changes.
+  std::vector<std::string> log;
+  Event<> e;
+  bool first = true;
+  EventToken b = 0;
+  e.Add([&] {
+    log.push_back("A");
+    if (!first) return;
+    first = false;
+    e.Add([&] { log.push_back("C"); });
+    e.Add([&] { log.push_back("D"); });
+    e.Remove(b);
+    e.Raise();
+  });
+  b = e.Add([&] { log.push_back("B"); });
+  e.Raise();
+  EXPECT_EQ(log, (std::vector<std::string>{"A", "A", "C", "D"}));
+  log.clear();
+  e.Raise();
+  EXPECT_EQ(log, (std::vector<std::string>{"A", "C", "D"}));
+  EXPECT_EQ(e.Count(), 3u);
+}

@@ -65,13 +65,14 @@ LightingState CurrentLighting(World& world) {
     l.intensity = light->Intensity();
     break;
   }
-  l.ambient = RenderSettings::AmbientLight();
-  l.fog = RenderSettings::Fog();
-  l.fogMode = RenderSettings::GetFogMode();
-  l.fogColor = RenderSettings::FogColor();
-  l.fogStart = RenderSettings::FogStartDistance();
-  l.fogEnd = RenderSettings::FogEndDistance();
-  l.fogDensity = RenderSettings::FogDensity();
+  const RenderSettings::State& s = RenderSettings::Of(world);
+  l.ambient = s.ambient;
+  l.fog = s.fog;
+  l.fogMode = s.fogMode;
+  l.fogColor = s.fogColor;
+  l.fogStart = s.fogStart;
+  l.fogEnd = s.fogEnd;
+  l.fogDensity = s.fogDensity;
   return l;
 }
 
@@ -87,7 +88,7 @@ void Renderer::DrawCamera(Camera& camera, World& world, int width, int height) {
   view.cameraPosition = ct->Position();
   _backend->SetView(view, CurrentLighting(world));
 
-  const auto& sky = RenderSettings::Skybox();
+  const auto& sky = RenderSettings::Of(world).skybox;
   switch (camera.ClearFlags()) {
     case CameraClearFlags::Skybox:
       if (sky && sky->GetKind() == Material::Kind::Sky) {
