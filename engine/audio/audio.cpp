@@ -11,16 +11,19 @@
 namespace engine {
 namespace {
 
-std::unique_ptr<AudioDevice>& CurrentDevice() {
-  static std::unique_ptr<AudioDevice> device = std::make_unique<NullAudioDevice>();
-  return device;
+// Everything Audio keeps: Reset is a fresh one, so no field can be missed.
+struct AudioState {
+  std::unique_ptr<AudioDevice> device = std::make_unique<NullAudioDevice>();
+  // Null entries stand for names that failed, so each warns once.
+  std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
+  bool muted = false;
+};
+AudioState& State() {
+  static AudioState state;
+  return state;
 }
-
-// Null entries stand for names that failed, so each warns once.
-std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>>& Clips() {
-  static std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
-  return clips;
-}
+std::unique_ptr<AudioDevice>& CurrentDevice() { return State().device; }
+std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>>& Clips() { return State().clips; }
 
 // Clip names are plain words: they become a file name under the assets.
 bool IsPlainName(std::string_view name) {
@@ -33,8 +36,11 @@ bool IsPlainName(std::string_view name) {
 
 }  // namespace
 
+void Audio::SetMuted(bool muted) { State().muted = muted; }
+bool Audio::Muted() { return State().muted; }
+
 void Audio::Play(std::string_view name, float volume) {
-  if (_muted) return;
+  if (State().muted) return;
   auto clip = Clip(name);
   if (clip) CurrentDevice()->Play(clip, volume);
 }
@@ -75,9 +81,10 @@ std::shared_ptr<const AudioClip> Audio::Clip(std::string_view name) {
 }
 
 void Audio::Reset() {
-  CurrentDevice() = std::make_unique<NullAudioDevice>();
-  Clips().clear();
-  _muted = false;
+  // The old device closes first: the speakers are released before a new
+  // state (and its recorder) is made.
+  State().device.reset();
+  State() = AudioState{};
 }
 
 }  // namespace engine
