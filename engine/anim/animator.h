@@ -124,7 +124,7 @@ class Animator : public Behaviour {
   void DeclareTrigger(const std::string& name) { _triggers.push_back(name); }
 
   // Raised with an event's name when the played time passes it.
-  Event<const std::string&> AnimationEvent;
+  OwnedEvent<Animator, const std::string&> AnimationEvent;
 
   template <class T>
   static void Reflect(T& t) {

@@ -1,5 +1,6 @@
 #include "engine/assets/gltf_loader.h"
 
+#include <stb_image.h>
 #include <tiny_gltf.h>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <vector>
 
+#include "engine/assets/image_limits.h"
 #include "engine/assets/resources.h"
 
 namespace engine {
@@ -141,6 +144,8 @@ int ComponentCount(int type) {
 }
 
 constexpr std::size_t kMaxZeroElements = std::size_t{1} << 24;
+// Deeper than any rig or scene; the node tree is walked by recursion.
+constexpr int kMaxNodeDepth = 256;
 
 class Reader {
  public:
@@ -406,6 +411,11 @@ class Builder {
       // Clips find bones by name: names are made unique.
       if (used[name]++ > 0) name += "_" + std::to_string(i);
       node.name = name;
+      // Converting a double a float cannot hold is undefined.
+      for (const std::vector<double>* values : {&src.matrix, &src.translation, &src.rotation, &src.scale})
+        for (double v : *values)
+          if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+            Fail(where + " has a transform number out of range");
       CheckIndex(src.mesh, _m.meshes, where + " names mesh");
       CheckIndex(src.skin, _m.skins, where + " names skin");
       node.mesh = src.mesh;
@@ -432,12 +442,29 @@ class Builder {
         _out.nodes[i].children.push_back(child);
       }
     }
-    // A cycle leaves every node of it with a parent: walk up from each node.
+    // A cycle leaves every node of it with a parent: walk up from each node
+    // to one whose depth is known (or a root), which also gives the depths.
+    // The template of the tree and its objects are built by recursion, so
+    // the depth is bounded.
+    std::vector<int> depth(_out.nodes.size(), -1);
+    std::vector<char> onPath(_out.nodes.size(), 0);
+    std::vector<int> path;
     for (std::size_t i = 0; i < _out.nodes.size(); ++i) {
+      path.clear();
       int at = static_cast<int>(i);
-      for (std::size_t steps = 0; at != -1; ++steps) {
-        if (steps > _out.nodes.size()) Fail("the nodes around node " + std::to_string(i) + " form a cycle");
+      while (at != -1 && depth[static_cast<std::size_t>(at)] < 0) {
+        if (onPath[static_cast<std::size_t>(at)]) Fail("the nodes around node " + std::to_string(i) + " form a cycle");
+        onPath[static_cast<std::size_t>(at)] = 1;
+        path.push_back(at);
         at = _out.nodes[static_cast<std::size_t>(at)].parent;
+      }
+      int d = at == -1 ? 0 : depth[static_cast<std::size_t>(at)] + 1;
+      for (std::size_t k = path.size(); k-- > 0; ++d) {
+        if (d > kMaxNodeDepth)
+          Fail("node " + std::to_string(path[k]) + " is nested deeper than " + std::to_string(kMaxNodeDepth) +
+               " levels");
+        depth[static_cast<std::size_t>(path[k])] = d;
+        onPath[static_cast<std::size_t>(path[k])] = 0;
       }
     }
   }
@@ -739,12 +766,26 @@ std::shared_ptr<ModelData> GltfLoader::LoadFile(const std::string& fullPath, con
                     display, error);
 }
 
+namespace {
+// The parser's own image reader, after a look at the image's header.
+bool LoadCheckedImage(tinygltf::Image* image, const int index, std::string* err, std::string* warn, int width,
+                      int height, const unsigned char* bytes, int size, void* user) {
+  int w = 0, h = 0, channels = 0;
+  if (bytes && size > 0 && stbi_info_from_memory(bytes, size, &w, &h, &channels) && !ImageSizeAllowed(w, h)) {
+    if (err) *err += "image " + std::to_string(index) + " is " + ImageTooLarge(w, h) + "\n";
+    return false;
+  }
+  return tinygltf::LoadImageData(image, index, err, warn, width, height, bytes, size, user);
+}
+}  // namespace
+
 std::shared_ptr<ModelData> GltfLoader::LoadMemory(const std::string& bytes, bool binary, const std::string& folder,
                                                   const std::string& display, std::string& error) {
   std::error_code ec;
   Confinement confinement{fs::weakly_canonical(fs::path(folder), ec)};
   tinygltf::TinyGLTF gltf;
   gltf.SetFsCallbacks({ConfinedExists, NoExpansion, ConfinedRead, NoWrite, &confinement});
+  gltf.SetImageLoader(LoadCheckedImage, nullptr);
   tinygltf::Model model;
   std::string err, warn;
   bool ok = false;

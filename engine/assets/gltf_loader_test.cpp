@@ -202,6 +202,73 @@ TEST_F(GltfLoaderTest, BadInputGivesOneErrorNamingTheFileAndTheFault) {
   }
 }
 
+TEST_F(GltfLoaderTest, DeepNodesAndNumbersAFloatCannotHoldAreOneError) {
+  const BadModel cases[] = {
+      {"nodes 20,000 deep",
+       [](TestModel& m, const fs::path&) {
+         Json& nodes = m.gltf["nodes"];
+         const int first = static_cast<int>(nodes.size());
+         nodes[2]["children"] = {first};
+         for (int i = 0; i < 20000; ++i) {
+           Json n = {{"name", "deep" + std::to_string(i)}};
+           if (i + 1 < 20000) n["children"] = {first + i + 1};
+           nodes.push_back(std::move(n));
+         }
+       },
+       "is nested deeper than 256 levels"},
+      {"a translation of 1e308",
+       [](TestModel& m, const fs::path&) { m.gltf["nodes"][1]["translation"] = {1e308, 0, 0}; },
+       "node 1 has a transform number out of range"},
+      {"a scale of -1e300",
+       [](TestModel& m, const fs::path&) { m.gltf["nodes"][2]["scale"] = {1, -1e300, 1}; },
+       "node 2 has a transform number out of range"},
+  };
+  for (const BadModel& c : cases) {
+    SCOPED_TRACE(c.name);
+    Resources::ClearCache();
+    fs::remove_all(Models());
+    fs::create_directories(Models());
+    TestModel m;
+    c.spoil(m, Models());
+    m.Write(Models(), "Bad", TestModel::Form::Embedded);
+    LogCapture log;
+    EXPECT_EQ(GltfLoader::Load("Models/Bad"), nullptr);
+    EXPECT_EQ(Resources::Load("Models/Bad"), nullptr);
+    auto errors = log.OfType(LogType::Error);
+    ASSERT_GE(errors.size(), 1u);
+    EXPECT_NE(errors[0].message.find("Models/Bad.gl"), std::string::npos) << errors[0].message;
+    EXPECT_NE(errors[0].message.find(c.expected), std::string::npos) << errors[0].message;
+  }
+}
+
+TEST_F(GltfLoaderTest, AnImageLargerThanTheLimitIsRefusedBeforeItIsDecoded) {
+  Resources::ClearCache();
+  fs::remove_all(Models());
+  fs::create_directories(Models());
+  TestModel().Write(Models(), "Bad", TestModel::Form::External);
+  // The 2 x 1 picture's header now says 16000 x 16000: decoded, 1 GB.
+  const fs::path png = Models() / "textures" / "Bad.png";
+  std::string bytes;
+  {
+    std::ifstream in(png, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(bytes.size(), 24u);
+  for (std::size_t at : {std::size_t{16}, std::size_t{20}}) {
+    bytes[at] = 0;
+    bytes[at + 1] = 0;
+    bytes[at + 2] = static_cast<char>(16000 >> 8);
+    bytes[at + 3] = static_cast<char>(16000 & 0xff);
+  }
+  std::ofstream(png, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  LogCapture log;
+  EXPECT_EQ(GltfLoader::Load("Models/Bad"), nullptr);
+  auto errors = log.OfType(LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].message.find("Models/Bad.gltf"), std::string::npos) << errors[0].message;
+  EXPECT_NE(errors[0].message.find("16000 x 16000"), std::string::npos) << errors[0].message;
+}
+
 TEST_F(GltfLoaderTest, AModelThatFailsAsATemplateReportsOnce) {
   std::ofstream(Models() / "Broken.gltf") << "[1, 2";
   LogCapture log;

@@ -11,6 +11,7 @@
 #include "engine/assets/gltf_loader.h"
 #include "engine/assets/template_builder.h"
 #include "engine/core/debug.h"
+#include "engine/platform/asset_root.h"
 
 namespace engine {
 
@@ -34,24 +35,6 @@ struct Store {
 Store& TheStore() {
   static Store s;
   return s;
-}
-
-std::string FindRoot() {
-  if (const char* env = std::getenv("DH_ASSETS"); env && *env) return env;
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-      if (fs::is_directory(dir / "assets" / "Resources", ec) || fs::is_directory(dir / "assets" / "scenes", ec))
-        return (dir / "assets").string();
-      if (dir == dir.root_path()) break;
-    }
-  }
-#ifdef DH_SOURCE_ASSETS_DIR
-  return DH_SOURCE_ASSETS_DIR;
-#else
-  return "assets";
-#endif
 }
 
 // A resource path names a file under the root: relative, no "..", no ".",
@@ -126,7 +109,8 @@ bool AssetLoaders::Has(std::type_index type) {
 
 std::string Resources::Root() {
   Store& s = TheStore();
-  if (s.root.empty()) s.root = FindRoot();
+  // The one rule for where the game's data is, the settings' and sounds' too.
+  if (s.root.empty()) s.root = AssetRoot::Path();
   return s.root;
 }
 

@@ -5,8 +5,9 @@
 //   auto level = Resources::Load<DhLevelBehaviour>("Levels/Level_A");
 //   DhLevelBehaviour* live = Resources::Instantiate(level, parent);
 //
-// The assets root is $DH_ASSETS if set, else an "assets" folder found beside
-// the executable or above it, else the source tree's assets folder.
+// The assets root is AssetRoot::Path() ($DH_ASSETS if set, else an "assets"
+// folder found beside the executable or above it, else the source tree's
+// assets folder), unless a test sets another.
 // Everything a template builds is created inside one World::AwakeBatch, so
 // every reference is set before any Awake runs.
 #include <functional>

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/assets/test_components.h"
+#include "engine/platform/asset_root.h"
 
 using namespace engine;
 using namespace assets_test;
@@ -289,4 +290,25 @@ TEST_F(AssetsTest, RootComesFromTheEnvironmentWhenSet) {
   else EXPECT_FALSE(Resources::Root().empty());
   Resources::SetRoot(DH_ASSETS_TESTDATA);
   EXPECT_EQ(Resources::FilePath("Levels/Level_A"), std::string(DH_ASSETS_TESTDATA) + "/Resources/Levels/Level_A.json");
+}
+
+TEST_F(AssetsTest, TheResourcesRootIsTheOneAssetFolderTheSettingsAndSoundsUseToo) {
+  // One rule: with and without DH_ASSETS, the templates, fonts and scenes are
+  // read from the folder the settings and the sounds are.
+  const char* env = std::getenv("DH_ASSETS");
+  const std::string saved = env ? env : "";
+  for (const char* value : {"", DH_ASSETS_TESTDATA}) {
+    SCOPED_TRACE(value);
+    if (*value)
+      ::setenv("DH_ASSETS", value, 1);
+    else
+      ::unsetenv("DH_ASSETS");
+    Resources::SetRoot("");
+    EXPECT_EQ(Resources::Root(), AssetRoot::Path());
+  }
+  if (env)
+    ::setenv("DH_ASSETS", saved.c_str(), 1);
+  else
+    ::unsetenv("DH_ASSETS");
+  Resources::SetRoot(DH_ASSETS_TESTDATA);
 }

@@ -11,6 +11,9 @@ using Scope = ReadContext::Scope;
 
 bool ReadString(const Json& j, std::string& out, ReadContext& ctx) { return FieldCodec<std::string>::Read(out, j, ctx); }
 
+// Deeper than any scene or model; objects are built by recursion.
+constexpr int kMaxObjectDepth = 256;
+
 std::string StripHash(std::string id) {
   if (!id.empty() && id[0] == '#') id.erase(0, 1);
   return id;
@@ -59,6 +62,12 @@ GameObject* TemplateBuilder::BuildObject(const Json& node, Transform* parent) {
     _ctx.Error("expected an object");
     return nullptr;
   }
+  // Built by recursion, nested templates included: a bound keeps damaged data
+  // from taking the stack.
+  if (_depth >= kMaxObjectDepth) {
+    _ctx.Error("objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    return nullptr;
+  }
   if (node.contains("template")) return BuildNested(node, parent);
   std::string name = "GameObject";
   if (auto it = node.find("name"); it != node.end()) {
@@ -77,10 +86,12 @@ GameObject* TemplateBuilder::BuildObject(const Json& node, Transform* parent) {
     if (!it->is_array()) {
       _ctx.Error("expected a list of objects");
     } else {
+      ++_depth;
       for (std::size_t i = 0; i < it->size(); ++i) {
         Scope item(_ctx, i);
         BuildObject((*it)[i], go->GetTransform());
       }
+      --_depth;
     }
   }
   return go;
@@ -109,6 +120,7 @@ GameObject* TemplateBuilder::BuildNested(const Json& node, Transform* parent) {
   }
   TemplateBuilder nested(_world, asset->File(), _stack);
   nested.EnterTemplate(path);
+  nested._depth = _depth;
   GameObject* go = nested.BuildRoot(asset->Root(), parent);
   if (!go) return nullptr;
   RegisterId(node, go);

@@ -43,6 +43,7 @@ class TemplateBuilder {
   ReadContext _ctx;
   std::vector<std::string> _stack;
   std::vector<Pending> _pending;
+  int _depth = 0;  // of the object being built, counting the templates it is in
 };
 
 Json SerializeTree(GameObject* root, WriteContext& w, bool exact);

@@ -1,8 +1,10 @@
 #include "engine/assets/type_info.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 
 #include "engine/assets/data_event.h"
 #include "engine/assets/resources.h"
@@ -121,7 +123,13 @@ bool ReadFloats(const Json& j, float* out, std::size_t count, ReadContext& ctx) 
       ctx.Error("expected a list of " + std::to_string(count) + " numbers");
       return false;
     }
-    out[i] = j[i].get<float>();
+    // Converting a double a float cannot hold is undefined.
+    const double d = j[i].get<double>();
+    if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+      ctx.Error("number out of range");
+      return false;
+    }
+    out[i] = static_cast<float>(d);
   }
   return true;
 }

@@ -209,3 +209,38 @@ TEST_F(AssetsTest, BadNestedTemplateIsOneErrorAtItsPlace) {
     EXPECT_NE(root->GetTransform()->Find("Kept"), nullptr) << c.what;
   }
 }
+
+TEST_F(AssetsTest, NumbersAFloatCannotHoldAndDeepNestingAreOneErrorEach) {
+  // Converting such a number is undefined; building such a tree took the stack.
+  const BadCase cases[] = {
+      {"huge position", R"("transform": {"position": [1e308, 0, 0]}, )", "T.json: /transform/position: number out of range"},
+      {"huge negative scale", R"("transform": {"scale": [1, -1e300, 1]}, )", "T.json: /transform/scale: number out of range"},
+  };
+  for (const auto& c : cases) {
+    log.Clear();
+    GameObject* root = Resources::InstantiateJson(CaseTree("", c.fields), "T.json");
+    ASSERT_NE(root, nullptr) << c.what;
+    ASSERT_EQ(Errors().size(), 1u) << c.what;
+    EXPECT_EQ(Errors()[0], c.error) << c.what;
+    EXPECT_EQ(root->GetTransform()->Position(), Vector3::Zero()) << c.what;
+    Object::DestroyImmediate(root);
+  }
+  log.Clear();
+  GameObject* root = Resources::InstantiateJson(CaseTree(R"("_v3": [0, 0, 1e39])"), "T.json");
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "T.json: /components/0/_v3: number out of range");
+  Object::DestroyImmediate(root);
+
+  // "children" 20,000 deep: the first 256 levels are built, then one error.
+  Json node = {{"name", "Leaf"}};
+  for (int i = 0; i < 20000; ++i) node = Json{{"name", "Level"}, {"children", Json::array({std::move(node)})}};
+  log.Clear();
+  const std::size_t before = world.ObjectCount();
+  root = Resources::InstantiateJson(node, "Deep.json");
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("Deep.json: "), std::string::npos) << Errors()[0];
+  EXPECT_NE(Errors()[0].find("objects nested deeper than 256 levels"), std::string::npos) << Errors()[0];
+  EXPECT_EQ(world.ObjectCount() - before, 256u);
+  Object::DestroyImmediate(root);
+}

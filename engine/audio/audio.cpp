@@ -1,24 +1,29 @@
 #include "engine/audio/audio.h"
 
+#include <filesystem>
 #include <map>
 #include <utility>
 
 #include "engine/core/debug.h"
 #include "engine/platform/asset_root.h"
+#include "engine/routine/guard.h"
 
 namespace engine {
 namespace {
 
-std::unique_ptr<AudioDevice>& CurrentDevice() {
-  static std::unique_ptr<AudioDevice> device = std::make_unique<NullAudioDevice>();
-  return device;
+// Everything Audio keeps: Reset is a fresh one, so no field can be missed.
+struct AudioState {
+  std::unique_ptr<AudioDevice> device = std::make_unique<NullAudioDevice>();
+  // Null entries stand for names that failed, so each warns once.
+  std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
+  bool muted = false;
+};
+AudioState& State() {
+  static AudioState state;
+  return state;
 }
-
-// Null entries stand for names that failed, so each warns once.
-std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>>& Clips() {
-  static std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
-  return clips;
-}
+std::unique_ptr<AudioDevice>& CurrentDevice() { return State().device; }
+std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>>& Clips() { return State().clips; }
 
 // Clip names are plain words: they become a file name under the assets.
 bool IsPlainName(std::string_view name) {
@@ -31,8 +36,11 @@ bool IsPlainName(std::string_view name) {
 
 }  // namespace
 
+void Audio::SetMuted(bool muted) { State().muted = muted; }
+bool Audio::Muted() { return State().muted; }
+
 void Audio::Play(std::string_view name, float volume) {
-  if (_muted) return;
+  if (State().muted) return;
   auto clip = Clip(name);
   if (clip) CurrentDevice()->Play(clip, volume);
 }
@@ -52,21 +60,31 @@ std::shared_ptr<const AudioClip> Audio::Clip(std::string_view name) {
   if (!IsPlainName(name)) {
     Debug::LogWarning("Audio: \"" + std::string(name) + "\" is not a clip name (letters, digits, '_' and '-')");
   } else {
+    const std::string path = AssetRoot::Path() + "/Resources/Sounds/" + std::string(name) + ".wav";
     std::string error;
-    clip = AudioClip::LoadWav(AssetRoot::Path() + "/Resources/Sounds/" + std::string(name) + ".wav", error);
+    std::error_code ec;
+    // Whatever the file does to the reader, the game goes on without it.
+    Guarded([&] { clip = AudioClip::LoadWav(path, error); },
+            [&](const std::string& what) {
+              clip = nullptr;
+              error = "\"" + path + "\": " + what;
+            });
     if (clip)
       clip->name = std::string(name);
-    else
+    else if (!std::filesystem::exists(path, ec))
       Debug::LogWarning("Audio: no clip \"" + std::string(name) + "\": " + error);
+    else
+      Debug::LogError("Audio: cannot load clip \"" + std::string(name) + "\": " + error);
   }
   clips.emplace(std::string(name), clip);
   return clip;
 }
 
 void Audio::Reset() {
-  CurrentDevice() = std::make_unique<NullAudioDevice>();
-  Clips().clear();
-  _muted = false;
+  // The old device closes first: the speakers are released before a new
+  // state (and its recorder) is made.
+  State().device.reset();
+  State() = AudioState{};
 }
 
 }  // namespace engine

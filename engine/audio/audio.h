@@ -23,8 +23,8 @@ class Audio {
  public:
   static void Play(std::string_view name, float volume = 1.0f);
 
-  static void SetMuted(bool muted) { _muted = muted; }
-  static bool Muted() { return _muted; }
+  static void SetMuted(bool muted);
+  static bool Muted();
 
   // Null puts the recording NullAudioDevice back.
   static void SetDevice(std::unique_ptr<AudioDevice> device);
@@ -37,11 +37,10 @@ class Audio {
   static std::shared_ptr<const AudioClip> Clip(std::string_view name);
 
   // A fresh recorder, unmuted, no clips kept (tests; the end of a run, which
-  // closes the speakers before SDL goes away).
+  // closes the speakers before SDL goes away). The process's, not a world's:
+  // there is one pair of speakers, and the clips are the same files for
+  // every world.
   static void Reset();
-
- private:
-  static inline bool _muted = false;
 };
 
 }  // namespace engine

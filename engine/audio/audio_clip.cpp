@@ -1,6 +1,7 @@
 #include "engine/audio/audio_clip.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -82,6 +83,12 @@ std::shared_ptr<AudioClip> AudioClip::ParseWav(const std::vector<std::uint8_t>& 
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    // A folder opens as a stream whose first read throws.
+    error = "\"" + path + "\" is not a file";
+    return nullptr;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open \"" + path + "\"";

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -226,6 +230,37 @@ TEST_F(AudioTest, PlayRecordsClipsByNameAndWarnsOnceAboutAMissingOne) {
   ASSERT_EQ(warnings.size(), 2u) << "one per bad name, not one per call";
   EXPECT_NE(warnings[0].message.find("no_such_clip"), std::string::npos);
   EXPECT_NE(warnings[1].message.find("not a clip name"), std::string::npos);
+}
+
+TEST_F(AudioTest, AClipThatCannotBeReadIsOneErrorNamingItAndSilence) {
+  // A copy of the game's assets whose sounds are a folder, an empty file and
+  // one that is not a sound.
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(::testing::TempDir()) / "audio_damaged_assets";
+  fs::remove_all(root);
+  fs::create_directories(root / "Resources" / "Sounds" / "dig.wav");
+  std::ofstream(root / "Resources" / "Sounds" / "coin.wav");
+  std::ofstream(root / "Resources" / "Sounds" / "win.wav") << "not a sound";
+  const char* before = std::getenv("DH_ASSETS");
+  const std::string saved = before ? before : "";
+  ::setenv("DH_ASSETS", root.c_str(), 1);
+  LogCapture log;
+  for (int round = 0; round < 3; ++round)
+    for (const char* name : {"dig", "coin", "win"}) {
+      SCOPED_TRACE(name);
+      EXPECT_NO_THROW(Audio::Play(name));
+      EXPECT_EQ(Audio::Clip(name), nullptr);
+    }
+  if (before)
+    ::setenv("DH_ASSETS", saved.c_str(), 1);
+  else
+    ::unsetenv("DH_ASSETS");
+  EXPECT_EQ(Audio::Recorder()->Total(), 0) << "the game plays silently";
+  auto errors = log.OfType(LogType::Error);
+  ASSERT_EQ(errors.size(), 3u) << "one per clip, not one per press";
+  for (const auto& [error, name] : {std::pair{errors[0], "dig.wav"}, {errors[1], "coin.wav"}, {errors[2], "win.wav"}})
+    EXPECT_NE(error.message.find((root / "Resources" / "Sounds" / name).string()), std::string::npos) << error.message;
+  fs::remove_all(root);
 }
 
 TEST_F(AudioTest, MutedNothingReachesTheDevice) {

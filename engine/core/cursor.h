@@ -6,21 +6,26 @@
 
 namespace engine {
 
+namespace detail {
+struct CursorState {
+  bool visible = true;
+  Vector2 position;
+};
+}  // namespace detail
+
+// The process's, not a world's: there is one pointer, and the window reports
+// it whichever world is current.
 class Cursor {
  public:
-  static bool Visible() { return _visible; }
-  static void SetVisible(bool visible) { _visible = visible; }
-  static Vector2 Position() { return _position; }
-  static void SetPosition(Vector2 position) { _position = position; }
+  static bool Visible() { return _state.visible; }
+  static void SetVisible(bool visible) { _state.visible = visible; }
+  static Vector2 Position() { return _state.position; }
+  static void SetPosition(Vector2 position) { _state.position = position; }
   // Shown, at the origin (tests; a new run).
-  static void Reset() {
-    _visible = true;
-    _position = {};
-  }
+  static void Reset() { _state = detail::CursorState{}; }
 
  private:
-  static inline bool _visible = true;
-  static inline Vector2 _position;
+  static inline detail::CursorState _state;
 };
 
 }  // namespace engine

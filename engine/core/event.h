@@ -134,10 +134,11 @@ class Event {
   }
 
   void Raise(Args... args) const {
-    // Snapshot: the list is copy-on-write, so holding this pointer keeps the
-    // raise's view fixed whatever the handlers do; the handlers themselves are
-    // shared, so one removed meanwhile is seen as removed. The state is held
-    // too: a handler may destroy the event's owner.
+    // Snapshot: holding this pointer keeps the raise's view fixed whatever
+    // the handlers do, as a change to a list that a raise holds goes to a
+    // copy; the handlers themselves are shared, so one removed meanwhile is
+    // seen as removed. The state is held too: a handler may destroy the
+    // event's owner.
     std::shared_ptr<State> state = _state;
     std::shared_ptr<const List> snapshot = state ? state->handlers : nullptr;
     if (!snapshot) return;
@@ -193,19 +194,29 @@ class Event {
   using List = std::vector<std::shared_ptr<Handler>>;
 
   struct State : detail::EventCore {
-    std::shared_ptr<const List> handlers;
+    std::shared_ptr<List> handlers;
     EventToken nextToken = 0;
     bool RemoveToken(EventToken token) override {
       return Event::RemoveFrom(*this, [&](const Handler& h) { return h.token == token; }, false) != 0;
     }
   };
 
+  // The list to change: changed in place unless a raise is reading it (it
+  // holds a second reference), in which case the change goes to a copy. So a
+  // subscription costs no copy of the list outside a raise, and at most one
+  // per raise inside it.
+  static List& Writable(State& state) {
+    if (!state.handlers)
+      state.handlers = std::make_shared<List>();
+    else if (state.handlers.use_count() > 1)
+      state.handlers = std::make_shared<List>(*state.handlers);
+    return *state.handlers;
+  }
+
   EventToken Append(Handler h) {
     if (!_state) _state = std::make_shared<State>();
     h.token = ++_state->nextToken;
-    auto next = _state->handlers ? std::make_shared<List>(*_state->handlers) : std::make_shared<List>();
-    next->push_back(std::make_shared<Handler>(std::move(h)));
-    _state->handlers = std::move(next);
+    Writable(*_state).push_back(std::make_shared<Handler>(std::move(h)));
     return _state->nextToken;
   }
 
@@ -213,18 +224,16 @@ class Event {
   template <class Pred>
   static std::size_t RemoveFrom(State& state, Pred pred, bool all) {
     if (!state.handlers) return 0;
-    const List& list = *state.handlers;
-    std::shared_ptr<List> next;
     std::size_t removed = 0;
-    for (std::size_t i = list.size(); i-- > 0;) {
-      if (!pred(*list[i])) continue;
-      if (!next) next = std::make_shared<List>(list);
+    for (std::size_t i = state.handlers->size(); i-- > 0;) {
+      if (!pred(*(*state.handlers)[i])) continue;
+      // A copy keeps the indices: the next match is still below i.
+      List& list = Writable(state);
       list[i]->removed = true;
-      next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
       ++removed;
       if (!all) break;
     }
-    if (next) state.handlers = std::move(next);
     return removed;
   }
   template <class Pred>

@@ -204,3 +204,98 @@ TEST(EventTest, RemovedDuringARaiseByAnotherHandler) {
     EXPECT_EQ(log, how == 2 ? std::vector<std::string>{} : std::vector<std::string>{"a1"});
   }
 }
+
+// ---- owned and static events ------------------------------------------------
+
+namespace {
+struct Announcer {
+  static inline engine::StaticEvent<Announcer, int> Said;
+  engine::OwnedEvent<Announcer, int> Changed;
+  static void Say(int v) { Said.Raise(v); }
+  void Change(int v) { Changed(v); }
+};
+
+template <class E>
+concept RaisableByAnyone = requires(const E& e) { e.Raise(1); };
+template <class E>
+concept ClearableByAnyone = requires(E& e) { e.Clear(); };
+}  // namespace
+
+TEST(OwnedEventTest, OnlyTheOwnerRaisesOrClears) {
+  static_assert(RaisableByAnyone<Event<int>>);
+  static_assert(!RaisableByAnyone<engine::OwnedEvent<Announcer, int>>);
+  static_assert(!RaisableByAnyone<engine::StaticEvent<Announcer, int>>);
+  static_assert(!ClearableByAnyone<engine::OwnedEvent<Announcer, int>>);
+  std::vector<int> heard;
+  Announcer owner;
+  engine::Subscription sub = owner.Changed.Subscribe([&](int v) { heard.push_back(v); });
+  EXPECT_EQ(owner.Changed.Count(), 1u);
+  owner.Change(3);
+  sub.Reset();
+  owner.Change(4);
+  EXPECT_EQ(heard, std::vector<int>{3});
+  EXPECT_FALSE(owner.Changed.HasListeners());
+}
+
+TEST(StaticEventsTest, ClearAllEmptiesEveryStaticEventAndNothingElse) {
+  const std::size_t registered = engine::StaticEvents::Count();
+  std::vector<std::string> log;
+  Announcer owner;
+  {
+    engine::StaticEvent<Announcer, int> local;  // registers while it lives
+    EXPECT_EQ(engine::StaticEvents::Count(), registered + 1);
+    local.Add([&](int) { log.push_back("local"); });
+    Announcer::Said.Add([&](int v) { log.push_back("said" + std::to_string(v)); });
+    engine::Subscription sub = Announcer::Said.Subscribe([&](int) { log.push_back("sub"); });
+    owner.Changed.Add([&](int v) { log.push_back("changed" + std::to_string(v)); });
+    engine::StaticEvents::ClearAll();
+    EXPECT_EQ(local.Count(), 0u);
+    EXPECT_EQ(Announcer::Said.Count(), 0u);
+    Announcer::Say(1);
+    owner.Change(2);
+    EXPECT_EQ(log, std::vector<std::string>{"changed2"}) << "an instance's event keeps its handlers";
+    // The subscription outlives its handler: going now removes nothing else.
+    Announcer::Said.Add([&](int v) { log.push_back("again" + std::to_string(v)); });
+  }
+  EXPECT_EQ(engine::StaticEvents::Count(), registered) << "a static event that ends leaves the list";
+  Announcer::Say(5);
+  EXPECT_EQ(log, (std::vector<std::string>{"changed2", "again5"})) << "one added after ClearAll runs";
+  engine::StaticEvents::ClearAll();
+}
+
+TEST(StaticEventsTest, ClearAllDuringARaiseStopsTheRestOfIt) {
+  std::vector<std::string> log;
+  Announcer::Said.Add([&](int) {
+    log.push_back("first");
+    engine::StaticEvents::ClearAll();
+  });
+  Announcer::Said.Add([&](int) { log.push_back("second"); });
+  Announcer::Say(1);
+  Announcer::Say(2);
+  EXPECT_EQ(log, std::vector<std::string>{"first"});
+}
+
+TEST(EventTest, ChangesDuringARaiseGoToTheNextOneAndNestedRaisesSeeThem) {
+  // Several adds and a removal inside one raise, then a raise from inside it:
+  // the outer raise keeps its view, the nested one sees the changes.
+  std::vector<std::string> log;
+  Event<> e;
+  bool first = true;
+  EventToken b = 0;
+  e.Add([&] {
+    log.push_back("A");
+    if (!first) return;
+    first = false;
+    e.Add([&] { log.push_back("C"); });
+    e.Add([&] { log.push_back("D"); });
+    e.Remove(b);
+    e.Raise();
+  });
+  b = e.Add([&] { log.push_back("B"); });
+  e.Raise();
+  EXPECT_EQ(log, (std::vector<std::string>{"A", "A", "C", "D"}));
+  log.clear();
+  e.Raise();
+  EXPECT_EQ(log, (std::vector<std::string>{"A", "C", "D"}));
+  EXPECT_EQ(e.Count(), 3u);
+}

@@ -9,7 +9,7 @@ enum class KeyCode { Space, K, L };
 
 class Keyboard {
  public:
-  static inline Event<KeyCode> KeyDown;
+  static inline StaticEvent<Keyboard, KeyCode> KeyDown;
   static void Press(KeyCode key) { KeyDown.Raise(key); }
 };
 

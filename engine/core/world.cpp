@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "engine/core/debug.h"
+#include "engine/routine/guard.h"
 
 namespace engine {
 namespace {
@@ -93,13 +94,8 @@ void World::Unregister(Object& object) {
 
 template <class F>
 void World::Safely(Behaviour* b, const char* what, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Debug::LogException(std::string(what) + " of '" + b->Name() + "': " + e.what());
-  } catch (...) {
-    Debug::LogException(std::string(what) + " of '" + b->Name() + "': unknown exception");
-  }
+  Guarded(std::forward<F>(f),
+          [&](const std::string& error) { Debug::LogException(std::string(what) + " of '" + b->Name() + "': " + error); });
 }
 
 GameObject* World::CreateGameObject(std::string name, Transform* parent) {
@@ -366,11 +362,8 @@ EventToken World::AddFrameHook(FramePhase phase, std::function<void()> hook) {
 void World::RemoveFrameHook(FramePhase phase, EventToken token) { _hooks[static_cast<int>(phase)].Remove(token); }
 
 void World::RunHooks(FramePhase phase) {
-  try {
-    _hooks[static_cast<int>(phase)].Raise();
-  } catch (const std::exception& e) {
-    Debug::LogException(std::string("frame hook: ") + e.what());
-  }
+  Guarded([&] { _hooks[static_cast<int>(phase)].Raise(); },
+          [](const std::string& error) { Debug::LogException("frame hook: " + error); });
 }
 
 void World::SyncRunnerClock() { _routines.SetClock({_time.time, _time.unscaledTime, _time.frameCount}); }

@@ -144,7 +144,7 @@ class World {
   // stopped (before its OnDisable and OnDestroy): what runs routines for it
   // elsewhere stops them here. Not raised while the world itself ends, when
   // everything goes at once.
-  Event<Behaviour&> BehaviourDestroyed;
+  OwnedEvent<World, Behaviour&> BehaviourDestroyed;
 
   EventToken AddFrameHook(FramePhase phase, std::function<void()> hook);
   void RemoveFrameHook(FramePhase phase, EventToken token);

@@ -6,9 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "engine/debug_ui/debug_options.h"
+#include "engine/core/debug.h"
 #include "engine/debug_ui/imgui_gles3_renderer.h"
+#include "engine/ui/font_check.h"
 
 namespace engine {
 namespace {
@@ -132,9 +138,19 @@ bool DebugConsole::Start(int width, int height, const std::string& fontFile, std
   config.OversampleH = 2;
   bool loaded = false;
   if (!fontFile.empty()) {
-    if (std::FILE* f = std::fopen(fontFile.c_str(), "rb")) {
-      std::fclose(f);
-      loaded = io.Fonts->AddFontFromFileTTF(fontFile.c_str(), _fontPixels, &config) != nullptr;
+    std::ifstream in(fontFile, std::ios::binary);
+    std::vector<unsigned char> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // ImGui's rasteriser reads a damaged file past its end, or asserts.
+    std::string why;
+    if (!in.is_open()) {
+      // No font file: the built-in face, as before.
+    } else if (!CheckTrueType(data.data(), data.size(), why)) {
+      Debug::LogError("Debug console: cannot load font '" + fontFile + "' (" + why + "); using the built-in one");
+    } else {
+      // ImGui frees the copy it is given with the atlas.
+      void* copy = IM_ALLOC(data.size());
+      std::memcpy(copy, data.data(), data.size());
+      loaded = io.Fonts->AddFontFromMemoryTTF(copy, static_cast<int>(data.size()), _fontPixels, &config) != nullptr;
     }
   }
   if (!loaded) {

@@ -39,7 +39,7 @@ class DebugConsole {
 
   // Raised once the console has started: the options containers register
   // with DebugOptionsRegistry then.
-  static inline Event<> Startup;
+  static inline StaticEvent<DebugConsole> Startup;
 
   DebugConsole();
   ~DebugConsole();

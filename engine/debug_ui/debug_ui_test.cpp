@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -305,6 +307,31 @@ TEST_F(DebugConsoleRenderTest, ANumberTypedOnThePageIsClampedAndTheConsoleTabFil
   Frame();
   EXPECT_EQ(console.CurrentTab(), DebugConsole::Tab::Console);
   EXPECT_EQ(console.Log().Filtered(ConsoleLog::Level::Error).back()->text, "the cart fell over");
+}
+
+TEST(DebugConsoleFontTest, ADamagedFontIsOneErrorAndTheBuiltInFace) {
+  auto* ctx = &testing_support::OffscreenContext::Get(540, 1170);
+  if (!ctx->window) GTEST_SKIP() << ctx->failure;
+  std::ifstream in("assets/fonts/DejaVuSans.ttf", std::ios::binary);
+  std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(bytes.size(), 1000u);
+  struct Case {
+    const char* name;
+    std::size_t keep;
+  };
+  for (const Case& c : {Case{"empty", 0}, Case{"header", 12}, Case{"half", bytes.size() / 2}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = ::testing::TempDir() + "/console_" + c.name + ".ttf";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(c.keep));
+    LogCapture log;
+    DebugConsole console;
+    std::string error;
+    ASSERT_TRUE(console.Start(540, 1170, path, error)) << error;
+    console.Frame(1.0f / 60, 540, 1170);
+    auto errors = log.OfType(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].message.find(path), std::string::npos) << errors[0].message;
+  }
 }
 
 }  // namespace

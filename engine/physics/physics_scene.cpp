@@ -14,28 +14,10 @@
 #include "engine/physics/collision.h"
 #include "engine/physics/physics_body.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/routine/guard.h"
 
 namespace engine {
 namespace {
-
-std::unordered_map<const World*, std::unique_ptr<PhysicsScene>>& Scenes() {
-  static std::unordered_map<const World*, std::unique_ptr<PhysicsScene>> scenes;
-  return scenes;
-}
-
-// Held by the world's frame hooks: the simulation goes when the hooks go (after
-// every object of the world has left it), so a later world at the same
-// address starts without it.
-class Unhook {
- public:
-  explicit Unhook(const World* world) : _world(world) {}
-  ~Unhook() { Scenes().erase(_world); }
-  Unhook(const Unhook&) = delete;
-  Unhook& operator=(const Unhook&) = delete;
-
- private:
-  const World* _world;
-};
 
 // Rays are finite for Bullet; farther than any level reaches.
 constexpr float kLongestRay = 1e5f;
@@ -95,13 +77,8 @@ bool Usable(const Collider* c) {
 
 template <class F>
 void Safely(const char* what, Behaviour* b, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Debug::LogException(std::string(what) + " of '" + b->Name() + "': " + e.what());
-  } catch (...) {
-    Debug::LogException(std::string(what) + " of '" + b->Name() + "': unknown exception");
-  }
+  Guarded(std::forward<F>(f),
+          [&](const std::string& error) { Debug::LogException(std::string(what) + " of '" + b->Name() + "': " + error); });
 }
 
 struct PairKey {
@@ -934,31 +911,20 @@ struct PhysicsScene::Impl {
 
 // ---- PhysicsScene --------------------------------------------------------
 
-PhysicsScene& PhysicsScene::For(World& world) {
-  auto& map = Scenes();
-  auto it = map.find(&world);
-  if (it != map.end()) return *it->second;
-  auto scene = std::make_unique<PhysicsScene>(world);
-  PhysicsScene* raw = scene.get();
-  map.emplace(&world, std::move(scene));
-  auto unhook = std::make_shared<Unhook>(&world);
-  World* w = &world;
+PhysicsScene& PhysicsScene::For(World& world) { return world.Get<PhysicsScene>(); }
+
+PhysicsScene* PhysicsScene::Find(const World& world) { return world.Find<PhysicsScene>(); }
+
+PhysicsScene::PhysicsScene(World& world) : _world(world), _impl(std::make_unique<Impl>(world)) {
   // The last step of a frame leaves the interpolated pose for its frame time;
   // a frame with no step moves it on here, before anything updates.
-  world.AddFrameHook(FramePhase::Input, [raw, unhook] { raw->Interpolate(); });
-  world.AddFrameHook(FramePhase::Physics, [raw, w, unhook] { raw->Step(w->TimeState().fixedDeltaTime); });
-  return *raw;
+  _inputHook = world.AddFrameHook(FramePhase::Input, [this] { Interpolate(); });
+  _physicsHook = world.AddFrameHook(FramePhase::Physics, [this] { Step(_world.TimeState().fixedDeltaTime); });
 }
-
-PhysicsScene* PhysicsScene::Find(const World& world) {
-  auto& map = Scenes();
-  auto it = map.find(&world);
-  return it == map.end() ? nullptr : it->second.get();
-}
-
-PhysicsScene::PhysicsScene(World& world) : _impl(std::make_unique<Impl>(world)) {}
 
 PhysicsScene::~PhysicsScene() {
+  _world.RemoveFrameHook(FramePhase::Input, _inputHook);
+  _world.RemoveFrameHook(FramePhase::Physics, _physicsHook);
   for (Collider* c : _impl->colliders) {
     c->_scene = nullptr;
     c->_body = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// PhysicsScene: the simulation of one world, made when the world's first
-// collider or body is enabled and gone with the world. It steps in the
+// PhysicsScene: the simulation of one world (world.Get<PhysicsScene>()), made
+// when the world's first collider or body is enabled and gone with the world. It steps in the
 // world's fixed update (the Physics frame phase) at the world's fixed step,
 // on the manual clock as on the steady one; after each step it writes the
 // dynamic bodies' poses to their transforms and then raises the contact
@@ -26,6 +26,7 @@ class World;
 
 class PhysicsScene {
  public:
+  // world.Get<PhysicsScene>(): a subsystem of its world, gone with it.
   static PhysicsScene& For(World& world);
   static PhysicsScene* Find(const World& world);
 
@@ -65,6 +66,8 @@ class PhysicsScene {
   // Writes interpolated poses for the frame time.
   void Interpolate();
 
+  World& _world;
+  std::uint64_t _inputHook = 0, _physicsHook = 0;
   std::unique_ptr<Impl> _impl;
 };
 

@@ -76,7 +76,8 @@ void ParticleSystem::EmitOne() {
 }
 
 void ParticleSystem::Emit(int count) {
-  for (int i = 0; i < count; ++i) EmitOne();
+  // A full system takes no more (a burst count from data may be huge).
+  for (int i = 0; i < count && static_cast<int>(_particles.size()) < settings.maxParticles; ++i) EmitOne();
 }
 
 void ParticleSystem::Simulate(float dt) {
@@ -110,6 +111,10 @@ void ParticleSystem::Simulate(float dt) {
   }
   if (settings.rateOverTime > 0 && _playing) {
     _rateDebt += settings.rateOverTime * dt;
+    // Never more owed than the system holds: a rate from data may be absurd,
+    // and converting a float an int cannot hold is undefined.
+    const float most = static_cast<float>(std::clamp(settings.maxParticles, 0, 1 << 24));
+    if (!(_rateDebt <= most)) _rateDebt = most;
     int n = static_cast<int>(_rateDebt);
     _rateDebt -= static_cast<float>(n);
     Emit(n);

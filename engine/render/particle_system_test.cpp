@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -186,3 +188,31 @@ TEST_F(ParticleSystemTest, OwnRandomStreamIsRepeatableBySeed) {
 }
 
 }  // namespace
+
+TEST_F(ParticleSystemTest, AbsurdRatesAndBurstsFillTheSystemAndNoMore) {
+  // Rates and counts come from data: none may overflow or loop for long.
+  struct Case {
+    const char* what;
+    float rate;
+    int burst;
+  };
+  const Case cases[] = {
+      {"a rate of 1e12 a second", 1e12f, 0},
+      {"the largest float", std::numeric_limits<float>::max(), 0},
+      {"an infinite rate", std::numeric_limits<float>::infinity(), 0},
+      {"a burst of two billion", 0, 2000000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* go = world.CreateGameObject("Absurd");
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->settings.maxParticles = 300;
+    ps->settings.looping = true;
+    ps->settings.rateOverTime = c.rate;
+    if (c.burst) ps->settings.bursts.push_back({0, c.burst});
+    ps->Play();
+    for (int i = 0; i < 3; ++i) ps->Simulate(1.0f / 60);
+    EXPECT_EQ(ps->ParticleCount(), 300);
+    world.DestroyImmediate(go);
+  }
+}

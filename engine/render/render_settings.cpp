@@ -1,22 +1,26 @@
 #include "engine/render/render_settings.h"
 
+#include "engine/core/world.h"
+
 namespace engine {
 namespace {
-struct State {
-  Color ambient{0.4f, 0.4f, 0.45f, 1};
-  bool fog = false;
-  Color fogColor{0.5f, 0.5f, 0.5f, 1};
-  FogMode fogMode = FogMode::Linear;
-  float fogStart = 0;
-  float fogEnd = 300;
-  float fogDensity = 0.01f;
-  std::shared_ptr<Material> skybox;
-};
-State& S() {
+using State = RenderSettings::State;
+State& S() { return RenderSettings::Current(); }
+State& ProcessState() {
   static State s;
   return s;
 }
 }  // namespace
+
+RenderSettings::State& RenderSettings::Current() {
+  if (World* world = World::Current()) return world->Get<State>();
+  return ProcessState();
+}
+
+const RenderSettings::State& RenderSettings::Of(const World& world) {
+  if (const State* own = world.Find<State>()) return *own;
+  return ProcessState();
+}
 
 Color RenderSettings::AmbientLight() { return S().ambient; }
 void RenderSettings::SetAmbientLight(Color c) { S().ambient = c; }

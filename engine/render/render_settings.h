@@ -1,7 +1,9 @@
 #pragma once
 // The scene's lighting environment: ambient colour, fog and the sky material.
-// Static, as the game reads and sets it from anywhere; Reset() restores the
-// defaults between scenes and tests.
+// Each world has its own (a subsystem: the game's levels and the model viewer
+// light their scenes apart); the static face reads and sets the current
+// world's, as the game does from anywhere, and a new world starts from the
+// defaults.
 #include <memory>
 
 #include "engine/core/math.h"
@@ -11,8 +13,26 @@ namespace engine {
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };
 
+class World;
+
 class RenderSettings {
  public:
+  struct State {
+    Color ambient{0.4f, 0.4f, 0.45f, 1};
+    bool fog = false;
+    Color fogColor{0.5f, 0.5f, 0.5f, 1};
+    FogMode fogMode = FogMode::Linear;
+    float fogStart = 0;
+    float fogEnd = 300;
+    float fogDensity = 0.01f;
+    std::shared_ptr<Material> skybox;
+  };
+  // The current world's settings; with no world current, those of the
+  // process (which a world that never set its own is drawn with).
+  static State& Current();
+  // What `world` is drawn with.
+  static const State& Of(const World& world);
+
   static Color AmbientLight();
   static void SetAmbientLight(Color c);
 
@@ -34,6 +54,8 @@ class RenderSettings {
   static const std::shared_ptr<Material>& Skybox();
   static void SetSkybox(std::shared_ptr<Material> sky);
 
+  // The defaults again, for the current world (a test that reuses its
+  // world; a new world needs none).
   static void Reset();
 };
 

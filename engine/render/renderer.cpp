@@ -36,10 +36,11 @@ void Renderer::Render(World& world, int width, int height) {
   for (Camera* c : cameras) DrawCamera(*c, world, width, height);
   _stats.cameras = static_cast<int>(cameras.size());
 
-  UiDrawList& ui = UiDrawList::Main();
-  _stats.uiQuads = static_cast<int>(ui.Size());
-  if (ui.Size() > 0) _backend->DrawUi(ui.Quads());
-  ui.Clear();
+  if (UiDrawList* ui = world.Find<UiDrawList>()) {
+    _stats.uiQuads = static_cast<int>(ui->Size());
+    if (ui->Size() > 0) _backend->DrawUi(ui->Quads());
+    ui->Clear();
+  }
   _backend->EndFrame();
 }
 
@@ -64,13 +65,14 @@ LightingState CurrentLighting(World& world) {
     l.intensity = light->Intensity();
     break;
   }
-  l.ambient = RenderSettings::AmbientLight();
-  l.fog = RenderSettings::Fog();
-  l.fogMode = RenderSettings::GetFogMode();
-  l.fogColor = RenderSettings::FogColor();
-  l.fogStart = RenderSettings::FogStartDistance();
-  l.fogEnd = RenderSettings::FogEndDistance();
-  l.fogDensity = RenderSettings::FogDensity();
+  const RenderSettings::State& s = RenderSettings::Of(world);
+  l.ambient = s.ambient;
+  l.fog = s.fog;
+  l.fogMode = s.fogMode;
+  l.fogColor = s.fogColor;
+  l.fogStart = s.fogStart;
+  l.fogEnd = s.fogEnd;
+  l.fogDensity = s.fogDensity;
   return l;
 }
 
@@ -86,7 +88,7 @@ void Renderer::DrawCamera(Camera& camera, World& world, int width, int height) {
   view.cameraPosition = ct->Position();
   _backend->SetView(view, CurrentLighting(world));
 
-  const auto& sky = RenderSettings::Skybox();
+  const auto& sky = RenderSettings::Of(world).skybox;
   switch (camera.ClearFlags()) {
     case CameraClearFlags::Skybox:
       if (sky && sky->GetKind() == Material::Kind::Sky) {

@@ -192,3 +192,31 @@ TEST_F(RendererTest, MainCameraIsTheFirstUsableTaggedOneElseTheFirstUsable) {
 }
 
 }  // namespace
+
+TEST(RenderSettingsTest, EachWorldIsLitByItsOwnAndANewWorldByTheDefaults) {
+  World::SetCurrent(nullptr);
+  const Color defaults = RenderSettings::State{}.ambient;
+  World game;
+  {
+    World::CurrentScope scope(game);
+    RenderSettings::SetAmbientLight(Color::Red());
+    RenderSettings::SetFog(true);
+  }
+  World viewer;
+  {
+    World::CurrentScope scope(viewer);
+    EXPECT_EQ(RenderSettings::AmbientLight(), defaults) << "the other world's lighting is not this one's";
+    RenderSettings::SetAmbientLight(Color::Blue());
+  }
+  EXPECT_EQ(RenderSettings::Of(game).ambient, Color::Red());
+  EXPECT_TRUE(RenderSettings::Of(game).fog);
+  EXPECT_EQ(RenderSettings::Of(viewer).ambient, Color::Blue());
+  EXPECT_FALSE(RenderSettings::Of(viewer).fog);
+  {
+    World::CurrentScope scope(game);
+    RenderSettings::Reset();
+    EXPECT_EQ(RenderSettings::AmbientLight(), defaults);
+  }
+  EXPECT_EQ(RenderSettings::Of(viewer).ambient, Color::Blue());
+  World::SetCurrent(nullptr);
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/assets/image_limits.h"
 #include "engine/core/debug.h"
 
 namespace engine {
@@ -20,6 +21,10 @@ Texture::Texture(int width, int height, Format format)
 
 std::shared_ptr<Texture> Texture::Load(const std::string& path) {
   int w = 0, h = 0, channels = 0;
+  if (stbi_info(path.c_str(), &w, &h, &channels) && !ImageSizeAllowed(w, h)) {
+    Debug::LogError("Texture \"" + path + "\" refused: " + ImageTooLarge(w, h));
+    return Placeholder();
+  }
   // Our rows run bottom to top, as the GL expects them.
   stbi_set_flip_vertically_on_load_thread(1);
   stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);

@@ -4,6 +4,10 @@
 #include <stb_image_write.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <vector>
+
+#include "engine/assets/image_limits.h"
 #include "engine/core/debug.h"
 
 using namespace engine;
@@ -66,3 +70,61 @@ TEST(TextureTest, SpriteCoversItsWholeTexture) {
 }
 
 }  // namespace
+
+namespace {
+// A PNG of `w` x `h` grey pixels; `declare` patches the header's size (the
+// pixels then no longer match it, which only a decoder would find out).
+std::string WriteGreyPng(const std::string& name, int w, int h, int declareW = 0, int declareH = 0) {
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h, 128);
+  std::vector<unsigned char> file;
+  stbi_write_png_to_func(
+      [](void* out, void* data, int size) {
+        auto* bytes = static_cast<unsigned char*>(data);
+        static_cast<std::vector<unsigned char>*>(out)->insert(static_cast<std::vector<unsigned char>*>(out)->end(),
+                                                                bytes, bytes + size);
+      },
+      &file, w, h, 1, pixels.data(), w);
+  auto put = [&](std::size_t at, int v) {
+    for (int i = 0; i < 4; ++i) file[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (24 - 8 * i));
+  };
+  if (declareW) put(16, declareW);  // IHDR: width, height
+  if (declareH) put(20, declareH);
+  const std::string path = "/tmp/dh_texture_test_" + std::to_string(getpid()) + "_" + name + ".png";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+  return path;
+}
+}  // namespace
+
+TEST(TextureTest, AnImageLargerThanTheLimitIsRefusedFromItsHeaderWithOneError) {
+  struct Case {
+    const char* name;
+    int w, h, declareW, declareH;
+    const char* size;
+  };
+  const Case cases[] = {
+      {"wide", kMaxImageSide + 1, 1, 0, 0, "8193 x 1"},
+      {"tall", 1, kMaxImageSide + 1, 0, 0, "1 x 8193"},
+      // Decoded, this would take 1 GB before the decoder found the data short.
+      {"declared_huge", 4, 4, 16000, 16000, "16000 x 16000"},
+  };
+  Debug::SetConsoleOutput(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteGreyPng(c.name, c.w, c.h, c.declareW, c.declareH);
+    LogCapture log;
+    EXPECT_EQ(Texture::Load(path), Texture::Placeholder());
+    std::remove(path.c_str());
+    auto errors = log.OfType(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].message.find(path), std::string::npos) << errors[0].message;
+    EXPECT_NE(errors[0].message.find(c.size), std::string::npos) << errors[0].message;
+  }
+  // At the limit it loads.
+  const std::string path = WriteGreyPng("at_limit", kMaxImageSide, 1);
+  auto tex = Texture::Load(path);
+  std::remove(path.c_str());
+  EXPECT_EQ(tex->Width(), kMaxImageSide);
+  Debug::SetConsoleOutput(true);
+}

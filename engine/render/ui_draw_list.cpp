@@ -1,10 +1,13 @@
 #include "engine/render/ui_draw_list.h"
 
+#include "engine/core/world.h"
+
 namespace engine {
 
 UiDrawList& UiDrawList::Main() {
-  static UiDrawList list;
-  return list;
+  if (World* world = World::Current()) return world->Get<UiDrawList>();
+  static UiDrawList detached;
+  return detached;
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
 // The UI's draw list: quads in screen pixels (origin at the bottom left), drawn
-// after the 3D scene in the order they were added. The UI layer fills it every
-// frame; the renderer draws it and clears it.
+// after the 3D scene in the order they were added. Each world has its own
+// (world.Get<UiDrawList>()): its UI fills it every frame, the renderer draws
+// the list of the world it renders and clears it.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,7 +32,7 @@ class UiDrawList {
   const std::vector<UiQuad>& Quads() const { return _quads; }
   std::size_t Size() const { return _quads.size(); }
 
-  // The list of the world that is being rendered (one per process).
+  // The current world's list; with no world current, a list nobody draws.
   static UiDrawList& Main();
 
  private:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/routine/guard.h"
+
 namespace engine {
 
 struct RoutineRunner::Task {
@@ -73,14 +75,12 @@ void RoutineRunner::Advance(Task& task) {
   task.running = true;
   while (!task.dead && !task.stack.empty()) {
     bool more = false;
-    try {
-      more = task.stack.back().MoveNext();
-    } catch (const std::exception& e) {
-      if (_onError) _onError(std::string("Routine ") + std::string(task.stack.back().FunctionName()) + ": " + e.what());
-      task.dead = true;
-      break;
-    } catch (...) {
-      if (_onError) _onError("Routine " + std::string(task.stack.back().FunctionName()) + ": unknown exception");
+    const bool stepped = Guarded([&] { more = task.stack.back().MoveNext(); },
+                                 [&](const std::string& error) {
+                                   if (_onError)
+                                     _onError("Routine " + std::string(task.stack.back().FunctionName()) + ": " + error);
+                                 });
+    if (!stepped) {
       task.dead = true;
       break;
     }

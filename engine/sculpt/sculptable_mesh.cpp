@@ -79,8 +79,16 @@ class SculptableMesh::Index {
     mark = 0;
   }
 
-  int CellX(float x) const { return Mathf::Clamp(static_cast<int>(std::floor((x - min.x) / cx)), 0, nx - 1); }
-  int CellZ(float z) const { return Mathf::Clamp(static_cast<int>(std::floor((z - min.z) / cz)), 0, nz - 1); }
+  int CellX(float x) const { return CellOf((x - min.x) / cx, nx); }
+  int CellZ(float z) const { return CellOf((z - min.z) / cz, nz); }
+  // Clamped before the conversion: a float an int cannot hold (a ground far
+  // out, a point at infinity) is undefined to convert.
+  static int CellOf(float f, int n) {
+    f = std::floor(f);
+    if (!(f > 0)) return 0;  // NaN too
+    if (f >= static_cast<float>(n - 1)) return n - 1;
+    return static_cast<int>(f);
+  }
   std::size_t Cell(int x, int z) const { return static_cast<std::size_t>(z) * nx + x; }
 
   // A new mark for the "seen already" flags, without clearing them.
@@ -163,8 +171,10 @@ int SculptableMesh::Stroke(Vector3 worldPoint, float depth) {
   const float ax = toWorld.MultiplyVector(Vector3::Right()).Magnitude();
   const float ay = toWorld.MultiplyVector(Vector3::Up()).Magnitude();
   const float az = toWorld.MultiplyVector(Vector3::Forward()).Magnitude();
-  if (ax < 1e-9f || ay < 1e-9f || az < 1e-9f) return 0;
+  if (!(ax >= 1e-9f && ay >= 1e-9f && az >= 1e-9f) || !std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(az))
+    return 0;
   const Vector3 c = toWorld.Inverse().MultiplyPoint3x4(worldPoint);
+  if (!std::isfinite(c.x) || !std::isfinite(c.z)) return 0;
   const float r = _brushSize, r2 = r * r, rx = r / ax, rz = r / az;
   if (c.x + rx < index.min.x || c.x - rx > index.max.x || c.z + rz < index.min.z || c.z - rz > index.max.z) return 0;
   const float drop = depth / ay, deepest = std::max(0.0f, _maxDepth) / ay;
@@ -254,6 +264,8 @@ bool SculptableMesh::Raycast(Vector3 origin, Vector3 direction, float maxDistanc
   // An affine map keeps the ray's parameter: a local hit at t is at t along
   // the world ray too.
   const Vector3 o = toLocal.MultiplyPoint3x4(origin), d = toLocal.MultiplyVector(direction);
+  for (float v : {o.x, o.y, o.z, d.x, d.y, d.z})
+    if (!std::isfinite(v)) return false;  // a ground (or a ray) at infinity is hit nowhere
 
   // Clip to the box, a little padded so flat ground is not missed.
   float tEnter = 0, tExit = maxDistance;

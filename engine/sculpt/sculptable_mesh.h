@@ -65,7 +65,7 @@ class SculptableMesh : public Behaviour {
   // from the shape it then has (its maximum depth counted from there).
   Mesh* GetMesh();
   // Raised after each stroke that moved the surface.
-  Event<> MeshChanged;
+  OwnedEvent<SculptableMesh> MeshChanged;
   // Local-space box of the vertices the last stroke moved.
   Vector3 ChangedMin() const { return _changedMin; }
   Vector3 ChangedMax() const { return _changedMax; }

@@ -229,3 +229,39 @@ TEST_F(SculptableMeshTest, NothingToSculptIsOneErrorNamingTheObject) {
 }
 
 }  // namespace
+
+TEST_F(SculptableMeshTest, ExtremeNumbersDigNothingOutsideTheGroundAndNeverOverflow) {
+  // Every number here can come from data (a scene, a tuning table).
+  const float huge = 3e38f, inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    Vector3 groundAt;
+    float brush;
+    Vector3 stroke;
+  };
+  const Case cases[] = {
+      {"a huge brush", {1, -0.5f, 2}, huge, {1, -0.5f, 2}},
+      {"an infinite brush", {1, -0.5f, 2}, inf, {1, -0.5f, 2}},
+      {"a stroke far out", {1, -0.5f, 2}, 0.6f, {huge, 0, -huge}},
+      {"a stroke at infinity", {1, -0.5f, 2}, 0.6f, {inf, 0, nan}},
+      {"the ground far out", {huge, -0.5f, huge}, 0.6f, {huge, -0.5f, huge}},
+      {"the ground at infinity", {inf, -0.5f, 2}, 0.6f, {1, -0.5f, 2}},
+      {"the ground nowhere", {nan, nan, nan}, 0.6f, {1, -0.5f, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ground->GetTransform()->SetPosition(c.groundAt);
+    ground->SetBrushSize(c.brush);
+    const int moved = ground->Stroke(c.stroke, 0.2f);
+    EXPECT_GE(moved, 0);
+    SculptHit hit;
+    ground->Raycast({c.stroke.x, 10, c.stroke.z}, Vector3::Down(), 20, hit);
+    ground->Raycast({0, 10, 0}, {huge, -1, huge}, huge, hit);
+  }
+  // Back where it was, the ground still digs and is hit.
+  ground->GetTransform()->SetPosition({1, -0.5f, 2});
+  ground->SetBrushSize(0.6f);
+  EXPECT_GT(ground->Stroke({3, -0.5f, 3}, 0.1f), 0);
+  SculptHit hit;
+  EXPECT_TRUE(ground->Raycast({3, 10, 3}, Vector3::Down(), 20, hit));
+}

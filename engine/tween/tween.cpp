@@ -9,6 +9,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
+#include "engine/routine/guard.h"
 #include "engine/tween/tween_manager.h"
 
 namespace engine {
@@ -74,25 +75,6 @@ std::unordered_map<std::uint32_t, TweenManager*>& Managers() {
   return managers;
 }
 
-std::unordered_map<World*, std::unique_ptr<TweenManager>>& WorldManagers() {
-  static std::unordered_map<World*, std::unique_ptr<TweenManager>> managers;
-  return managers;
-}
-
-// Owned by the world's frame hook: when the world goes, its hooks go, and
-// with them the world's tweens (a later world at the same address starts
-// clean).
-class Unhook {
- public:
-  explicit Unhook(World* world) : _world(world) {}
-  ~Unhook() { WorldManagers().erase(_world); }
-  Unhook(const Unhook&) = delete;
-  Unhook& operator=(const Unhook&) = delete;
-
- private:
-  World* _world;
-};
-
 float Wrap180(float deg) {
   deg = std::fmod(deg, 360.0f);
   if (deg > 180) deg -= 360;
@@ -104,7 +86,7 @@ float Wrap180(float deg) {
 // below 0.7): a tween within this much of its end or its delay is there.
 constexpr double kTimeEpsilon = 1e-5;
 
-void LogCallbackError(const char* what) { Debug::LogException(std::string("tween callback: ") + what); }
+void LogTweenError(const std::string& error) { Debug::LogException("tween: " + error); }
 }  // namespace
 
 Quaternion SlerpUnclamped(Quaternion a, Quaternion b, float t) {
@@ -190,23 +172,20 @@ bool EulerTrack::SetStart(const void* value, const std::type_info& type) {
 
 TweenManager::TweenManager() : _serial(g_nextSerial++) { Managers()[_serial] = this; }
 
-TweenManager::~TweenManager() { Managers().erase(_serial); }
-
-TweenManager& TweenManager::For(World& world) {
-  auto& map = WorldManagers();
-  auto it = map.find(&world);
-  if (it != map.end()) return *it->second;
-  auto manager = std::make_unique<TweenManager>();
-  TweenManager* raw = manager.get();
-  map.emplace(&world, std::move(manager));
-  auto unhook = std::make_shared<Unhook>(&world);
-  World* w = &world;
-  world.AddFrameHook(FramePhase::Tweens, [raw, w, unhook] {
-    const Time::State& t = w->TimeState();
-    raw->Update(t.deltaTime, t.unscaledDeltaTime);
+TweenManager::TweenManager(World& world) : TweenManager() {
+  _world = &world;
+  _hook = world.AddFrameHook(FramePhase::Tweens, [this] {
+    const Time::State& t = _world->TimeState();
+    Update(t.deltaTime, t.unscaledDeltaTime);
   });
-  return *raw;
 }
+
+TweenManager::~TweenManager() {
+  if (_world) _world->RemoveFrameHook(FramePhase::Tweens, _hook);
+  Managers().erase(_serial);
+}
+
+TweenManager& TweenManager::For(World& world) { return world.Get<TweenManager>(); }
 
 TweenManager& TweenManager::Current() {
   if (World* w = World::Current()) return For(*w);
@@ -275,13 +254,7 @@ bool TweenManager::Matches(const Slot& s, const void* target) const {
 
 void TweenManager::CallFn(const std::function<void()>& fn) {
   if (!fn) return;
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    LogCallbackError(e.what());
-  } catch (...) {
-    LogCallbackError("unknown exception");
-  }
+  Guarded(fn, [](const std::string& error) { Debug::LogException("tween callback: " + error); });
 }
 
 void TweenManager::Call(std::uint32_t index, std::function<void()> Slot::*callback) {
@@ -303,15 +276,8 @@ void TweenManager::Update(float delta, float unscaledDelta) {
     const std::uint32_t index = _active[k];
     Slot& s = _slots[index];
     if (s.state != Slot::State::Alive || s.parent >= 0 || s.paused) continue;
-    try {
-      Advance(index, s.realTime ? unscaledDelta : delta);
-    } catch (const std::exception& e) {
-      Debug::LogException(std::string("tween: ") + e.what());
-      KillSlotSilently(index);
-    } catch (...) {
-      Debug::LogException("tween: unknown exception");
-      KillSlotSilently(index);
-    }
+    const float step = s.realTime ? unscaledDelta : delta;
+    if (!Guarded([&] { Advance(index, step); }, LogTweenError)) KillSlotSilently(index);
   }
 }
 
@@ -483,10 +449,7 @@ void TweenManager::CompleteSlot(std::uint32_t index) {
   }
   s.completing = true;
   if (!s.started && !Start(index)) return;
-  try {
-    Goto(index, s.position, true);
-  } catch (const std::exception& e) {
-    Debug::LogException(std::string("tween: ") + e.what());
+  if (!Guarded([&] { Goto(index, s.position, true); }, LogTweenError)) {
     KillSlotSilently(index);
     return;
   }

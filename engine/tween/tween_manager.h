@@ -22,14 +22,17 @@ class World;
 
 class TweenManager {
  public:
+  // A manager nobody advances but its owner (Update by hand).
   TweenManager();
+  // A world's manager (its subsystem, world.Get<TweenManager>()): hooked into
+  // the world's Tweens phase, game tweens by the scaled delta, real-time ones
+  // by the unscaled delta; it goes with the world.
+  explicit TweenManager(World& world);
   ~TweenManager();
   TweenManager(const TweenManager&) = delete;
   TweenManager& operator=(const TweenManager&) = delete;
 
-  // The manager of a world: made on first use and hooked into the world's
-  // Tweens phase (game tweens by the scaled delta, real-time ones by the
-  // unscaled delta); it goes with the world.
+  // world.Get<TweenManager>().
   static TweenManager& For(World& world);
   // The current world's, or (with no world) a manager nobody advances.
   static TweenManager& Current();
@@ -85,6 +88,8 @@ class TweenManager {
   void AddToSequence(std::uint32_t seq, TweenHandle child, double at, int mode);
 
   std::uint32_t _serial;
+  World* _world = nullptr;  // the world whose frame advances it, if any
+  std::uint64_t _hook = 0;
   std::deque<Slot> _slots;  // a deque: callbacks run while slots are added
   std::vector<std::uint32_t> _free;
   std::vector<std::uint32_t> _active;  // top-level and nested, in creation order

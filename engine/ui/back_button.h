@@ -28,7 +28,7 @@ class BackButton : public Behaviour {
  private:
   void HandlePress();
 
-  static inline Event<> _pressed;
+  static inline StaticEvent<BackButton> _pressed;
   DataEvent<> _onPressed;
 };
 

@@ -9,6 +9,7 @@
 
 #include "engine/assets/resources.h"
 #include "engine/core/debug.h"
+#include "engine/ui/font_check.h"
 
 #if defined(__clang__)
 #pragma clang diagnostic push
@@ -70,13 +71,24 @@ struct Font::Face {
 Font::Font(std::string name, std::vector<unsigned char> data) : _name(std::move(name)) {
   _atlas = std::make_shared<Texture>(kInitialAtlas, kInitialAtlas, Texture::Format::Alpha8);
   _atlas->SetName("Font atlas " + _name);
-  if (data.empty()) return;
+  if (data.empty()) {
+    _fault = "empty or missing";
+    return;
+  }
+  // The rasteriser reads whatever the file's tables point at.
+  if (!CheckTrueType(data.data(), data.size(), _fault)) return;
   auto face = std::make_unique<Face>();
   face->data = std::move(data);
   int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
-  if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) return;
+  if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
+    _fault = "not a font";
+    return;
+  }
   stbtt_GetFontVMetrics(&face->info, &face->ascent, &face->descent, &face->lineGap);
-  if (face->ascent - face->descent <= 0) return;
+  if (face->ascent - face->descent <= 0) {
+    _fault = "no line height";
+    return;
+  }
   _face = std::move(face);
   _valid = true;
 }
@@ -93,7 +105,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
   if (!font->IsValid()) {
     // Once per path: the failed font stays cached, so the next text that
     // asks for it gets the placeholder without another error.
-    Debug::LogError("Font: cannot load '" + path + "'; drawing placeholder boxes");
+    Debug::LogError("Font: cannot load '" + path + "' (" + font->Fault() + "); drawing placeholder boxes");
   } else if (EndsWith(path, ".ttf") && !EndsWith(path, "-Bold.ttf")) {
     std::string boldPath = path.substr(0, path.size() - 4) + "-Bold.ttf";
     if (std::ifstream(boldPath, std::ios::binary)) {

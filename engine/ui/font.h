@@ -42,6 +42,8 @@ class Font {
   static void ClearCache();
 
   bool IsValid() const { return _valid; }
+  // Why it is not valid ("" when it is).
+  const std::string& Fault() const { return _fault; }
   const std::string& Name() const { return _name; }
   // The face for <b>; when there is none, bold is drawn by doubling the
   // strokes. A file "X.ttf" gets "X-Bold.ttf" beside it if there is one.
@@ -67,6 +69,7 @@ class Font {
 
   std::string _name;
   bool _valid = false;
+  std::string _fault;
   std::unique_ptr<Face> _face;
   std::shared_ptr<Font> _bold;
   std::unordered_map<std::uint64_t, Glyph> _glyphs;

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
+#include "engine/assets/resources.h"
 #include "engine/core/random.h"
+#include "engine/ui/font_check.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/ui_test_support.h"
 
@@ -293,3 +299,112 @@ TEST(Utf8Test, DecodesAndReplacesMalformedSequences) {
 }
 
 }  // namespace
+
+// ---- damaged font files -----------------------------------------------------
+
+namespace {
+
+std::vector<unsigned char> ShippedFontBytes() {
+  std::ifstream in(Resources::Root() + "/fonts/DejaVuSans.ttf", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t Be32(const std::vector<unsigned char>& d, std::size_t at) {
+  return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) | (std::uint32_t{d[at + 2]} << 8) | d[at + 3];
+}
+void PutBe32(std::vector<unsigned char>& d, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) d[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+// The directory record of a table ("glyf"), or 0.
+std::size_t TableRecord(const std::vector<unsigned char>& d, const char* tag) {
+  const std::size_t tables = (std::size_t{d[4]} << 8) | d[5];
+  for (std::size_t i = 0; i < tables; ++i)
+    if (std::memcmp(&d[12 + 16 * i], tag, 4) == 0) return 12 + 16 * i;
+  return 0;
+}
+
+struct DamagedFont {
+  const char* name;
+  std::function<void(std::vector<unsigned char>&)> damage;
+};
+
+std::vector<DamagedFont> DamagedFonts() {
+  return {
+      {"empty", [](auto& d) { d.clear(); }},
+      {"garbage",
+       [](auto& d) {
+         std::uint32_t state = 7;
+         for (auto& b : d) b = static_cast<unsigned char>((state = state * 1664525u + 1013904223u) >> 24);
+         d.resize(4096);
+       }},
+      {"header_only", [](auto& d) { d.resize(12); }},
+      {"truncated_to_a_tenth", [](auto& d) { d.resize(d.size() / 10); }},
+      {"truncated_by_half", [](auto& d) { d.resize(d.size() / 2); }},
+      {"truncated_by_one_byte", [](auto& d) { d.pop_back(); }},
+      {"glyf_longer_than_the_file", [](auto& d) { PutBe32(d, TableRecord(d, "glyf") + 12, 0x7fffffff); }},
+      {"cmap_subtable_past_its_table",
+       [](auto& d) {
+         const std::size_t cmap = Be32(d, TableRecord(d, "cmap") + 8);
+         const std::size_t records = (std::size_t{d[cmap + 2]} << 8) | d[cmap + 3];
+         for (std::size_t i = 0; i < records; ++i) PutBe32(d, cmap + 4 + 8 * i + 4, 0x00fffff0);
+       }},
+      {"glyph_locations_past_glyf",
+       [](auto& d) {
+         const std::size_t loca = Be32(d, TableRecord(d, "loca") + 8);
+         const std::size_t length = Be32(d, TableRecord(d, "loca") + 12);
+         // The long or short format, the last entry far past the glyphs.
+         for (std::size_t at = loca + length / 2; at + 4 <= loca + length; ++at) d[at] = 0xff;
+       }},
+  };
+}
+
+}  // namespace
+
+TEST_F(TextTest, ADamagedFontIsOneErrorNamingItAndPlaceholderBoxes) {
+  const std::vector<unsigned char> shipped = ShippedFontBytes();
+  ASSERT_GT(shipped.size(), 1000u);
+  for (const DamagedFont& c : DamagedFonts()) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> bytes = shipped;
+    c.damage(bytes);
+    const std::string path = ::testing::TempDir() + "/damaged_" + c.name + ".ttf";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    LogCapture log;
+    auto font = Font::Load(path);
+    EXPECT_FALSE(font->IsValid());
+    Text* text = AddText("Ag");
+    text->SetFont(font);
+    auto quads = Draw();
+    EXPECT_EQ(quads.size(), 2u);
+    for (const auto& q : quads) EXPECT_EQ(q.texture, nullptr) << "placeholder boxes";
+    auto errors = log.OfType(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].message.find(path), std::string::npos) << errors[0].message;
+    text->GetGameObject()->GetWorld()->DestroyImmediate(text->GetGameObject());
+  }
+}
+
+TEST_F(TextTest, ByteFlipsInTheShippedFontNeverReadPastIt) {
+  // Whatever one damaged byte does, the font is either refused or drawn,
+  // never read past its end (the sanitizer build would stop here).
+  const std::vector<unsigned char> shipped = ShippedFontBytes();
+  ASSERT_GT(shipped.size(), 1000u);
+  std::uint32_t state = 11;
+  auto next = [&](std::uint32_t below) { return ((state = state * 1664525u + 1013904223u) >> 8) % below; };
+  std::string why;
+  EXPECT_TRUE(CheckTrueType(shipped.data(), shipped.size(), why)) << why;
+  Debug::SetConsoleOutput(false);
+  for (int i = 0; i < 60; ++i) {
+    std::vector<unsigned char> bytes = shipped;
+    // The first 4 KB hold the directory and the small tables.
+    const std::size_t at = next(i % 2 ? 4096u : static_cast<std::uint32_t>(bytes.size()));
+    bytes[at] ^= static_cast<unsigned char>(1 + next(255));
+    Font font("flipped", std::move(bytes));
+    if (!font.IsValid()) continue;
+    for (std::uint32_t c : {std::uint32_t{'A'}, std::uint32_t{'g'}, std::uint32_t{0x00e9}, std::uint32_t{0x20ac}}) {
+      font.GetGlyph(c, 24);
+      font.Kerning('A', c, 24);
+    }
+  }
+}

@@ -15,60 +15,36 @@
 namespace engine {
 namespace {
 
-std::unordered_map<World*, std::unique_ptr<UiSystem>>& Systems() {
-  static std::unordered_map<World*, std::unique_ptr<UiSystem>> systems;
-  return systems;
-}
-
-// Held by the world's frame hooks: the UI of a world goes when its hooks go,
-// so a later world at the same address starts without it.
-class Unhook {
- public:
-  explicit Unhook(World* world) : _world(world) {}
-  ~Unhook() { Systems().erase(_world); }
-  Unhook(const Unhook&) = delete;
-  Unhook& operator=(const Unhook&) = delete;
-
- private:
-  World* _world;
-};
-
 ClipRect Intersect(const ClipRect& a, const ClipRect& b) {
   return {std::max(a.xMin, b.xMin), std::max(a.yMin, b.yMin), std::min(a.xMax, b.xMax), std::min(a.yMax, b.yMax)};
 }
 
 }  // namespace
 
-UiSystem& UiSystem::For(World& world) {
-  auto& map = Systems();
-  auto it = map.find(&world);
-  if (it != map.end()) return *it->second;
-  auto system = std::make_unique<UiSystem>();
-  UiSystem* raw = system.get();
-  map.emplace(&world, std::move(system));
-  auto unhook = std::make_shared<Unhook>(&world);
-  World* w = &world;
-  world.AddFrameHook(FramePhase::Input, [w, unhook] {
+// The draw list is made first, so that it outlives the UI that fills it.
+UiSystem::UiSystem(World& world) : _world(world), _drawList(&world.Get<UiDrawList>()) {
+  _inputHook = world.AddFrameHook(FramePhase::Input, [this] {
     std::vector<PointerInput::Event> events = PointerInput::Take();
-    EventSystem* es = EventSystem::CurrentIn(*w);
+    EventSystem* es = EventSystem::CurrentIn(_world);
     if (!es) return;  // no one to tell: the input is dropped, not kept for later
     for (const auto& e : events) es->Process(e);
   });
-  world.AddFrameHook(FramePhase::Render, [raw, unhook] {
+  _renderHook = world.AddFrameHook(FramePhase::Render, [this] {
     // The renderer clears the list after drawing it; without one (headless)
     // nobody would, so each frame starts from an empty list here.
-    UiDrawList& list = UiDrawList::Main();
-    list.Clear();
-    if (raw->DrawingEnabled()) raw->Emit(list);
+    _drawList->Clear();
+    if (_drawing) Emit(*_drawList);
   });
-  return *raw;
 }
 
-UiSystem* UiSystem::Find(World& world) {
-  auto& map = Systems();
-  auto it = map.find(&world);
-  return it == map.end() ? nullptr : it->second.get();
+UiSystem::~UiSystem() {
+  _world.RemoveFrameHook(FramePhase::Input, _inputHook);
+  _world.RemoveFrameHook(FramePhase::Render, _renderHook);
 }
+
+UiSystem& UiSystem::For(World& world) { return world.Get<UiSystem>(); }
+
+UiSystem* UiSystem::Find(World& world) { return world.Find<UiSystem>(); }
 
 void UiSystem::AddCanvas(Canvas* canvas) {
   if (std::find(_canvases.begin(), _canvases.end(), canvas) == _canvases.end()) _canvases.push_back(canvas);

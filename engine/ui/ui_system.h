@@ -3,8 +3,10 @@
 // hooks. In the Input phase it hands the queued pointer input to the world's
 // event system; in the Render phase it fills the UI draw list with every
 // enabled canvas's graphics (canvases by sorting order, graphics in hierarchy
-// order), each clipped by the masks above it. Made on first use (a canvas,
-// graphic or event system waking up); it goes with its world.
+// order), each clipped by the masks above it. A subsystem of its world
+// (world.Get<UiSystem>()), made on first use (a canvas, graphic or event
+// system waking up); it goes with its world, and so does its draw list.
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -22,9 +24,13 @@ class World;
 
 class UiSystem {
  public:
+  // world.Get<UiSystem>().
   static UiSystem& For(World& world);
   // Null when the world has no UI yet.
   static UiSystem* Find(World& world);
+
+  explicit UiSystem(World& world);
+  ~UiSystem();
 
   // Headless runs that nobody looks at may turn the drawing off.
   void SetDrawingEnabled(bool on) { _drawing = on; }
@@ -55,7 +61,9 @@ class UiSystem {
 
   UiSystem(const UiSystem&) = delete;
   UiSystem& operator=(const UiSystem&) = delete;
-  UiSystem() = default;
+
+  // The list this UI fills each frame: its world's (world.Get<UiDrawList>()).
+  UiDrawList& DrawList() { return *_drawList; }
 
  private:
   struct Node {
@@ -65,6 +73,9 @@ class UiSystem {
   void Visit(Transform* t, Canvas* canvas, const std::optional<ClipRect>& clip, bool isRoot,
              std::vector<Item>& out);
 
+  World& _world;
+  UiDrawList* _drawList;
+  std::uint64_t _inputHook = 0, _renderHook = 0;
   std::vector<Canvas*> _canvases;
   std::unordered_map<const GameObject*, Node> _nodes;
   std::vector<const GameObject*> _ownSorting;  // objects of nested canvases that draw on their own
