@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,17 @@ class Digger : public engine::Behaviour {
   Routine WaitForFlag(int* steps) {
     co_yield engine::WaitUntil{[this] { return flag; }};
     ++*steps;
+  }
+  // Throws something that is not a std::exception on its second step.
+  Routine ThrowOdd(int* steps) {
+    ++*steps;
+    co_yield nullptr;
+    throw 42;
+  }
+  Routine ThrowStd(int* steps) {
+    ++*steps;
+    co_yield nullptr;
+    throw std::runtime_error("shovel broke");
   }
   bool flag = false;
 };
@@ -187,5 +199,31 @@ TEST_F(ControllerTest, AMemberRoutineStopsWithItsBehaviour) {
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(seen.back(), "wait ended");
     CoroutineController::StopCoroutine("other");
+  }
+}
+
+TEST_F(ControllerTest, AThrowingRoutineEndsItsCallbackRunsAndItsKeyIsFree) {
+  struct Case {
+    const char* name;
+    bool standard;
+    const char* logged;
+  };
+  const Case cases[] = {{"not a std::exception", false, "Coroutine throwing: unknown exception"},
+                        {"a std::exception", true, "Coroutine throwing: shovel broke"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    int steps = 0;
+    std::optional<bool> callback;
+    CoroutineController::StartCoroutine(c.standard ? digger->ThrowStd(&steps) : digger->ThrowOdd(&steps), "throwing", false, [&](bool s) { callback = s; });
+    world.RunFrames(4);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(callback, std::optional<bool>(false)) << "the callback runs as for a routine that ended";
+    EXPECT_FALSE(CoroutineController::IsCoroutineRunning("throwing")) << "its key is free";
+    EXPECT_TRUE(log.Contains(LogType::Exception, c.logged));
+    int again = 0;
+    CoroutineController::StartCoroutine(digger->Dig(&again, 2), "throwing");
+    world.RunFrames(4);
+    EXPECT_EQ(again, 2) << "the key can be taken again";
   }
 }

@@ -25,6 +25,7 @@ template <class TKey, class TValue>
 class ObservableDict {
  public:
   using IsObservableCollection = void;
+  static constexpr StatKind CollectionKind = StatKind::Dict;
   using Pair = std::pair<TKey, TValue>;
 
   engine::Event<> Changed;

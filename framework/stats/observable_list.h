@@ -27,6 +27,7 @@ template <class T>
 class ObservableList {
  public:
   using IsObservableCollection = void;
+  static constexpr StatKind CollectionKind = StatKind::List;
   using value_type = T;
   using const_iterator = typename std::vector<T>::const_iterator;
 

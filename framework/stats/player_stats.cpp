@@ -24,11 +24,6 @@ using engine::ObscuredPrefs;
 
 namespace {
 
-bool IsCollectionType(const StatType& type) {
-  return type.NameContains("ObservableList") || type.NameContains("ObservableDict") ||
-         type == StatTypeOf<IObservableModel>();
-}
-
 template <class S>
 S& As(BaseStat& stat) {
   auto* typed = dynamic_cast<S*>(&stat);
@@ -112,7 +107,7 @@ void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
     std::string value = ObscuredPrefs::GetString(statKey, old.Current());
     _stats->Replace(statKey, std::make_unique<StringStat>(value));
     if (debug) shown = value;
-  } else if (IsCollectionType(type)) {
+  } else if (type.IsCollection()) {
     auto& collection = As<StringStat>(stat);
     std::string text = ObscuredPrefs::GetString(statKey, collection.Current());
     try {
@@ -191,7 +186,7 @@ void PlayerStats::SaveToPrefs(const std::string& statKey, const StatType& type) 
     auto value = stat.Get<std::int64_t>();
     ObscuredPrefs::SetLong(statKey, value);
     if (debug) shown = fmt::format("{}", value);
-  } else if (IsCollectionType(type)) {
+  } else if (type.IsCollection()) {
     if (auto* text = dynamic_cast<StringStat*>(&stat)) ObscuredPrefs::SetString(statKey, text->Current());
     return;
   } else if (stat.GetStatType() == StatTypeOf<DateTime>()) {
