@@ -190,14 +190,16 @@ void ReportTampering(std::string_view key) {
   ObscuredPrefs::TamperingDetected.Raise();
 }
 
-// The payload stored under `key` when it holds a sound value of `tag`.
-std::optional<Bytes> Load(std::string_view key, Tag tag) {
+// The opened value stored under `key` (its tag first). Nothing when there is
+// none; `damaged` tells a value that fails its check from an absent one.
+std::optional<Bytes> OpenStored(std::string_view key, bool& damaged) {
+  damaged = false;
   Keys keys = CurrentKeys();
   std::string stored = StoredKeyWith(keys, key);
   auto text = PlayerPrefs::TryGetString(stored);
   if (!text) {
     // An entry of another type under our key was put there by hand.
-    if (PlayerPrefs::HasKey(stored)) ReportTampering(key);
+    damaged = PlayerPrefs::HasKey(stored);
     return std::nullopt;
   }
   std::optional<Bytes> plain;
@@ -205,9 +207,18 @@ std::optional<Bytes> Load(std::string_view key, Tag tag) {
   if (auto bytes = Unhex(sealedForm ? std::string_view(*text).substr(kSealedPrefix.size()) : std::string_view(*text)))
     plain = sealedForm ? OpenSealed(keys, key, *bytes) : OpenEarlierForm(key, *bytes);
   if (!plain || plain->empty()) {
-    ReportTampering(key);
+    damaged = true;
     return std::nullopt;
   }
+  return plain;
+}
+
+// The payload stored under `key` when it holds a sound value of `tag`.
+std::optional<Bytes> Load(std::string_view key, Tag tag) {
+  bool damaged = false;
+  std::optional<Bytes> plain = OpenStored(key, damaged);
+  if (damaged) ReportTampering(key);
+  if (!plain) return std::nullopt;
   // A sound value of another type reads as absent, as in the plain store.
   if ((*plain)[0] != static_cast<std::uint8_t>(tag)) return std::nullopt;
   return Bytes(plain->begin() + 1, plain->end());
@@ -275,6 +286,34 @@ std::string ObscuredPrefs::GetString(std::string_view key, std::string_view defa
   auto payload = Load(key, Tag::String);
   if (!payload) return std::string(defaultValue);
   return std::string(payload->begin(), payload->end());
+}
+
+ObscuredPrefs::ValueType ObscuredPrefs::TypeOf(std::string_view key) {
+  bool damaged = false;
+  std::optional<Bytes> plain = OpenStored(key, damaged);
+  if (damaged) return ValueType::Damaged;
+  if (!plain) return ValueType::Absent;
+  switch (static_cast<Tag>((*plain)[0])) {
+    case Tag::Int: return ValueType::Int;
+    case Tag::Float: return ValueType::Float;
+    case Tag::Long: return ValueType::Long;
+    case Tag::Bool: return ValueType::Bool;
+    case Tag::String: return ValueType::String;
+  }
+  return ValueType::Damaged;
+}
+
+const char* ObscuredPrefs::TypeName(ValueType type) {
+  switch (type) {
+    case ValueType::Absent: return "nothing";
+    case ValueType::Int: return "int";
+    case ValueType::Float: return "float";
+    case ValueType::Long: return "long";
+    case ValueType::Bool: return "bool";
+    case ValueType::String: return "string";
+    case ValueType::Damaged: return "a damaged value";
+  }
+  return "?";
 }
 
 bool ObscuredPrefs::HasKey(std::string_view key) { return PlayerPrefs::HasKey(StoredKey(key)); }

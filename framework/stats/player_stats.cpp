@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include <clocale>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -48,6 +51,37 @@ std::string DateForLog(const VtxLog& log, const std::string& key, std::int64_t t
   return std::to_string(ticks);
 }
 
+// The entry type a stat of `type` is stored as; nothing for a type the store
+// does not know (the load refuses it with its own error).
+std::optional<ObscuredPrefs::ValueType> StoredTypeFor(const StatType& type) {
+  using V = ObscuredPrefs::ValueType;
+  if (type == StatTypeOf<std::int32_t>()) return V::Int;
+  if (type == StatTypeOf<float>()) return V::Float;
+  if (type == StatTypeOf<std::string>() || type.IsCollection()) return V::String;
+  if (type == StatTypeOf<bool>()) return V::Bool;
+  if (type == StatTypeOf<std::int64_t>() || type == StatTypeOf<DateTime>()) return V::Long;
+  return std::nullopt;
+}
+
+// A stored number outside the stat's declared bounds (an edited store, a
+// bound tightened by an update) is loaded clamped, and said once: the game
+// must never compute with a level below 1 or a negative income.
+template <class V>
+V ClampLoaded(const VtxLog& log, const std::string& key, V value, V fallback, V min, V max, bool& clamped) {
+  V loaded = value;
+  if constexpr (std::is_floating_point_v<V>) {
+    if (std::isnan(value)) loaded = fallback;
+  }
+  if (loaded < min) loaded = min;
+  if (loaded > max) loaded = max;
+  clamped = !(loaded == value);
+  if (clamped)
+    log.Warning(fmt::format("Stored value {0} of {1} is outside its bounds [{2}, {3}]; loaded as {4}", value, key, min,
+                            max, loaded),
+                "PopulateFromPrefs");
+  return loaded;
+}
+
 }  // namespace
 
 void PlayerStats::Initialize(StatDictionary& stats) {
@@ -87,19 +121,35 @@ void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
   const bool debug = DebugShown(Log);
   if (debug) Log.Debug("Populating " + statKey);
 
-  // The stat's own value is the fallback: a value that fails the tamper check
-  // (or was stored as another type) reads as the default, not as zero, which
-  // would be outside the bounds of most stats.
+  // A value stored as another type is not the player's value under another
+  // name: it is said, and the default stays (a value that fails the tamper
+  // check is said by the store and reads as the default too), never zero,
+  // which would be outside the bounds of most stats.
+  if (auto expected = StoredTypeFor(type)) {
+    const auto stored = ObscuredPrefs::TypeOf(statKey);
+    if (stored != *expected && stored != ObscuredPrefs::ValueType::Damaged &&
+        stored != ObscuredPrefs::ValueType::Absent) {
+      Log.Error(fmt::format("Value with Key {0} is stored as {1}, not as {2}; the default is kept", statKey,
+                            ObscuredPrefs::TypeName(stored), ObscuredPrefs::TypeName(*expected)),
+                "PopulateFromPrefs");
+      return;
+    }
+  }
+
   std::string shown;
   bool lowerCaseKey = false;
+  // A clamped value is written back at once, so the warning comes once.
+  bool clamped = false;
   if (type == StatTypeOf<std::int32_t>()) {
     auto& old = As<IntStat>(stat);
-    std::int32_t value = ObscuredPrefs::GetInt(statKey, old.Current());
+    std::int32_t value = ClampLoaded(Log, statKey, ObscuredPrefs::GetInt(statKey, old.Current()), old.Current(),
+                                     old.Min(), old.Max(), clamped);
     _stats->Replace(statKey, std::make_unique<IntStat>(old.Min(), old.Max(), value));
     if (debug) shown = fmt::format("{}", value);
   } else if (type == StatTypeOf<float>()) {
     auto& old = As<FloatStat>(stat);
-    float value = ObscuredPrefs::GetFloat(statKey, old.Current());
+    float value = ClampLoaded(Log, statKey, ObscuredPrefs::GetFloat(statKey, old.Current()), old.Current(), old.Min(),
+                              old.Max(), clamped);
     _stats->Replace(statKey, std::make_unique<FloatStat>(old.Min(), old.Max(), value));
     if (debug) shown = fmt::format("{}", value);
   } else if (type == StatTypeOf<std::string>()) {
@@ -128,7 +178,8 @@ void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
     if (debug) shown = fmt::format("{}", value);
   } else if (type == StatTypeOf<std::int64_t>()) {
     auto& old = As<LongStat>(stat);
-    std::int64_t value = ObscuredPrefs::GetLong(statKey, old.Current());
+    std::int64_t value = ClampLoaded(Log, statKey, ObscuredPrefs::GetLong(statKey, old.Current()), old.Current(),
+                                     old.Min(), old.Max(), clamped);
     _stats->Replace(statKey, std::make_unique<LongStat>(old.Min(), old.Max(), value));
     if (debug) shown = fmt::format("{}", value);
     lowerCaseKey = true;
@@ -160,6 +211,7 @@ void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
                            : fmt::format("Value {0} with Key {1} Loaded", shown, statKey),
               "PopulateFromPrefs");
   }
+  if (clamped) SaveToPrefs(statKey, type);
 }
 
 void PlayerStats::SaveToPrefs(const std::string& statKey, const StatType& type) {
@@ -234,6 +286,11 @@ void PlayerStats::SaveDirtyStats(engine::PlayerPrefs::Lock lock) {
     Log.Error(fmt::format("{0} stats could not be saved; they are kept for the next save.", saved.size()),
               "SaveDirtyStats");
   }
+}
+
+void PlayerStats::SaveDirtyStatsAndCheckpoint() {
+  SaveDirtyStats();
+  engine::PlayerPrefs::CheckpointInBackground();
 }
 
 engine::Routine PlayerStats::SavePlayerStatsCoroutine(engine::RoutineOf<PlayerStats>, float waitTime) {

@@ -84,6 +84,11 @@ class PlayerStats {
   // The same, choosing whether to wait for a busy store: a process about to
   // end has no next save.
   static void SaveDirtyStats(engine::PlayerPrefs::Lock lock);
+  // The save at the end of a level: the dirty stats, then a passive
+  // checkpoint of the store on a thread of its own, so that the main file
+  // holds the player's progress and the write-ahead log stays small (without
+  // it, losing the log would lose everything since the install).
+  static void SaveDirtyStatsAndCheckpoint();
 
   // Forgets the table, stops the save loop and puts the logger back, so each
   // test starts from nothing.

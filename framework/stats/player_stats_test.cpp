@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "engine/platform/test_write_lock.h"
 #include "framework/stats/bool_stat.h"
 #include "framework/stats/date_stat.h"
+#include "framework/stats/float_stat.h"
 #include "framework/stats/int_stat.h"
 #include "framework/stats/list_stat.h"
 #include "framework/stats/long_stat.h"
@@ -336,6 +339,47 @@ TEST_F(PlayerStatsTest, CollectionStatsRoundTripThroughTheStore) {
   EXPECT_EQ(PlayerStats::Get<std::string>("Name"), "miner");
   EXPECT_EQ(PlayerStats::Get<std::int64_t>("Best"), 5'000'000'000);
   PlayerStats::ResetForTests();
+}
+
+TEST_F(PlayerStatsTest, StoredFloatsAndLongsOutsideTheirBoundsLoadClamped) {
+  ObscuredPrefs::SetFloat("Speed", std::numeric_limits<float>::quiet_NaN());
+  ObscuredPrefs::SetFloat("Volume", 7.5f);
+  ObscuredPrefs::SetLong("Coins", -9);
+  ObscuredPrefs::SetLong("Gems", 40);
+  StatDictionary stats;
+  stats.Emplace<FloatStat>("Speed", 1.0f, 4.0f, 2.0f);
+  stats.Emplace<FloatStat>("Volume", 0.0f, 1.0f);
+  stats.Emplace<LongStat>("Coins", std::int64_t{0}, std::int64_t{1} << 40);
+  stats.Emplace<LongStat>("Gems", std::int64_t{0}, std::int64_t{50});
+  LogCapture log;
+  PlayerStats::Initialize(stats);
+  EXPECT_EQ(PlayerStats::Get<float>("Speed"), 2.0f) << "not a number: the default";
+  EXPECT_EQ(PlayerStats::Get<float>("Volume"), 1.0f);
+  EXPECT_EQ(PlayerStats::Get<std::int64_t>("Coins"), 0);
+  EXPECT_EQ(PlayerStats::Get<std::int64_t>("Gems"), 40);
+  EXPECT_EQ(log.OfType(LogType::Warning).size(), 3u);
+  for (const char* key : {"Speed", "Volume", "Coins"})
+    EXPECT_TRUE(log.Contains(LogType::Warning, std::string(" of ") + key + " is outside its bounds")) << key;
+  EXPECT_EQ(ObscuredPrefs::GetFloat("Volume"), 1.0f);
+  EXPECT_EQ(ObscuredPrefs::GetLong("Coins", -1), 0);
+  PlayerStats::ResetForTests();
+}
+
+TEST_F(PlayerStatsTest, TheLevelEndSaveLeavesTheProgressInTheMainFile) {
+  PlayerStats::Initialize(PlayerData::Stats());
+  PlayerPrefs::Save();
+  PlayerStats::Set("PlayerLevel", 8);
+  PlayerStats::Set("CurrencyAmount", 4200);
+  PlayerStats::SaveDirtyStatsAndCheckpoint();
+  EXPECT_FALSE(PlayerData::Stats().At("PlayerLevel").IsDirty());
+  PlayerPrefs::WaitForCheckpoint();
+  // The main file alone, as if the write-ahead log were lost.
+  const std::string copy = dir.File("main-file-only.sqlite");
+  std::filesystem::copy_file(path, copy);
+  PlayerPrefs::Close();
+  ASSERT_TRUE(PlayerPrefs::Open(copy));
+  EXPECT_EQ(StoredInt("PlayerLevel"), 8);
+  EXPECT_EQ(StoredInt("CurrencyAmount"), 4200);
 }
 
 TEST_F(PlayerStatsTest, AnUnsupportedTypeEndsInitializeAtItsKey) {

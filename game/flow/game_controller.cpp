@@ -82,6 +82,7 @@ void GameController::OnGameEnded(bool success) {
   }
   vtx::VtxHq::PlayerProgress().StopProgress(success ? 1 : 0);
   if (success) vtx::PlayerData::Instance().SetPlayerLevel(vtx::PlayerData::Instance().PlayerLevel() + 1);
+  vtx::PlayerStats::SaveDirtyStatsAndCheckpoint();
   if (auto* inGame = InGameController::Instance()) inGame->Dispose();
   if (auto* panel = VertexNavigation::Nav::Panel()) panel->Close();
   LoadMiniGame();
