@@ -11,6 +11,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
 #include "framework/runtime/coroutine_worker.h"
+#include "framework/runtime/test_context.h"
 
 using namespace vtx;
 using engine::LogCapture;
@@ -53,7 +54,7 @@ class Digger : public engine::Behaviour {
 class ControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoroutineController::Reset();
+    vtx::testing::ResetFramework();
     VtxLog::IsDebugModeOn = true;
     engine::Debug::SetConsoleOutput(false);
     digger = world.CreateGameObject("Digger")->AddComponent<Digger>();
@@ -96,7 +97,7 @@ TEST_F(ControllerTest, StopByANewInstanceOfTheSameKind) {
   world.RunFrames(2);
   CoroutineController::StopCoroutine(digger->Dig(&a, 1));
   EXPECT_FALSE(CoroutineController::IsCoroutineRunning("DiggerDig"));
-  EXPECT_TRUE(CoroutineController::Coroutines.empty());
+  EXPECT_TRUE(CoroutineController::Coroutines().empty());
   EXPECT_FALSE(stopped) << "the callback waits for the routine's next resumption";
   world.Frame();
   EXPECT_TRUE(stopped);
@@ -133,7 +134,7 @@ TEST_F(ControllerTest, DelayedActions) {
   // Keyed: refused twice, stopped before its time: never runs.
   CoroutineController::DoAfterGivenTime(1.0f, [&] { fired += 100; }, "later");
   CoroutineController::DoAfterGivenTime(1.0f, [&] { fired += 100; }, "later");
-  EXPECT_EQ(CoroutineController::Coroutines.size(), 1u);
+  EXPECT_EQ(CoroutineController::Coroutines().size(), 1u);
   world.RunFrames(10, 0.05f);
   CoroutineController::StopCoroutine("later");
   world.RunFrames(40, 0.05f);
@@ -168,7 +169,7 @@ TEST_F(ControllerTest, DelayedActions) {
 TEST_F(ControllerTest, AMemberRoutineStopsWithItsBehaviour) {
   for (bool immediate : {true, false}) {
     SCOPED_TRACE(immediate ? "destroyed at once" : "destroyed at the end of the frame");
-    CoroutineController::Reset();
+    vtx::testing::ResetFramework();
     auto* doomed = world.CreateGameObject("Doomed")->AddComponent<Digger>();
     int steps = 0, other = 0;
     std::vector<std::string> seen;

@@ -5,6 +5,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/vtx_context.h"
 
 namespace vtx {
 
@@ -40,8 +41,12 @@ void CoroutineWorker::OnDestroy() {
   _finished.Reset();
   _behaviourDestroyed.Reset();
   // Its routines die with it, without their callbacks: their keys go too, or
-  // they would be refused for the rest of the run.
-  CoroutineController::Coroutines.clear();
+  // they would be refused for the rest of the run. They are its own world's,
+  // whichever world is current while this one ends.
+  engine::World* world = GetGameObject()->GetWorld();
+  Context* context = world ? world->Find<Context>() : nullptr;
+  if (context == nullptr) return;
+  if (auto* state = context->Find<CoroutineControllerState>()) state->coroutines.clear();
 }
 
 }  // namespace vtx

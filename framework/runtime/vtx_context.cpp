@@ -6,8 +6,10 @@ namespace vtx {
 
 Context& Context::Current() {
   if (engine::World* world = engine::World::Current()) return world->Get<Context>();
-  static Context processContext;
-  return processContext;
+  // Never destroyed: statics of other parts that end after this file's
+  // still reach for their state while they are destroyed.
+  static Context* processContext = new Context;
+  return *processContext;
 }
 
 }  // namespace vtx

@@ -15,6 +15,7 @@
 #include "engine/platform/obscured_prefs.h"
 #include "engine/platform/player_prefs.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/vtx_context.h"
 #include "framework/stats/bool_stat.h"
 #include "framework/stats/date_stat.h"
 #include "framework/stats/date_ticks.h"
@@ -84,8 +85,12 @@ V ClampLoaded(const VtxLog& log, const std::string& key, V value, V fallback, V 
 
 }  // namespace
 
+PlayerStatsState& PlayerStats::State() { return Context::Current().Get<PlayerStatsState>(); }
+
+VtxLog& PlayerStats::Log() { return State().log; }
+
 void PlayerStats::Initialize(StatDictionary& stats) {
-  _stats = &stats;
+  State().stats = &stats;
   {
     // First runs write every default: one transaction instead of one each.
     engine::PlayerPrefs::Batch batch;
@@ -104,22 +109,22 @@ void PlayerStats::Initialize(StatDictionary& stats) {
   CoroutineController::StartCoroutine(SavePlayerStatsCoroutine({}, SaveInterval), false, {});
 }
 
-bool PlayerStats::HasStat(std::string_view statKey) { return _stats && _stats->Contains(statKey); }
+bool PlayerStats::HasStat(std::string_view statKey) { return State().stats && State().stats->Contains(statKey); }
 
 BaseStat& PlayerStats::Lookup(std::string_view statKey) {
-  if (!_stats) throw KeyNotFoundException(std::string(statKey));
-  return _stats->At(statKey);
+  if (!State().stats) throw KeyNotFoundException(std::string(statKey));
+  return State().stats->At(statKey);
 }
 
 void PlayerStats::LogMissing(std::string_view statKey) {
-  Log.Error(std::string(statKey) + " does NOT exist in DefaultPlayerStats.");
+  Log().Error(std::string(statKey) + " does NOT exist in DefaultPlayerStats.");
 }
 
 void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
-  BaseStat& stat = _stats->At(statKey);
+  BaseStat& stat = State().stats->At(statKey);
   const StatType& type = stat.GetStatType();
-  const bool debug = DebugShown(Log);
-  if (debug) Log.Debug("Populating " + statKey);
+  const bool debug = DebugShown(Log());
+  if (debug) Log().Debug("Populating " + statKey);
 
   // A value stored as another type is not the player's value under another
   // name: it is said, and the default stays (a value that fails the tamper
@@ -129,7 +134,7 @@ void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
     const auto stored = ObscuredPrefs::TypeOf(statKey);
     if (stored != *expected && stored != ObscuredPrefs::ValueType::Damaged &&
         stored != ObscuredPrefs::ValueType::Absent) {
-      Log.Error(fmt::format("Value with Key {0} is stored as {1}, not as {2}; the default is kept", statKey,
+      Log().Error(fmt::format("Value with Key {0} is stored as {1}, not as {2}; the default is kept", statKey,
                             ObscuredPrefs::TypeName(stored), ObscuredPrefs::TypeName(*expected)),
                 "PopulateFromPrefs");
       return;
@@ -142,20 +147,20 @@ void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
   bool clamped = false;
   if (type == StatTypeOf<std::int32_t>()) {
     auto& old = As<IntStat>(stat);
-    std::int32_t value = ClampLoaded(Log, statKey, ObscuredPrefs::GetInt(statKey, old.Current()), old.Current(),
+    std::int32_t value = ClampLoaded(Log(), statKey, ObscuredPrefs::GetInt(statKey, old.Current()), old.Current(),
                                      old.Min(), old.Max(), clamped);
-    _stats->Replace(statKey, std::make_unique<IntStat>(old.Min(), old.Max(), value));
+    State().stats->Replace(statKey, std::make_unique<IntStat>(old.Min(), old.Max(), value));
     if (debug) shown = fmt::format("{}", value);
   } else if (type == StatTypeOf<float>()) {
     auto& old = As<FloatStat>(stat);
-    float value = ClampLoaded(Log, statKey, ObscuredPrefs::GetFloat(statKey, old.Current()), old.Current(), old.Min(),
+    float value = ClampLoaded(Log(), statKey, ObscuredPrefs::GetFloat(statKey, old.Current()), old.Current(), old.Min(),
                               old.Max(), clamped);
-    _stats->Replace(statKey, std::make_unique<FloatStat>(old.Min(), old.Max(), value));
+    State().stats->Replace(statKey, std::make_unique<FloatStat>(old.Min(), old.Max(), value));
     if (debug) shown = fmt::format("{}", value);
   } else if (type == StatTypeOf<std::string>()) {
     auto& old = As<StringStat>(stat);
     std::string value = ObscuredPrefs::GetString(statKey, old.Current());
-    _stats->Replace(statKey, std::make_unique<StringStat>(value));
+    State().stats->Replace(statKey, std::make_unique<StringStat>(value));
     if (debug) shown = value;
   } else if (type.IsCollection()) {
     auto& collection = As<StringStat>(stat);
@@ -166,7 +171,7 @@ void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
       // Unreadable stored text must not stop the game from starting: the
       // default stays in memory and the stored text stays untouched until
       // the stat is next changed.
-      Log.Error(fmt::format("Value with Key {0} can not be read ({1}); the default is kept", statKey, e.what()),
+      Log().Error(fmt::format("Value with Key {0} can not be read ({1}); the default is kept", statKey, e.what()),
                 "PopulateFromPrefs");
       return;
     }
@@ -174,13 +179,13 @@ void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
   } else if (type == StatTypeOf<bool>()) {
     auto& old = As<BoolStat>(stat);
     bool value = ObscuredPrefs::GetBool(statKey, old.Current());
-    _stats->Replace(statKey, std::make_unique<BoolStat>(value));
+    State().stats->Replace(statKey, std::make_unique<BoolStat>(value));
     if (debug) shown = fmt::format("{}", value);
   } else if (type == StatTypeOf<std::int64_t>()) {
     auto& old = As<LongStat>(stat);
-    std::int64_t value = ClampLoaded(Log, statKey, ObscuredPrefs::GetLong(statKey, old.Current()), old.Current(),
+    std::int64_t value = ClampLoaded(Log(), statKey, ObscuredPrefs::GetLong(statKey, old.Current()), old.Current(),
                                      old.Min(), old.Max(), clamped);
-    _stats->Replace(statKey, std::make_unique<LongStat>(old.Min(), old.Max(), value));
+    State().stats->Replace(statKey, std::make_unique<LongStat>(old.Min(), old.Max(), value));
     if (debug) shown = fmt::format("{}", value);
     lowerCaseKey = true;
   } else if (type == StatTypeOf<DateTime>()) {
@@ -188,26 +193,26 @@ void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
     std::int64_t stored = ObscuredPrefs::GetLong(statKey, old.Current());
     std::int64_t ticks = stored;
     if (!DateTicks::IsValid(stored)) {
-      if (debug) Log.Debug("Incoming value was saved as Binary", "PopulateFromPrefs");
+      if (debug) Log().Debug("Incoming value was saved as Binary", "PopulateFromPrefs");
       try {
         ticks = DateTicks::FromBinary(stored);
       } catch (const std::invalid_argument&) {
         // As for unreadable text: keep the default, keep the stored value,
         // let the rest of the table load.
-        Log.Error(fmt::format("Value {0} with key {1} is not a date; the default is kept", stored, statKey),
+        Log().Error(fmt::format("Value {0} with key {1} is not a date; the default is kept", stored, statKey),
                   "PopulateFromPrefs");
         return;
       }
     }
-    _stats->Replace(statKey, std::make_unique<DateStat>(ticks));
-    if (debug) shown = DateForLog(Log, statKey, ticks);
+    State().stats->Replace(statKey, std::make_unique<DateStat>(ticks));
+    if (debug) shown = DateForLog(Log(), statKey, ticks);
     lowerCaseKey = true;
   } else {
     throw InvalidCastException(fmt::format("Wrong Type {0} in default player data dictionary ", type.name));
   }
 
   if (debug) {
-    Log.Debug(lowerCaseKey ? fmt::format("Value {0} with key {1} Loaded", shown, statKey)
+    Log().Debug(lowerCaseKey ? fmt::format("Value {0} with key {1} Loaded", shown, statKey)
                            : fmt::format("Value {0} with Key {1} Loaded", shown, statKey),
               "PopulateFromPrefs");
   }
@@ -215,8 +220,8 @@ void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
 }
 
 void PlayerStats::SaveToPrefs(const std::string& statKey, const StatType& type) {
-  BaseStat& stat = _stats->At(statKey);
-  const bool debug = DebugShown(Log);
+  BaseStat& stat = State().stats->At(statKey);
+  const bool debug = DebugShown(Log());
   std::string shown;
   if (type == StatTypeOf<std::int32_t>()) {
     auto value = stat.Get<std::int32_t>();
@@ -247,35 +252,35 @@ void PlayerStats::SaveToPrefs(const std::string& statKey, const StatType& type) 
     std::int64_t ticks = date ? date->Current() : DateTicks::FromDate(stat.Get<DateTime>());
     ObscuredPrefs::SetLong(statKey, ticks);
     if (debug)
-      Log.Debug(fmt::format("Value {0} with Key {1} Saved", DateForLog(Log, statKey, ticks), statKey), "SaveToPrefs");
+      Log().Debug(fmt::format("Value {0} with Key {1} Saved", DateForLog(Log(), statKey, ticks), statKey), "SaveToPrefs");
     return;
   } else {
     throw InvalidCastException();
   }
-  if (debug) Log.Debug(fmt::format("Value {0} with Key {1} Saved", shown, statKey), "SaveToPrefs");
+  if (debug) Log().Debug(fmt::format("Value {0} with Key {1} Saved", shown, statKey), "SaveToPrefs");
 }
 
 void PlayerStats::SaveDirtyStats(engine::PlayerPrefs::Lock lock) {
-  if (!_stats) return;
+  if (!State().stats) return;
   std::size_t dirty = 0;
-  for (const auto& entry : *_stats) dirty += entry.second->IsDirty() ? 1 : 0;
+  for (const auto& entry : *State().stats) dirty += entry.second->IsDirty() ? 1 : 0;
   if (dirty == 0) return;
   const auto failuresBefore = engine::PlayerPrefs::WriteFailures();
   std::vector<BaseStat*> saved;
   {
     engine::PlayerPrefs::Batch batch(lock);
     if (!batch.Started()) {
-      Log.Error(fmt::format("{0} stats could not be saved; they are kept for the next save.", dirty),
+      Log().Error(fmt::format("{0} stats could not be saved; they are kept for the next save.", dirty),
                 "SaveDirtyStats");
       return;
     }
-    const bool debug = DebugShown(Log);
-    for (const auto& [key, stat] : *_stats) {
+    const bool debug = DebugShown(Log());
+    for (const auto& [key, stat] : *State().stats) {
       if (!stat->IsDirty()) continue;
       SaveToPrefs(key, stat->GetStatType());
       stat->SetIsDirty(false);
       saved.push_back(&*stat);
-      if (debug) Log.Debug(fmt::format(" {0} stat saved as {1}", key, stat->GetStatType().name), "SaveTimerCoroutine");
+      if (debug) Log().Debug(fmt::format(" {0} stat saved as {1}", key, stat->GetStatType().name), "SaveTimerCoroutine");
     }
   }
   if (engine::PlayerPrefs::WriteFailures() != failuresBefore) {
@@ -283,7 +288,7 @@ void PlayerStats::SaveDirtyStats(engine::PlayerPrefs::Lock lock) {
     // commit): the stats stay dirty for the next save instead of being lost
     // as if saved.
     for (BaseStat* stat : saved) stat->RestoreDirty();
-    Log.Error(fmt::format("{0} stats could not be saved; they are kept for the next save.", saved.size()),
+    Log().Error(fmt::format("{0} stats could not be saved; they are kept for the next save.", saved.size()),
               "SaveDirtyStats");
   }
 }
@@ -307,8 +312,7 @@ void PlayerStats::OnPauseStateChanged(bool isPaused) {
 }
 
 void PlayerStats::ResetForTests() {
-  _stats = nullptr;
-  Log.DebugLevel = DebugLevels::Info;
+  State() = {};
   engine::Routine probe = SavePlayerStatsCoroutine({}, SaveInterval);
   std::string key = probe.DefaultKey();
   if (CoroutineController::IsCoroutineRunning(key)) CoroutineController::StopCoroutine(key);

@@ -22,9 +22,12 @@
 
 namespace vtx {
 
+struct PlayerStatsState;
+
+// Its state (the table, the logger) is the current context's.
 class PlayerStats {
  public:
-  static inline VtxLog Log{"PlayerStats", DebugLevels::Info};
+  static VtxLog& Log();
   // Seconds of real time between two saves of the dirty stats.
   static constexpr float SaveInterval = 15.0f;
 
@@ -90,8 +93,9 @@ class PlayerStats {
   // it, losing the log would lose everything since the install).
   static void SaveDirtyStatsAndCheckpoint();
 
-  // Forgets the table, stops the save loop and puts the logger back, so each
-  // test starts from nothing.
+  // Forgets the table, stops the save loop and puts the logger back. Kept for
+  // callers that still reset by hand: a new world (or
+  // vtx::Context::Current().Reset()) does it.
   static void ResetForTests();
 
  private:
@@ -104,7 +108,12 @@ class PlayerStats {
   static void OnAppQuit();
   static void OnPauseStateChanged(bool isPaused);
 
-  static inline StatDictionary* _stats = nullptr;
+  static PlayerStatsState& State();
+};
+
+struct PlayerStatsState {
+  StatDictionary* stats = nullptr;
+  VtxLog log{"PlayerStats", DebugLevels::Info};
 };
 
 }  // namespace vtx
