@@ -17,7 +17,6 @@
 
 namespace engine {
 
-Event<> ObscuredPrefs::TamperingDetected;
 
 namespace {
 
@@ -184,12 +183,6 @@ std::optional<Bytes> OpenSealed(const Keys& keys, std::string_view name, const B
   return plain;
 }
 
-void ReportTampering(std::string_view key) {
-  Debug::LogError("ObscuredPrefs: the stored value of \"" + std::string(key) +
-                  "\" failed its integrity check; using the default");
-  ObscuredPrefs::TamperingDetected.Raise();
-}
-
 // The opened value stored under `key` (its tag first). Nothing when there is
 // none; `damaged` tells a value that fails its check from an absent one.
 std::optional<Bytes> OpenStored(std::string_view key, bool& damaged) {
@@ -213,11 +206,10 @@ std::optional<Bytes> OpenStored(std::string_view key, bool& damaged) {
   return plain;
 }
 
-// The payload stored under `key` when it holds a sound value of `tag`.
-std::optional<Bytes> Load(std::string_view key, Tag tag) {
-  bool damaged = false;
+// The payload stored under `key` when it holds a sound value of `tag`;
+// `damaged` says whether what is there failed its check.
+std::optional<Bytes> Load(std::string_view key, Tag tag, bool& damaged) {
   std::optional<Bytes> plain = OpenStored(key, damaged);
-  if (damaged) ReportTampering(key);
   if (!plain) return std::nullopt;
   // A sound value of another type reads as absent, as in the plain store.
   if ((*plain)[0] != static_cast<std::uint8_t>(tag)) return std::nullopt;
@@ -235,11 +227,11 @@ void StoreScalar(std::string_view key, Tag tag, T value) {
 }
 
 template <class T>
-T LoadScalar(std::string_view key, Tag tag, T defaultValue) {
-  auto payload = Load(key, tag);
+T LoadScalar(std::string_view key, Tag tag, T defaultValue, bool& damaged) {
+  auto payload = Load(key, tag, damaged);
   if (!payload) return defaultValue;
   if (payload->size() != sizeof(T)) {
-    ReportTampering(key);
+    damaged = true;
     return defaultValue;
   }
   std::array<std::uint8_t, sizeof(T)> raw{};
@@ -250,19 +242,33 @@ T LoadScalar(std::string_view key, Tag tag, T defaultValue) {
 
 }  // namespace
 
+void ObscuredPrefs::ReportTampering(std::string_view key) {
+  Debug::LogError("ObscuredPrefs: the stored value of \"" + std::string(key) +
+                  "\" failed its integrity check; using the default");
+  TamperingDetected.Raise();
+}
+
+template <class T>
+T ObscuredPrefs::GetScalar(std::string_view key, int tag, T defaultValue) {
+  bool damaged = false;
+  T value = LoadScalar(key, static_cast<Tag>(tag), defaultValue, damaged);
+  if (damaged) ReportTampering(key);
+  return value;
+}
+
 void ObscuredPrefs::SetInt(std::string_view key, std::int32_t value) { StoreScalar(key, Tag::Int, value); }
 std::int32_t ObscuredPrefs::GetInt(std::string_view key, std::int32_t defaultValue) {
-  return LoadScalar(key, Tag::Int, defaultValue);
+  return GetScalar<std::int32_t>(key, static_cast<int>(Tag::Int), defaultValue);
 }
 
 void ObscuredPrefs::SetFloat(std::string_view key, float value) { StoreScalar(key, Tag::Float, value); }
 float ObscuredPrefs::GetFloat(std::string_view key, float defaultValue) {
-  return LoadScalar(key, Tag::Float, defaultValue);
+  return GetScalar<float>(key, static_cast<int>(Tag::Float), defaultValue);
 }
 
 void ObscuredPrefs::SetLong(std::string_view key, std::int64_t value) { StoreScalar(key, Tag::Long, value); }
 std::int64_t ObscuredPrefs::GetLong(std::string_view key, std::int64_t defaultValue) {
-  return LoadScalar(key, Tag::Long, defaultValue);
+  return GetScalar<std::int64_t>(key, static_cast<int>(Tag::Long), defaultValue);
 }
 
 void ObscuredPrefs::SetBool(std::string_view key, bool value) {
@@ -270,7 +276,7 @@ void ObscuredPrefs::SetBool(std::string_view key, bool value) {
 }
 bool ObscuredPrefs::GetBool(std::string_view key, bool defaultValue) {
   std::uint8_t none = 0xff;
-  std::uint8_t v = LoadScalar<std::uint8_t>(key, Tag::Bool, none);
+  std::uint8_t v = GetScalar<std::uint8_t>(key, static_cast<int>(Tag::Bool), none);
   if (v == none) return defaultValue;
   if (v > 1) {
     ReportTampering(key);
@@ -283,7 +289,9 @@ void ObscuredPrefs::SetString(std::string_view key, std::string_view value) {
   Store(key, Tag::String, value.data(), value.size());
 }
 std::string ObscuredPrefs::GetString(std::string_view key, std::string_view defaultValue) {
-  auto payload = Load(key, Tag::String);
+  bool damaged = false;
+  auto payload = Load(key, Tag::String, damaged);
+  if (damaged) ReportTampering(key);
   if (!payload) return std::string(defaultValue);
   return std::string(payload->begin(), payload->end());
 }

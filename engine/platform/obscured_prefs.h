@@ -52,7 +52,12 @@ class ObscuredPrefs {
   // The key of the underlying PlayerPrefs entry that holds `key`'s value.
   static std::string StoredKey(std::string_view key);
 
-  static Event<> TamperingDetected;
+  static inline StaticEvent<ObscuredPrefs> TamperingDetected;
+
+ private:
+  static void ReportTampering(std::string_view key);
+  template <class T>
+  static T GetScalar(std::string_view key, int tag, T defaultValue);
 };
 
 }  // namespace engine

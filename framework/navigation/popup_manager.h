@@ -56,9 +56,9 @@ class PopupManager : public ContentManagerBase {
   PopupManager();
 
   // Every accepted request.
-  engine::Event<> IncomingPopupScreen;
+  engine::OwnedEvent<PopupManager> IncomingPopupScreen;
   // The draining routine found the waiting list empty.
-  engine::Event<> AllPopupsClosed;
+  engine::OwnedEvent<PopupManager> AllPopupsClosed;
 
   // While false no popup opens, except one forced at the front.
   bool ShouldOpenPopup = true;

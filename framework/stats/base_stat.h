@@ -61,7 +61,7 @@ class BaseStat {
   BaseStat& operator=(const BaseStat&) = delete;
 
   // Raised each time the stat becomes dirty.
-  engine::Event<> Changed;
+  engine::OwnedEvent<BaseStat> Changed;
 
   bool IsDirty() const { return _isDirty; }
   void SetIsDirty(bool dirty);

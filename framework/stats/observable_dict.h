@@ -28,7 +28,7 @@ class ObservableDict {
   static constexpr StatKind CollectionKind = StatKind::Dict;
   using Pair = std::pair<TKey, TValue>;
 
-  engine::Event<> Changed;
+  engine::OwnedEvent<ObservableDict> Changed;
 
   ObservableDict() = default;
   ObservableDict(const ObservableDict& other) {

@@ -31,7 +31,7 @@ class ObservableList {
   using value_type = T;
   using const_iterator = typename std::vector<T>::const_iterator;
 
-  engine::Event<> Changed;
+  engine::OwnedEvent<ObservableList> Changed;
 
   ObservableList() = default;
   ObservableList(const ObservableList& other) : _list(other._list) { SubscribeAll(); }
