@@ -17,7 +17,7 @@
 #include "framework/navigation/content_definitions.h"
 #include "framework/navigation/content_params.h"
 #include "framework/runtime/vtx_log.h"
-#include "framework/stats/stat_errors.h"
+#include "framework/runtime/dictionary_errors.h"
 
 namespace VertexNavigation {
 

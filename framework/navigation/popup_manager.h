@@ -17,7 +17,7 @@
 #include "framework/navigation/popup_params.h"
 #include "framework/navigation/popup_view.h"
 #include "framework/navigation/stack_queue.h"
-#include "framework/stats/serializable_dictionary.h"
+#include "framework/runtime/serializable_dictionary.h"
 
 namespace engine {
 class Camera;
