@@ -228,3 +228,45 @@ TEST_F(ControllerTest, AThrowingRoutineEndsItsCallbackRunsAndItsKeyIsFree) {
     EXPECT_EQ(again, 2) << "the key can be taken again";
   }
 }
+
+// Each world has its own context: the same key is free in each, a routine
+// runs in its own world, and a world that ends takes its routines and keys
+// with it while the other runs on.
+TEST(CoroutineControllerWorldsTest, TwoWorldsKeepTheirOwnRoutinesAndKeys) {
+  engine::Debug::SetConsoleOutput(false);
+  engine::StaticEvents::ClearAll();
+  int stepsA = 0, stepsB = 0;
+  auto b = std::make_unique<engine::World>();
+  engine::World a;
+  {
+    engine::World::CurrentScope scope(a);
+    auto* digger = a.CreateGameObject("Digger")->AddComponent<Digger>();
+    CoroutineController::StartCoroutine(digger->Dig(&stepsA, 100), "dig");
+  }
+  {
+    engine::World::CurrentScope scope(*b);
+    auto* digger = b->CreateGameObject("Digger")->AddComponent<Digger>();
+    LogCapture log;
+    CoroutineController::StartCoroutine(digger->Dig(&stepsB, 100), "dig");
+    EXPECT_TRUE(log.OfType(LogType::Error).empty()) << "the key is taken only in the other world";
+    EXPECT_EQ(CoroutineController::Coroutines().size(), 1u);
+  }
+  a.RunFrames(3);
+  b->RunFrames(5);
+  EXPECT_EQ(stepsA, 3);
+  EXPECT_EQ(stepsB, 5);
+
+  b.reset();
+  a.RunFrames(2);
+  EXPECT_EQ(stepsA, 5) << "the other world runs on";
+  {
+    engine::World::CurrentScope scope(a);
+    EXPECT_TRUE(CoroutineController::IsCoroutineRunning("dig"));
+    // A context that goes stops what it still holds: nothing of it runs on.
+    vtx::Context::Current().Reset();
+    EXPECT_FALSE(CoroutineController::IsCoroutineRunning("dig"));
+  }
+  a.RunFrames(3);
+  EXPECT_EQ(stepsA, 5);
+  engine::Debug::SetConsoleOutput(true);
+}

@@ -9,18 +9,27 @@
 
 namespace vtx {
 
+namespace {
+struct CoroutineWorkerState {
+  engine::Ptr<CoroutineWorker> instance;
+};
+}  // namespace
+
 CoroutineWorker* CoroutineWorker::Instance() {
-  if (!_instance) {
-    engine::World* world = engine::World::Current();
-    if (!world) {
-      engine::Debug::LogError("CoroutineWorker: there is no world to run routines in.");
-      return nullptr;
-    }
+  engine::World* world = engine::World::Current();
+  if (!world) {
+    engine::Debug::LogError("CoroutineWorker: there is no world to run routines in.");
+    return nullptr;
+  }
+  // One per world: the routines of a world run in it, and end with it.
+  auto& state = Context::Current().Get<CoroutineWorkerState>();
+  if (!state.instance) state.instance = world->FindObjectOfType<CoroutineWorker>();  // after a context reset
+  if (!state.instance) {
     engine::GameObject* go = world->CreateGameObject("_CoroutineWorker");
-    _instance = go->AddComponent<CoroutineWorker>();
+    state.instance = go->AddComponent<CoroutineWorker>();
     engine::Object::DontDestroyOnLoad(go);
   }
-  return _instance.Get();
+  return state.instance.Get();
 }
 
 void CoroutineWorker::Awake() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "framework/stats/test_store.h"
@@ -150,6 +151,36 @@ TEST_F(PlayerDataTest, AValueOfTheWrongTypeIsAnErrorNamingItsKey) {
     EXPECT_EQ(engine::ObscuredPrefs::TypeOf("CurrencyAmount"), before) << "nothing saved over it";
     Relaunch();
   }
+}
+
+// Each world has its own tables and its own store state: a second world (a
+// model viewer beside the game, a test beside its fixture) neither sees nor
+// disturbs the first, and ends without taking anything of it.
+TEST(PlayerDataWorldsTest, EachWorldHasItsOwnStatTables) {
+  engine::Debug::SetConsoleOutput(false);
+  engine::testing::TempDir dir;
+  ASSERT_TRUE(engine::PlayerPrefs::Open(dir.File("prefs.sqlite")));
+  {
+    engine::World game;
+    PlayerStats::Initialize(PlayerData::Stats());
+    PlayerData::Instance().SetPlayerLevel(5);
+    StatDictionary* gameTable = &PlayerData::Stats();
+    {
+      auto viewer = std::make_unique<engine::World>();
+      engine::World::CurrentScope scope(*viewer);
+      EXPECT_NE(&PlayerData::Stats(), gameTable);
+      EXPECT_FALSE(PlayerStats::HasStat("PlayerLevel")) << "not initialised in this world";
+      PlayerStats::Initialize(PlayerData::Stats());
+      EXPECT_EQ(PlayerData::Instance().PlayerLevel(), 1) << "the game's unsaved change is the game's";
+      PlayerData::Instance().SetPlayerLevel(9);
+    }
+    EXPECT_EQ(&PlayerData::Stats(), gameTable);
+    EXPECT_EQ(PlayerData::Instance().PlayerLevel(), 5);
+    game.RunFrames(2);  // the game's save loop runs on
+    EXPECT_EQ(engine::ObscuredPrefs::GetInt("PlayerLevel"), 5);
+  }
+  engine::PlayerPrefs::Close();
+  engine::Debug::SetConsoleOutput(true);
 }
 
 }  // namespace
