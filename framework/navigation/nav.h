@@ -28,6 +28,7 @@ class Nav : public KivNavigation {
   // Forgets the cached managers and the last quit request. Kept for callers
   // that still reset by hand: a new world (or vtx::Context::Current().Reset())
   // does it.
+  [[deprecated("a new world, or vtx::Context::Current().Reset()")]]
   static void Reset();
 
  private:

@@ -24,6 +24,7 @@ class InternetConnectionController {
   // Forgets the state and the handlers of StatusChanged. Kept for callers
   // that still reset by hand: a new world (or vtx::Context::Current().Reset()
   // with engine::StaticEvents::ClearAll()) does all of it.
+  [[deprecated("a new world, or vtx::Context::Current().Reset() and engine::StaticEvents::ClearAll()")]]
   static void Reset();
 
  private:

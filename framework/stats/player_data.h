@@ -65,6 +65,7 @@ class PlayerData {
   // Puts the default stats back as a fresh install has them (call
   // PlayerStats::ResetForTests first). Kept for callers that still reset by
   // hand: a new world (or vtx::Context::Current().Reset()) does it.
+  [[deprecated("a new world, or vtx::Context::Current().Reset()")]]
   static void ResetStatsForTests();
 
  private:

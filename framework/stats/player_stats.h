@@ -96,6 +96,7 @@ class PlayerStats {
   // Forgets the table, stops the save loop and puts the logger back. Kept for
   // callers that still reset by hand: a new world (or
   // vtx::Context::Current().Reset()) does it.
+  [[deprecated("a new world, or vtx::Context::Current().Reset()")]]
   static void ResetForTests();
 
  private:
