@@ -17,7 +17,6 @@
 
 namespace engine {
 
-Event<> ObscuredPrefs::TamperingDetected;
 
 namespace {
 
@@ -184,20 +183,16 @@ std::optional<Bytes> OpenSealed(const Keys& keys, std::string_view name, const B
   return plain;
 }
 
-void ReportTampering(std::string_view key) {
-  Debug::LogError("ObscuredPrefs: the stored value of \"" + std::string(key) +
-                  "\" failed its integrity check; using the default");
-  ObscuredPrefs::TamperingDetected.Raise();
-}
-
-// The payload stored under `key` when it holds a sound value of `tag`.
-std::optional<Bytes> Load(std::string_view key, Tag tag) {
+// The opened value stored under `key` (its tag first). Nothing when there is
+// none; `damaged` tells a value that fails its check from an absent one.
+std::optional<Bytes> OpenStored(std::string_view key, bool& damaged) {
+  damaged = false;
   Keys keys = CurrentKeys();
   std::string stored = StoredKeyWith(keys, key);
   auto text = PlayerPrefs::TryGetString(stored);
   if (!text) {
     // An entry of another type under our key was put there by hand.
-    if (PlayerPrefs::HasKey(stored)) ReportTampering(key);
+    damaged = PlayerPrefs::HasKey(stored);
     return std::nullopt;
   }
   std::optional<Bytes> plain;
@@ -205,9 +200,17 @@ std::optional<Bytes> Load(std::string_view key, Tag tag) {
   if (auto bytes = Unhex(sealedForm ? std::string_view(*text).substr(kSealedPrefix.size()) : std::string_view(*text)))
     plain = sealedForm ? OpenSealed(keys, key, *bytes) : OpenEarlierForm(key, *bytes);
   if (!plain || plain->empty()) {
-    ReportTampering(key);
+    damaged = true;
     return std::nullopt;
   }
+  return plain;
+}
+
+// The payload stored under `key` when it holds a sound value of `tag`;
+// `damaged` says whether what is there failed its check.
+std::optional<Bytes> Load(std::string_view key, Tag tag, bool& damaged) {
+  std::optional<Bytes> plain = OpenStored(key, damaged);
+  if (!plain) return std::nullopt;
   // A sound value of another type reads as absent, as in the plain store.
   if ((*plain)[0] != static_cast<std::uint8_t>(tag)) return std::nullopt;
   return Bytes(plain->begin() + 1, plain->end());
@@ -224,11 +227,11 @@ void StoreScalar(std::string_view key, Tag tag, T value) {
 }
 
 template <class T>
-T LoadScalar(std::string_view key, Tag tag, T defaultValue) {
-  auto payload = Load(key, tag);
+T LoadScalar(std::string_view key, Tag tag, T defaultValue, bool& damaged) {
+  auto payload = Load(key, tag, damaged);
   if (!payload) return defaultValue;
   if (payload->size() != sizeof(T)) {
-    ReportTampering(key);
+    damaged = true;
     return defaultValue;
   }
   std::array<std::uint8_t, sizeof(T)> raw{};
@@ -239,19 +242,33 @@ T LoadScalar(std::string_view key, Tag tag, T defaultValue) {
 
 }  // namespace
 
+void ObscuredPrefs::ReportTampering(std::string_view key) {
+  Debug::LogError("ObscuredPrefs: the stored value of \"" + std::string(key) +
+                  "\" failed its integrity check; using the default");
+  TamperingDetected.Raise();
+}
+
+template <class T>
+T ObscuredPrefs::GetScalar(std::string_view key, int tag, T defaultValue) {
+  bool damaged = false;
+  T value = LoadScalar(key, static_cast<Tag>(tag), defaultValue, damaged);
+  if (damaged) ReportTampering(key);
+  return value;
+}
+
 void ObscuredPrefs::SetInt(std::string_view key, std::int32_t value) { StoreScalar(key, Tag::Int, value); }
 std::int32_t ObscuredPrefs::GetInt(std::string_view key, std::int32_t defaultValue) {
-  return LoadScalar(key, Tag::Int, defaultValue);
+  return GetScalar<std::int32_t>(key, static_cast<int>(Tag::Int), defaultValue);
 }
 
 void ObscuredPrefs::SetFloat(std::string_view key, float value) { StoreScalar(key, Tag::Float, value); }
 float ObscuredPrefs::GetFloat(std::string_view key, float defaultValue) {
-  return LoadScalar(key, Tag::Float, defaultValue);
+  return GetScalar<float>(key, static_cast<int>(Tag::Float), defaultValue);
 }
 
 void ObscuredPrefs::SetLong(std::string_view key, std::int64_t value) { StoreScalar(key, Tag::Long, value); }
 std::int64_t ObscuredPrefs::GetLong(std::string_view key, std::int64_t defaultValue) {
-  return LoadScalar(key, Tag::Long, defaultValue);
+  return GetScalar<std::int64_t>(key, static_cast<int>(Tag::Long), defaultValue);
 }
 
 void ObscuredPrefs::SetBool(std::string_view key, bool value) {
@@ -259,7 +276,7 @@ void ObscuredPrefs::SetBool(std::string_view key, bool value) {
 }
 bool ObscuredPrefs::GetBool(std::string_view key, bool defaultValue) {
   std::uint8_t none = 0xff;
-  std::uint8_t v = LoadScalar<std::uint8_t>(key, Tag::Bool, none);
+  std::uint8_t v = GetScalar<std::uint8_t>(key, static_cast<int>(Tag::Bool), none);
   if (v == none) return defaultValue;
   if (v > 1) {
     ReportTampering(key);
@@ -272,9 +289,39 @@ void ObscuredPrefs::SetString(std::string_view key, std::string_view value) {
   Store(key, Tag::String, value.data(), value.size());
 }
 std::string ObscuredPrefs::GetString(std::string_view key, std::string_view defaultValue) {
-  auto payload = Load(key, Tag::String);
+  bool damaged = false;
+  auto payload = Load(key, Tag::String, damaged);
+  if (damaged) ReportTampering(key);
   if (!payload) return std::string(defaultValue);
   return std::string(payload->begin(), payload->end());
+}
+
+ObscuredPrefs::ValueType ObscuredPrefs::TypeOf(std::string_view key) {
+  bool damaged = false;
+  std::optional<Bytes> plain = OpenStored(key, damaged);
+  if (damaged) return ValueType::Damaged;
+  if (!plain) return ValueType::Absent;
+  switch (static_cast<Tag>((*plain)[0])) {
+    case Tag::Int: return ValueType::Int;
+    case Tag::Float: return ValueType::Float;
+    case Tag::Long: return ValueType::Long;
+    case Tag::Bool: return ValueType::Bool;
+    case Tag::String: return ValueType::String;
+  }
+  return ValueType::Damaged;
+}
+
+const char* ObscuredPrefs::TypeName(ValueType type) {
+  switch (type) {
+    case ValueType::Absent: return "nothing";
+    case ValueType::Int: return "int";
+    case ValueType::Float: return "float";
+    case ValueType::Long: return "long";
+    case ValueType::Bool: return "bool";
+    case ValueType::String: return "string";
+    case ValueType::Damaged: return "a damaged value";
+  }
+  return "?";
 }
 
 bool ObscuredPrefs::HasKey(std::string_view key) { return PlayerPrefs::HasKey(StoredKey(key)); }

@@ -36,6 +36,12 @@ class ObscuredPrefs {
   static void SetString(std::string_view key, std::string_view value);
   static std::string GetString(std::string_view key, std::string_view defaultValue = {});
 
+  // What is stored under `key`: nothing, a sound value of one of the types,
+  // or a value that fails its check (not reported here; reading it reports).
+  enum class ValueType { Absent, Int, Float, Long, Bool, String, Damaged };
+  static ValueType TypeOf(std::string_view key);
+  static const char* TypeName(ValueType type);
+
   static bool HasKey(std::string_view key);
   static void DeleteKey(std::string_view key);
   // Clears the whole preference store, plain entries included: the stored
@@ -46,7 +52,12 @@ class ObscuredPrefs {
   // The key of the underlying PlayerPrefs entry that holds `key`'s value.
   static std::string StoredKey(std::string_view key);
 
-  static Event<> TamperingDetected;
+  static inline StaticEvent<ObscuredPrefs> TamperingDetected;
+
+ private:
+  static void ReportTampering(std::string_view key);
+  template <class T>
+  static T GetScalar(std::string_view key, int tag, T defaultValue);
 };
 
 }  // namespace engine

@@ -3,10 +3,14 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "engine/core/debug.h"
 
@@ -40,6 +44,93 @@ struct Statements {
     for (sqlite3_stmt** s : {&upsert, &select, &has, &remove, &removeAll, &begin, &commit, &rollback}) f(s);
   }
 };
+
+// Checkpoints the store's file from a thread of its own. The worker opens its
+// own connection for each run, so it shares nothing with the main thread's
+// connection but the file (which SQLite's locks look after).
+class CheckpointWorker {
+ public:
+  ~CheckpointWorker() { Wait(); }
+
+  void Request(const std::string& path) {
+    std::lock_guard lock(_mutex);
+    if (_running) {
+      _path = path;
+      _again = true;
+      return;
+    }
+    if (_thread.joinable()) _thread.join();
+    _path = path;
+    _running = true;
+    _thread = std::thread([this] { Run(); });
+  }
+
+  // Waits for the running checkpoint (and the one asked for meanwhile).
+  void Wait() {
+    std::unique_lock lock(_mutex);
+    _done.wait(lock, [this] { return !_running; });
+    lock.unlock();
+    if (_thread.joinable()) _thread.join();
+  }
+
+  // What went wrong since the last call (empty when nothing did).
+  std::string TakeFailure() {
+    std::lock_guard lock(_mutex);
+    return std::exchange(_failure, {});
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::string path;
+      {
+        std::lock_guard lock(_mutex);
+        path = _path;
+        _again = false;
+      }
+      std::string failure = CheckpointFile(path);
+      std::lock_guard lock(_mutex);
+      if (!failure.empty()) _failure = std::move(failure);
+      if (_again) continue;
+      _running = false;
+      _done.notify_all();
+      return;
+    }
+  }
+
+  static std::string CheckpointFile(const std::string& path) {
+    sqlite3* db = nullptr;
+    // Never create the file: a store moved aside meanwhile stays gone.
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    std::string failure;
+    if (rc == SQLITE_OK) {
+      // Reading the schema is what attaches the connection to the log.
+      rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) failure = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close_v2(db);
+    return failure;
+  }
+
+  std::mutex _mutex;
+  std::condition_variable _done;
+  std::thread _thread;
+  std::string _path;
+  std::string _failure;
+  bool _running = false;
+  bool _again = false;
+};
+
+CheckpointWorker& Checkpoints() {
+  static CheckpointWorker worker;
+  return worker;
+}
+
+void ReportCheckpointFailure() {
+  std::string failure = Checkpoints().TakeFailure();
+  if (!failure.empty()) Debug::LogWarning("PlayerPrefs: a background checkpoint failed: " + failure);
+}
 
 struct PrefsState {
   sqlite3* db = nullptr;
@@ -137,8 +228,11 @@ OpenResult TryOpen(PrefsState& s, const std::string& path, std::string& reason) 
   // The first read of the header is where a file of garbage shows itself.
   std::int64_t appId = 0;
   if ((rc = QueryInt(s.db, "PRAGMA application_id", appId)) != SQLITE_OK) return fail(rc, ErrorText(s.db));
+  // The full check, not quick_check: a damaged key (rows out of order) passes
+  // the quick one, and lookups then miss the player's values. The store is a
+  // few pages, so this costs well under a millisecond.
   std::string check;
-  if ((rc = QueryText(s.db, "PRAGMA quick_check", check)) != SQLITE_OK) return fail(rc, ErrorText(s.db));
+  if ((rc = QueryText(s.db, "PRAGMA integrity_check", check)) != SQLITE_OK) return fail(rc, ErrorText(s.db));
   if (check != "ok") return fail(SQLITE_CORRUPT, "integrity check failed: " + check.substr(0, check.find('\n')));
   std::int64_t tables = 0;
   if ((rc = QueryInt(s.db, "SELECT count(*) FROM sqlite_master", tables)) != SQLITE_OK)
@@ -261,6 +355,13 @@ void Write(std::string_view key, EntryType type, BindValue bindValue) {
   }
 }
 
+// A value that is there but cannot be read is not absent: whoever falls
+// back to a default must at least be told.
+void ReportReadFailure(std::string_view key) {
+  auto& s = State();
+  Debug::LogError("PlayerPrefs: could not read \"" + std::string(key) + "\" from " + s.path + ": " + ErrorText(s.db));
+}
+
 // Looks the entry up and hands its value column to `read` when it has the
 // asked type; returns whether it did.
 template <class Read>
@@ -269,9 +370,12 @@ bool ReadEntry(std::string_view key, EntryType type, Read read) {
   sqlite3_stmt* stmt = State().statements.select;
   BindKey(stmt, key);
   bool found = false;
-  if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == static_cast<int>(type) &&
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW && sqlite3_column_int(stmt, 0) == static_cast<int>(type) &&
       sqlite3_column_type(stmt, 1) != SQLITE_NULL) {
     found = read(stmt);
+  } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    ReportReadFailure(key);
   }
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
@@ -362,7 +466,9 @@ bool PlayerPrefs::HasKey(std::string_view key) {
   if (!EnsureOpen()) return false;
   sqlite3_stmt* stmt = State().statements.has;
   BindKey(stmt, key);
-  return Run(stmt) == SQLITE_ROW;
+  const int rc = Run(stmt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) ReportReadFailure(key);
+  return rc == SQLITE_ROW;
 }
 
 void PlayerPrefs::DeleteKey(std::string_view key) {
@@ -392,6 +498,18 @@ void PlayerPrefs::Save() {
   int rc = sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   if (rc != SQLITE_OK && rc != SQLITE_BUSY)
     Debug::LogWarning("PlayerPrefs: checkpoint of " + s.path + " failed: " + ErrorText(s.db));
+}
+
+void PlayerPrefs::CheckpointInBackground() {
+  ReportCheckpointFailure();
+  auto& s = State();
+  if (!s.db) return;
+  Checkpoints().Request(s.path);
+}
+
+void PlayerPrefs::WaitForCheckpoint() {
+  Checkpoints().Wait();
+  ReportCheckpointFailure();
 }
 
 bool PlayerPrefs::Open(const std::string& path) {
@@ -426,6 +544,8 @@ bool PlayerPrefs::Open(const std::string& path) {
 }
 
 void PlayerPrefs::Close() {
+  // A checkpoint of this store must not run into the next one's file moves.
+  WaitForCheckpoint();
   auto& s = State();
   if (s.db && s.inTransaction && Run(s.statements.commit) != SQLITE_DONE) {
     ++g_writeFailures;

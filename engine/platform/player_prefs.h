@@ -49,6 +49,14 @@ class PlayerPrefs {
   // Writes are committed as they happen; Save moves the journal into the
   // main file (a checkpoint), which is what a clean pause or quit wants.
   static void Save();
+  // The same checkpoint, passive (it never waits for a writer and never
+  // holds one up), on a thread of its own with its own connection, so that
+  // the frame that asks for it does not wait for the disk. A request made
+  // while one runs is done once more after it. What it could not do is
+  // logged by the next request, Close or WaitForCheckpoint.
+  static void CheckpointInBackground();
+  // Waits for a background checkpoint to end (tests; Close waits as well).
+  static void WaitForCheckpoint();
 
   static bool Open(const std::string& path);
   // Ends the use of the store: later calls neither read nor keep anything

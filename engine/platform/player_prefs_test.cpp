@@ -411,3 +411,80 @@ TEST_F(PlayerPrefsTest, AKilledWriterLeavesAStoreWithEveryCommittedValue) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+std::string Pragma(const std::string& path, const char* pragma) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  std::string out;
+  if (sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return out;
+}
+
+// One byte of one key changed on disk: the rows are out of order, which the
+// quick check does not look at, and a lookup of that key (or of its
+// neighbours) misses, so the player's value would read as the default.
+TEST_F(PlayerPrefsTest, AStoreWithADamagedKeyIsMovedAside) {
+  for (int i = 0; i < 40; ++i) PlayerPrefs::SetLong("stat-" + std::to_string(100 + i), 1000 + i);
+  PlayerPrefs::Close();
+  std::string bytes = ReadBytes(_path);
+  const std::string key = "stat-120";
+  const auto at = bytes.rfind(key);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 5] = '9';  // "stat-920": after every other key, in the middle of the page
+  WriteBytes(_path, bytes);
+  ASSERT_EQ(Pragma(_path, "PRAGMA quick_check"), "ok") << "the damage this test is about";
+  ASSERT_NE(Pragma(_path, "PRAGMA integrity_check"), "ok");
+
+  LogCapture log;
+  ASSERT_TRUE(PlayerPrefs::Open(_path));
+  const auto errors = log.OfType(LogType::Error);
+  ASSERT_EQ(errors.size(), 1u) << "one clear line";
+  EXPECT_NE(errors[0].message.find(_path), std::string::npos);
+  EXPECT_NE(errors[0].message.find("moved it to " + _path + ".corrupt-1"), std::string::npos) << errors[0].message;
+  EXPECT_EQ(ReadBytes(_path + ".corrupt-1"), bytes) << "the player's file is kept, byte for byte";
+  EXPECT_FALSE(PlayerPrefs::HasKey("stat-100"));
+}
+
+TEST_F(PlayerPrefsTest, ABackgroundCheckpointMovesCommittedValuesIntoTheMainFile) {
+  PlayerPrefs::CheckpointInBackground();  // nothing written yet: nothing to do, nothing said
+  for (int i = 0; i < 200; ++i) PlayerPrefs::SetString("level-" + std::to_string(i), std::string(300, 'x'));
+  ASSERT_GT(fs::file_size(_path + "-wal"), 0u);
+  LogCapture log;
+  PlayerPrefs::CheckpointInBackground();
+  PlayerPrefs::SetInt("written meanwhile", 7);  // the main connection is not held up
+  PlayerPrefs::CheckpointInBackground();       // asked again while it runs: done once more
+  PlayerPrefs::WaitForCheckpoint();
+  EXPECT_TRUE(log.Entries().empty());
+  // The main file alone, without its write-ahead log, has every value.
+  const std::string copy = _dir.File("copy.sqlite");
+  fs::copy_file(_path, copy);
+  PlayerPrefs::Close();
+  ASSERT_TRUE(PlayerPrefs::Open(copy));
+  EXPECT_EQ(PlayerPrefs::GetString("level-199").size(), 300u);
+  EXPECT_EQ(PlayerPrefs::GetInt("written meanwhile"), 7);
+}
+
+TEST_F(PlayerPrefsTest, ABackgroundCheckpointOfAStoreMovedAwayIsReportedOnce) {
+  PlayerPrefs::SetInt("a", 1);
+  // Another file under the store's name is not created by the checkpoint.
+  const std::string gone = _dir.File("gone/prefs.sqlite");
+  PlayerPrefs::Close();
+  ASSERT_TRUE(PlayerPrefs::Open(gone));
+  fs::remove_all(_dir.File("gone"));
+  PlayerPrefs::CheckpointInBackground();
+  LogCapture log;
+  PlayerPrefs::WaitForCheckpoint();
+  EXPECT_EQ(log.OfType(LogType::Warning).size(), 1u);
+  EXPECT_FALSE(fs::exists(gone));
+  PlayerPrefs::Close();
+}
+
+}  // namespace
+}  // namespace engine

@@ -116,7 +116,7 @@ void AsyncPopupView::AbandonPreparation() {
 
 void AsyncPopupView::StopRoutines() {
   for (const std::string* key : {&_waitTimerCoroutine, &_contentInitializationCoroutine})
-    if (!key->empty() && vtx::CoroutineController::Coroutines.count(*key)) vtx::CoroutineController::StopCoroutine(*key);
+    if (!key->empty() && vtx::CoroutineController::Coroutines().count(*key)) vtx::CoroutineController::StopCoroutine(*key);
 }
 
 void AsyncPopupView::ListenForOverlayClose(bool on) {

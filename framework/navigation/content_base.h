@@ -39,9 +39,9 @@ class ContentBase : public engine::Behaviour {
   const std::shared_ptr<Models::ContentParams>& Params() const { return _params; }
 
   // The owning manager hears Opened and Closed.
-  engine::Event<> Opened;
-  engine::Event<bool> Closed;
-  engine::Event<> Opening;
+  engine::OwnedEvent<ContentBase> Opened;
+  engine::OwnedEvent<ContentBase, bool> Closed;
+  engine::OwnedEvent<ContentBase> Opening;
 
   virtual void Open(std::shared_ptr<Models::ContentParams> params);
   virtual void Close();

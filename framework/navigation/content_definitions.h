@@ -10,7 +10,7 @@
 
 #include "engine/assets/type_info.h"
 #include "engine/core/object.h"
-#include "framework/stats/serializable_dictionary.h"
+#include "framework/runtime/serializable_dictionary.h"
 
 namespace VertexNavigation {
 

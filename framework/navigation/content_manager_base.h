@@ -17,7 +17,7 @@
 #include "framework/navigation/content_definitions.h"
 #include "framework/navigation/content_params.h"
 #include "framework/runtime/vtx_log.h"
-#include "framework/stats/stat_errors.h"
+#include "framework/runtime/dictionary_errors.h"
 
 namespace VertexNavigation {
 
@@ -29,11 +29,11 @@ class ContentManagerBase : public engine::Behaviour {
   // variation, "Default", with an empty table.
   UiVariationsDictionary Variations;
 
-  engine::Event<const std::string&> Opening;
-  engine::Event<const std::string&> Opened;
-  engine::Event<const std::string&> Closing;
-  engine::Event<const std::string&> Closed;
-  engine::Event<const std::string&> ActiveViewChanged;
+  engine::OwnedEvent<ContentManagerBase, const std::string&> Opening;
+  engine::OwnedEvent<ContentManagerBase, const std::string&> Opened;
+  engine::OwnedEvent<ContentManagerBase, const std::string&> Closing;
+  engine::OwnedEvent<ContentManagerBase, const std::string&> Closed;
+  engine::OwnedEvent<ContentManagerBase, const std::string&> ActiveViewChanged;
 
   vtx::VtxLog Log{"ContentManagerBase", vtx::DebugLevels::Info};
 

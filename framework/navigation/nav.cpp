@@ -5,6 +5,7 @@
 #include "engine/assets/type_info.h"
 #include "engine/core/world.h"
 #include "framework/navigation/content_types.h"
+#include "framework/runtime/vtx_context.h"
 
 namespace VertexNavigation {
 namespace {
@@ -16,6 +17,7 @@ T* Cached(engine::Ptr<T>& cache) {
   }
   return cache.Get();
 }
+NavState& State() { return vtx::Context::Current().Get<NavState>(); }
 }  // namespace
 
 void KivNavigation::Reflect(engine::TypeInfo<KivNavigation>& t) {
@@ -29,9 +31,9 @@ void Nav::Reflect(engine::TypeInfo<Nav>& t) {
   t.Method("HandleEscapeButton", &Nav::EscapeButtonPressed);
 }
 
-VertexNavigation::PopupManager* Nav::Popup() { return Cached(_popup); }
-VertexNavigation::PanelManager* Nav::Panel() { return Cached(_panel); }
-VertexNavigation::OverlayManager* Nav::Overlay() { return Cached(_overlay); }
+VertexNavigation::PopupManager* Nav::Popup() { return Cached(State().popup); }
+VertexNavigation::PanelManager* Nav::Panel() { return Cached(State().panel); }
+VertexNavigation::OverlayManager* Nav::Overlay() { return Cached(State().overlay); }
 
 void Nav::HandleEscapeButton() {
   if (VertexNavigation::PopupManager* popups = Popup()) {
@@ -46,18 +48,14 @@ void Nav::HandleEscapeButton() {
     return;
   }
   vtx::DateTime now = vtx::DateTimeExtensions::UtcNow();
-  if (now - _lastQuitRequested < std::chrono::milliseconds(1000)) {
+  vtx::DateTime& lastQuitRequested = State().lastQuitRequested;
+  if (now - lastQuitRequested < std::chrono::milliseconds(1000)) {
     if (engine::World* world = panels->GetGameObject()->GetWorld()) world->RequestQuit();
   } else {
-    _lastQuitRequested = now;
+    lastQuitRequested = now;
   }
 }
 
-void Nav::Reset() {
-  _lastQuitRequested = vtx::DateTimeExtensions::MinValue();
-  _popup.Reset();
-  _panel.Reset();
-  _overlay.Reset();
-}
+void Nav::Reset() { State() = {}; }
 
 }  // namespace VertexNavigation

@@ -25,17 +25,23 @@ class Nav : public KivNavigation {
   // quits.
   static void HandleEscapeButton();
 
-  // Forgets the cached managers and the last quit request (tests).
+  // Forgets the cached managers and the last quit request. Kept for callers
+  // that still reset by hand: a new world (or vtx::Context::Current().Reset())
+  // does it.
+  [[deprecated("a new world, or vtx::Context::Current().Reset()")]]
   static void Reset();
 
  private:
   // What scene data binds: data calls methods on components.
   void EscapeButtonPressed() { HandleEscapeButton(); }
+};
 
-  static inline vtx::DateTime _lastQuitRequested = vtx::DateTimeExtensions::MinValue();
-  static inline engine::Ptr<VertexNavigation::PopupManager> _popup;
-  static inline engine::Ptr<VertexNavigation::PanelManager> _panel;
-  static inline engine::Ptr<VertexNavigation::OverlayManager> _overlay;
+// Nav's state in a context: the managers found, the last quit request.
+struct NavState {
+  vtx::DateTime lastQuitRequested = vtx::DateTimeExtensions::MinValue();
+  engine::Ptr<VertexNavigation::PopupManager> popup;
+  engine::Ptr<VertexNavigation::PanelManager> panel;
+  engine::Ptr<VertexNavigation::OverlayManager> overlay;
 };
 
 }  // namespace VertexNavigation

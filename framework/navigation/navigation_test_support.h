@@ -24,8 +24,8 @@ class NavigationTest : public ::testing::Test {
     engine::Debug::SetConsoleOutput(getenv("DH_TEST_LOG") != nullptr);
     vtx::VtxLog::IsDebugModeOn = true;
     RegisterTestViews();
-    vtx::CoroutineController::Reset();
-    Nav::Reset();
+    // The world below brings a new context; the static events are cleared.
+    engine::StaticEvents::ClearAll();
     engine::Screen::SetSize(1125, 2436);
     world = std::make_unique<engine::World>();
     log = std::make_unique<engine::LogCapture>();
@@ -41,9 +41,8 @@ class NavigationTest : public ::testing::Test {
   void TearDown() override {
     engine::PointerInput::Clear();
     log.reset();
-    world.reset();
-    vtx::CoroutineController::Reset();
-    Nav::Reset();
+    world.reset();  // and the framework's state with it
+    engine::StaticEvents::ClearAll();
     vtx::VtxLog::IsDebugModeOn = false;
     engine::Debug::SetConsoleOutput(true);
   }

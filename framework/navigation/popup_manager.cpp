@@ -168,7 +168,7 @@ void PopupManager::StartDraining(bool skipAnimations) {
 }
 
 void PopupManager::StopDraining() {
-  if (!_openFromQueueCoroutine.empty() && vtx::CoroutineController::Coroutines.count(_openFromQueueCoroutine))
+  if (!_openFromQueueCoroutine.empty() && vtx::CoroutineController::Coroutines().count(_openFromQueueCoroutine))
     vtx::CoroutineController::StopCoroutine(_openFromQueueCoroutine);
 }
 

@@ -17,7 +17,7 @@
 #include "framework/navigation/popup_params.h"
 #include "framework/navigation/popup_view.h"
 #include "framework/navigation/stack_queue.h"
-#include "framework/stats/serializable_dictionary.h"
+#include "framework/runtime/serializable_dictionary.h"
 
 namespace engine {
 class Camera;
@@ -56,9 +56,9 @@ class PopupManager : public ContentManagerBase {
   PopupManager();
 
   // Every accepted request.
-  engine::Event<> IncomingPopupScreen;
+  engine::OwnedEvent<PopupManager> IncomingPopupScreen;
   // The draining routine found the waiting list empty.
-  engine::Event<> AllPopupsClosed;
+  engine::OwnedEvent<PopupManager> AllPopupsClosed;
 
   // While false no popup opens, except one forced at the front.
   bool ShouldOpenPopup = true;

@@ -5,6 +5,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/time.h"
 #include "framework/runtime/coroutine_worker.h"
+#include "framework/runtime/vtx_context.h"
 
 namespace vtx {
 namespace {
@@ -27,6 +28,12 @@ engine::Routine WaitUntilThen(std::function<bool()> predicate, std::function<voi
 }
 }  // namespace
 
+CoroutineController::Registry& CoroutineController::Coroutines() {
+  return Context::Current().Get<CoroutineControllerState>().coroutines;
+}
+
+const VtxLog& CoroutineController::Log() { return Context::Current().Get<CoroutineControllerState>().log; }
+
 void CoroutineController::StartCoroutine(engine::Routine iEnumerator, bool overrideIfExists, OnFinished onFinished) {
   StartCoroutine(std::move(iEnumerator), CoroutineKey(), overrideIfExists, std::move(onFinished));
 }
@@ -34,24 +41,24 @@ void CoroutineController::StartCoroutine(engine::Routine iEnumerator, bool overr
 void CoroutineController::StartCoroutine(engine::Routine iEnumerator, CoroutineKey key, bool overrideIfExists,
                                          OnFinished onFinished) {
   std::string k = key ? *key : iEnumerator.DefaultKey();
-  if (Coroutines.count(k)) {
+  if (Coroutines().count(k)) {
     if (!overrideIfExists) {
       RefuseDuplicate(k);
       return;
     }
-    Log.Info("Coroutine already exists! It will be OVERRIDEN! Key: " + k);
+    Log().Info("Coroutine already exists! It will be OVERRIDEN! Key: " + k);
     StopCoroutine(k);
   }
   StartKeyed(k, std::move(iEnumerator), std::move(onFinished));
 }
 
 void CoroutineController::RefuseDuplicate(const std::string& key) {
-  Log.Error("Coroutine ALREADY exists! Key: " + key +
+  Log().Error("Coroutine ALREADY exists! Key: " + key +
             "\nHint: You can override it or if you want multiple instances then give this coroutine a key!");
 }
 
 void CoroutineController::StartKeyed(const std::string& key, engine::Routine routine, OnFinished onFinished) {
-  Log.Debug("Coroutine will be started. Key: " + key);
+  Log().Debug("Coroutine will be started. Key: " + key);
   auto coroutine = std::make_shared<VtxCoroutine>(key, std::move(routine), std::move(onFinished));
   auto token = std::make_shared<engine::EventToken>(0);
   *token = coroutine->Finished.Add([token](VtxCoroutine& routine, bool isStopped) {
@@ -59,7 +66,7 @@ void CoroutineController::StartKeyed(const std::string& key, engine::Routine rou
     OnRoutineFinished(routine, isStopped);
   });
   coroutine->Start();
-  Coroutines[key] = coroutine;
+  Coroutines()[key] = coroutine;
   CoroutineStarted.Raise(*coroutine);
 }
 
@@ -68,29 +75,29 @@ void CoroutineController::StartUnmanaged(engine::Routine routine) {
 }
 
 void CoroutineController::StopCoroutine(const std::string& key) {
-  auto it = Coroutines.find(key);
-  if (it == Coroutines.end()) {
-    Log.Error("Coroutine does NOT exist! Key: " + key);
+  auto it = Coroutines().find(key);
+  if (it == Coroutines().end()) {
+    Log().Error("Coroutine does NOT exist! Key: " + key);
     return;
   }
   std::shared_ptr<VtxCoroutine> routine = it->second;
   routine->Stop();
-  Coroutines.erase(it);
+  Coroutines().erase(it);
   CoroutineFinished.Raise(*routine, true);
-  Log.Debug("Coroutine is STOPPED! Key: " + key);
+  Log().Debug("Coroutine is STOPPED! Key: " + key);
 }
 
 void CoroutineController::StopRoutinesOf(const engine::Behaviour& behaviour) {
   std::vector<std::shared_ptr<VtxCoroutine>> doomed;
-  for (const auto& [key, routine] : Coroutines)
+  for (const auto& [key, routine] : Coroutines())
     if (routine->Owner() && engine::IsOwner(behaviour, routine->Owner())) doomed.push_back(routine);
   for (auto& routine : doomed) {
-    auto it = Coroutines.find(routine->Key);
-    if (it == Coroutines.end() || it->second != routine) continue;  // a callback stopped it meanwhile
-    Coroutines.erase(it);
+    auto it = Coroutines().find(routine->Key);
+    if (it == Coroutines().end() || it->second != routine) continue;  // a callback stopped it meanwhile
+    Coroutines().erase(it);
     routine->Abort();
     CoroutineFinished.Raise(*routine, true);
-    Log.Debug("Coroutine is STOPPED with its behaviour! Key: " + routine->Key);
+    Log().Debug("Coroutine is STOPPED with its behaviour! Key: " + routine->Key);
   }
 }
 
@@ -100,8 +107,8 @@ void CoroutineController::StopCoroutine(const engine::Routine& iEnumerator) {
 }
 
 bool CoroutineController::IsCoroutineRunning(const std::string& key) {
-  auto it = Coroutines.find(key);
-  return it != Coroutines.end() && it->second->Running();
+  auto it = Coroutines().find(key);
+  return it != Coroutines().end() && it->second->Running();
 }
 
 bool CoroutineController::IsCoroutineRunning(const engine::Routine& iEnumerator) {
@@ -110,15 +117,15 @@ bool CoroutineController::IsCoroutineRunning(const engine::Routine& iEnumerator)
 
 void CoroutineController::OnRoutineFinished(VtxCoroutine& routine, bool isStopped) {
   if (isStopped) return;
-  auto it = Coroutines.find(routine.Key);
+  auto it = Coroutines().find(routine.Key);
   // The key may have been taken over by a newer routine after this one was
   // stopped; only this routine's own registration is removed.
-  if (it != Coroutines.end() && it->second.get() == &routine) {
+  if (it != Coroutines().end() && it->second.get() == &routine) {
     auto keep = it->second;
-    Coroutines.erase(it);
+    Coroutines().erase(it);
     CoroutineFinished.Raise(routine, false);
   } else {
-    Log.Error("Coroutine does NOT exist! Key: " + routine.Key);
+    Log().Error("Coroutine does NOT exist! Key: " + routine.Key);
   }
 }
 
@@ -145,7 +152,7 @@ void CoroutineController::DoAfterCondition(std::function<bool()> predicate, std:
 void CoroutineController::StartDirect(engine::Routine routine, const CoroutineKey& key) {
   if (!key) {
     StartUnmanaged(std::move(routine));
-  } else if (Coroutines.count(*key)) {
+  } else if (Coroutines().count(*key)) {
     RefuseDuplicate(*key);
   } else {
     StartKeyed(*key, std::move(routine), {});
@@ -153,7 +160,7 @@ void CoroutineController::StartDirect(engine::Routine routine, const CoroutineKe
 }
 
 void CoroutineController::Reset() {
-  Coroutines.clear();
+  Context::Current().Get<CoroutineControllerState>() = {};
   CoroutineStarted.Clear();
   CoroutineFinished.Clear();
 }

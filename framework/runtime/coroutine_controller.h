@@ -23,11 +23,12 @@ class CoroutineController {
  public:
   using OnFinished = VtxCoroutine::FinishedCallback;
 
-  static inline engine::Event<VtxCoroutine&> CoroutineStarted;
-  static inline engine::Event<VtxCoroutine&, bool> CoroutineFinished;
-  // The keyed routines started that have neither finished nor been stopped.
-  static inline std::map<std::string, std::shared_ptr<VtxCoroutine>> Coroutines;
-  static inline VtxLog Log{"CoroutineController", DebugLevels::Warning};
+  static inline engine::StaticEvent<CoroutineController, VtxCoroutine&> CoroutineStarted;
+  static inline engine::StaticEvent<CoroutineController, VtxCoroutine&, bool> CoroutineFinished;
+  // The keyed routines started that have neither finished nor been stopped
+  // (the current context's).
+  using Registry = std::map<std::string, std::shared_ptr<VtxCoroutine>>;
+  static Registry& Coroutines();
 
   static void StartCoroutine(engine::Routine iEnumerator, bool overrideIfExists = false, OnFinished onFinished = {});
   static void StartCoroutine(engine::Routine iEnumerator, CoroutineKey key, bool overrideIfExists = false,
@@ -59,7 +60,11 @@ class CoroutineController {
   static void DoAfterCondition(std::function<bool()> predicate, std::function<void()> actionToInvoke,
                                CoroutineKey key = std::nullopt);
 
-  // Forgets every registered routine and handler (tests; a new world).
+  // Forgets every registered routine and the handlers of both events. Kept
+  // for callers that still reset by hand: a new world (or
+  // vtx::Context::Current().Reset() with engine::StaticEvents::ClearAll())
+  // does all of it.
+  [[deprecated("a new world, or vtx::Context::Current().Reset() and engine::StaticEvents::ClearAll()")]]
   static void Reset();
 
  private:
@@ -74,6 +79,23 @@ class CoroutineController {
   // Unkeyed: unmanaged. Keyed: registered directly, a taken key refused.
   static void StartDirect(engine::Routine routine, const CoroutineKey& key);
   static void OnRoutineFinished(VtxCoroutine& routine, bool isStopped);
+  static const VtxLog& Log();
+};
+
+// The controller's state in a context. A context that goes (a reset, not a
+// world ending: its worker has ended the routines by then) stops the routines
+// it still holds, so none of them runs on into the next.
+struct CoroutineControllerState {
+  CoroutineControllerState() = default;
+  CoroutineControllerState(const CoroutineControllerState&) = delete;
+  CoroutineControllerState& operator=(const CoroutineControllerState&) = delete;
+  CoroutineControllerState& operator=(CoroutineControllerState&&) = default;
+  ~CoroutineControllerState() {
+    for (auto& entry : coroutines) entry.second->Stop();
+  }
+
+  CoroutineController::Registry coroutines;
+  VtxLog log{"CoroutineController", DebugLevels::Warning};
 };
 
 // Forwarding forms, for routines started where no controller is at hand.

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
 #include "framework/runtime/coroutine_worker.h"
+#include "framework/runtime/test_context.h"
 
 using namespace vtx;
 using engine::LogCapture;
@@ -35,13 +37,24 @@ class Digger : public engine::Behaviour {
     co_yield engine::WaitUntil{[this] { return flag; }};
     ++*steps;
   }
+  // Throws something that is not a std::exception on its second step.
+  Routine ThrowOdd(int* steps) {
+    ++*steps;
+    co_yield nullptr;
+    throw 42;
+  }
+  Routine ThrowStd(int* steps) {
+    ++*steps;
+    co_yield nullptr;
+    throw std::runtime_error("shovel broke");
+  }
   bool flag = false;
 };
 
 class ControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoroutineController::Reset();
+    vtx::testing::ResetFramework();
     VtxLog::IsDebugModeOn = true;
     engine::Debug::SetConsoleOutput(false);
     digger = world.CreateGameObject("Digger")->AddComponent<Digger>();
@@ -84,7 +97,7 @@ TEST_F(ControllerTest, StopByANewInstanceOfTheSameKind) {
   world.RunFrames(2);
   CoroutineController::StopCoroutine(digger->Dig(&a, 1));
   EXPECT_FALSE(CoroutineController::IsCoroutineRunning("DiggerDig"));
-  EXPECT_TRUE(CoroutineController::Coroutines.empty());
+  EXPECT_TRUE(CoroutineController::Coroutines().empty());
   EXPECT_FALSE(stopped) << "the callback waits for the routine's next resumption";
   world.Frame();
   EXPECT_TRUE(stopped);
@@ -121,7 +134,7 @@ TEST_F(ControllerTest, DelayedActions) {
   // Keyed: refused twice, stopped before its time: never runs.
   CoroutineController::DoAfterGivenTime(1.0f, [&] { fired += 100; }, "later");
   CoroutineController::DoAfterGivenTime(1.0f, [&] { fired += 100; }, "later");
-  EXPECT_EQ(CoroutineController::Coroutines.size(), 1u);
+  EXPECT_EQ(CoroutineController::Coroutines().size(), 1u);
   world.RunFrames(10, 0.05f);
   CoroutineController::StopCoroutine("later");
   world.RunFrames(40, 0.05f);
@@ -156,7 +169,7 @@ TEST_F(ControllerTest, DelayedActions) {
 TEST_F(ControllerTest, AMemberRoutineStopsWithItsBehaviour) {
   for (bool immediate : {true, false}) {
     SCOPED_TRACE(immediate ? "destroyed at once" : "destroyed at the end of the frame");
-    CoroutineController::Reset();
+    vtx::testing::ResetFramework();
     auto* doomed = world.CreateGameObject("Doomed")->AddComponent<Digger>();
     int steps = 0, other = 0;
     std::vector<std::string> seen;
@@ -188,4 +201,72 @@ TEST_F(ControllerTest, AMemberRoutineStopsWithItsBehaviour) {
     EXPECT_EQ(seen.back(), "wait ended");
     CoroutineController::StopCoroutine("other");
   }
+}
+
+TEST_F(ControllerTest, AThrowingRoutineEndsItsCallbackRunsAndItsKeyIsFree) {
+  struct Case {
+    const char* name;
+    bool standard;
+    const char* logged;
+  };
+  const Case cases[] = {{"not a std::exception", false, "Coroutine throwing: unknown exception"},
+                        {"a std::exception", true, "Coroutine throwing: shovel broke"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    int steps = 0;
+    std::optional<bool> callback;
+    CoroutineController::StartCoroutine(c.standard ? digger->ThrowStd(&steps) : digger->ThrowOdd(&steps), "throwing", false, [&](bool s) { callback = s; });
+    world.RunFrames(4);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(callback, std::optional<bool>(false)) << "the callback runs as for a routine that ended";
+    EXPECT_FALSE(CoroutineController::IsCoroutineRunning("throwing")) << "its key is free";
+    EXPECT_TRUE(log.Contains(LogType::Exception, c.logged));
+    int again = 0;
+    CoroutineController::StartCoroutine(digger->Dig(&again, 2), "throwing");
+    world.RunFrames(4);
+    EXPECT_EQ(again, 2) << "the key can be taken again";
+  }
+}
+
+// Each world has its own context: the same key is free in each, a routine
+// runs in its own world, and a world that ends takes its routines and keys
+// with it while the other runs on.
+TEST(CoroutineControllerWorldsTest, TwoWorldsKeepTheirOwnRoutinesAndKeys) {
+  engine::Debug::SetConsoleOutput(false);
+  engine::StaticEvents::ClearAll();
+  int stepsA = 0, stepsB = 0;
+  auto b = std::make_unique<engine::World>();
+  engine::World a;
+  {
+    engine::World::CurrentScope scope(a);
+    auto* digger = a.CreateGameObject("Digger")->AddComponent<Digger>();
+    CoroutineController::StartCoroutine(digger->Dig(&stepsA, 100), "dig");
+  }
+  {
+    engine::World::CurrentScope scope(*b);
+    auto* digger = b->CreateGameObject("Digger")->AddComponent<Digger>();
+    LogCapture log;
+    CoroutineController::StartCoroutine(digger->Dig(&stepsB, 100), "dig");
+    EXPECT_TRUE(log.OfType(LogType::Error).empty()) << "the key is taken only in the other world";
+    EXPECT_EQ(CoroutineController::Coroutines().size(), 1u);
+  }
+  a.RunFrames(3);
+  b->RunFrames(5);
+  EXPECT_EQ(stepsA, 3);
+  EXPECT_EQ(stepsB, 5);
+
+  b.reset();
+  a.RunFrames(2);
+  EXPECT_EQ(stepsA, 5) << "the other world runs on";
+  {
+    engine::World::CurrentScope scope(a);
+    EXPECT_TRUE(CoroutineController::IsCoroutineRunning("dig"));
+    // A context that goes stops what it still holds: nothing of it runs on.
+    vtx::Context::Current().Reset();
+    EXPECT_FALSE(CoroutineController::IsCoroutineRunning("dig"));
+  }
+  a.RunFrames(3);
+  EXPECT_EQ(stepsA, 5);
+  engine::Debug::SetConsoleOutput(true);
 }

@@ -5,21 +5,31 @@
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/vtx_context.h"
 
 namespace vtx {
 
+namespace {
+struct CoroutineWorkerState {
+  engine::Ptr<CoroutineWorker> instance;
+};
+}  // namespace
+
 CoroutineWorker* CoroutineWorker::Instance() {
-  if (!_instance) {
-    engine::World* world = engine::World::Current();
-    if (!world) {
-      engine::Debug::LogError("CoroutineWorker: there is no world to run routines in.");
-      return nullptr;
-    }
+  engine::World* world = engine::World::Current();
+  if (!world) {
+    engine::Debug::LogError("CoroutineWorker: there is no world to run routines in.");
+    return nullptr;
+  }
+  // One per world: the routines of a world run in it, and end with it.
+  auto& state = Context::Current().Get<CoroutineWorkerState>();
+  if (!state.instance) state.instance = world->FindObjectOfType<CoroutineWorker>();  // after a context reset
+  if (!state.instance) {
     engine::GameObject* go = world->CreateGameObject("_CoroutineWorker");
-    _instance = go->AddComponent<CoroutineWorker>();
+    state.instance = go->AddComponent<CoroutineWorker>();
     engine::Object::DontDestroyOnLoad(go);
   }
-  return _instance.Get();
+  return state.instance.Get();
 }
 
 void CoroutineWorker::Awake() {
@@ -40,8 +50,12 @@ void CoroutineWorker::OnDestroy() {
   _finished.Reset();
   _behaviourDestroyed.Reset();
   // Its routines die with it, without their callbacks: their keys go too, or
-  // they would be refused for the rest of the run.
-  CoroutineController::Coroutines.clear();
+  // they would be refused for the rest of the run. They are its own world's,
+  // whichever world is current while this one ends.
+  engine::World* world = GetGameObject()->GetWorld();
+  Context* context = world ? world->Find<Context>() : nullptr;
+  if (context == nullptr) return;
+  if (auto* state = context->Find<CoroutineControllerState>()) state->coroutines.clear();
 }
 
 }  // namespace vtx

@@ -1,7 +1,7 @@
 #pragma once
-// CoroutineWorker: the scene component that runs every managed routine.
-// Created on first use on an object named "_CoroutineWorker" that survives
-// scene loads.
+// CoroutineWorker: the scene component that runs every managed routine of
+// its world. Created on first use on an object named "_CoroutineWorker" that
+// survives scene loads; one per world.
 #include <string>
 #include <vector>
 
@@ -21,7 +21,6 @@ class CoroutineWorker : public engine::Behaviour {
   void OnDestroy() override;
 
  private:
-  static inline engine::Ptr<CoroutineWorker> _instance;
   engine::Subscription _started, _finished, _behaviourDestroyed;
 };
 

@@ -3,15 +3,22 @@
 #include <memory>
 
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/vtx_context.h"
 
 namespace vtx {
+namespace {
+InternetConnectionState& State() { return Context::Current().Get<InternetConnectionState>(); }
+}  // namespace
 
 void InternetConnectionController::Initialize() {
-  if (_isInitialized) return;
-  _isInitialized = true;
+  auto& state = State();
+  if (state.isInitialized) return;
+  state.isInitialized = true;
   SetInternetReachability(engine::Network::InternetReachability());
   CoroutineController::StartCoroutine(PollRoutine());
 }
+
+bool InternetConnectionController::HasConnection() { return State().hasConnection; }
 
 engine::Routine InternetConnectionController::PollRoutine(engine::RoutineOf<InternetConnectionController>) {
   for (;;) {
@@ -21,28 +28,28 @@ engine::Routine InternetConnectionController::PollRoutine(engine::RoutineOf<Inte
 }
 
 void InternetConnectionController::SetInternetReachability(engine::NetworkReachability value) {
-  if (value == _internetReachability) return;
-  _internetReachability = value;
+  auto& state = State();
+  if (value == state.internetReachability) return;
+  state.internetReachability = value;
   SetHasConnection(value != engine::NetworkReachability::NotReachable);
 }
 
 void InternetConnectionController::SetHasConnection(bool value) {
-  if (value == _hasConnection) return;
-  _hasConnection = value;
+  if (value == State().hasConnection) return;
+  State().hasConnection = value;
   StatusChanged.Raise(value);
-  if (_hasConnection == value) _connected.SetReady(value);
+  // A handler may have flipped it back (or reset the context) meanwhile.
+  auto& state = State();
+  if (state.hasConnection == value) state.connected.SetReady(value);
 }
 
 void InternetConnectionController::DoAfterConnectionAvailable(std::function<void()> action) {
-  _connected.DoWhenReady(std::move(action));
+  State().connected.DoWhenReady(std::move(action));
 }
 
 void InternetConnectionController::Reset() {
+  State() = {};
   StatusChanged.Clear();
-  _connected.Reset();
-  _hasConnection = false;
-  _internetReachability = engine::NetworkReachability::NotReachable;
-  _isInitialized = false;
 }
 
 }  // namespace vtx

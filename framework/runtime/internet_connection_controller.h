@@ -1,7 +1,8 @@
 #pragma once
 // InternetConnectionController: the connectivity monitor. Once initialised it
 // polls the engine's reachability every second of real time and raises
-// StatusChanged on every flip. Any network counts as a connection.
+// StatusChanged on every flip. Any network counts as a connection. Its state
+// is the current context's (InternetConnectionState).
 #include <functional>
 
 #include "engine/core/event.h"
@@ -14,24 +15,30 @@ namespace vtx {
 
 class InternetConnectionController {
  public:
-  static inline engine::Event<bool> StatusChanged;
-  static inline VtxLog Log{"InternetConnectionController", DebugLevels::Info};
+  static inline engine::StaticEvent<InternetConnectionController, bool> StatusChanged;
 
   static void Initialize();
-  static bool HasConnection() { return _hasConnection; }
+  static bool HasConnection();
   static void DoAfterConnectionAvailable(std::function<void()> action);
 
-  static void Reset();  // tests
+  // Forgets the state and the handlers of StatusChanged. Kept for callers
+  // that still reset by hand: a new world (or vtx::Context::Current().Reset()
+  // with engine::StaticEvents::ClearAll()) does all of it.
+  [[deprecated("a new world, or vtx::Context::Current().Reset() and engine::StaticEvents::ClearAll()")]]
+  static void Reset();
 
  private:
   static void SetInternetReachability(engine::NetworkReachability value);
   static void SetHasConnection(bool value);
   static engine::Routine PollRoutine(engine::RoutineOf<InternetConnectionController> = {});
+};
 
-  static inline bool _hasConnection = false;
-  static inline ReadyLatch _connected;  // follows _hasConnection, after StatusChanged
-  static inline engine::NetworkReachability _internetReachability = engine::NetworkReachability::NotReachable;
-  static inline bool _isInitialized = false;
+struct InternetConnectionState {
+  bool hasConnection = false;
+  ReadyLatch connected;  // follows hasConnection, after StatusChanged
+  engine::NetworkReachability internetReachability = engine::NetworkReachability::NotReachable;
+  bool isInitialized = false;
+  VtxLog log{"InternetConnectionController", DebugLevels::Info};
 };
 
 }  // namespace vtx

@@ -128,9 +128,8 @@ TEST(DeviceUtilityTest, UniqueIdGoesThroughTheBridge) {
 
 TEST(InternetConnectionTest, PollsReachabilityAndRunsActionsOnReconnect) {
   MutedConsole muted;
-  engine::World world;
-  CoroutineController::Reset();
-  InternetConnectionController::Reset();
+  engine::StaticEvents::ClearAll();
+  engine::World world;  // a context of its own
   using engine::NetworkReachability;
   engine::Network::SetOverride(NetworkReachability::ReachableViaLocalAreaNetwork);
   std::vector<bool> changes;
@@ -138,8 +137,8 @@ TEST(InternetConnectionTest, PollsReachabilityAndRunsActionsOnReconnect) {
   InternetConnectionController::Initialize();
   InternetConnectionController::Initialize();
   EXPECT_EQ(changes, (std::vector<bool>{true})) << "a connected device reports at initialisation";
-  EXPECT_EQ(CoroutineController::Coroutines.size(), 1u) << "one polling routine";
-  EXPECT_EQ(CoroutineController::Coroutines.count("InternetConnectionControllerPollRoutine"), 1u);
+  EXPECT_EQ(CoroutineController::Coroutines().size(), 1u) << "one polling routine";
+  EXPECT_EQ(CoroutineController::Coroutines().count("InternetConnectionControllerPollRoutine"), 1u);
 
   engine::Network::SetOverride(NetworkReachability::NotReachable);
   world.RunFrames(70, 1.0f / 60);
@@ -157,5 +156,5 @@ TEST(InternetConnectionTest, PollsReachabilityAndRunsActionsOnReconnect) {
   world.RunFrames(70, 1.0f / 60);
   EXPECT_EQ(ran, 1);
   engine::Network::SetOverride(std::nullopt);
-  InternetConnectionController::Reset();
+  engine::StaticEvents::ClearAll();
 }

@@ -1,8 +1,7 @@
 #include "framework/runtime/vtx_coroutine.h"
 
-#include <exception>
-
 #include "engine/core/debug.h"
+#include "engine/routine/guard.h"
 #include "framework/runtime/coroutine_worker.h"
 
 namespace vtx {
@@ -42,13 +41,11 @@ engine::Routine VtxCoroutine::Wrapper(std::shared_ptr<VtxCoroutine> self) {
   co_yield nullptr;
   while (self->_running) {
     bool more = false;
-    try {
-      more = self->_iEnumerator.MoveNext();
-    } catch (const std::exception& e) {
-      // A failing routine counts as ended: its key is freed and its callback
-      // runs, instead of the key staying taken for the rest of the run.
-      engine::Debug::LogException("Coroutine " + self->Key + ": " + e.what());
-    }
+    // A failing routine counts as ended, whatever it throws: its key is freed
+    // and its callback runs, instead of the key staying taken for the rest of
+    // the run.
+    engine::Guarded([&] { more = self->_iEnumerator.MoveNext(); },
+                    [&](const std::string& what) { engine::Debug::LogException("Coroutine " + self->Key + ": " + what); });
     if (!more) {
       self->_running = false;
       break;

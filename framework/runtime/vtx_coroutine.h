@@ -19,7 +19,7 @@ class VtxCoroutine : public std::enable_shared_from_this<VtxCoroutine> {
 
   VtxCoroutine(std::string key, engine::Routine iEnumerator, FinishedCallback callback);
 
-  engine::Event<VtxCoroutine&, bool> Finished;
+  engine::OwnedEvent<VtxCoroutine, VtxCoroutine&, bool> Finished;
   FinishedCallback Callback;
   const std::string Key;
 

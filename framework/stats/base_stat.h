@@ -22,12 +22,6 @@
 
 namespace vtx {
 
-// Collections that a stat hands out by reference declare this tag.
-template <class T>
-concept StatCollection = requires { typename T::IsObservableCollection; };
-template <class T>
-concept StatModel = std::is_base_of_v<IObservableModel, T>;
-
 template <class T>
 struct StatAccess {
   using Result = T;
@@ -67,7 +61,7 @@ class BaseStat {
   BaseStat& operator=(const BaseStat&) = delete;
 
   // Raised each time the stat becomes dirty.
-  engine::Event<> Changed;
+  engine::OwnedEvent<BaseStat> Changed;
 
   bool IsDirty() const { return _isDirty; }
   void SetIsDirty(bool dirty);

@@ -16,6 +16,36 @@ namespace {
 using testing::Crate;
 using testing::RaiseCounter;
 
+// Names that would fool a match on the type's name.
+struct ObservableListLookalike {};
+struct ObservableDictEntry {
+  int n = 0;
+};
+
+TEST(StatTypeTest, TheKindComesFromTheTypeNotItsName) {
+  struct Case {
+    const StatType& type;
+    StatKind kind;
+  };
+  const Case cases[] = {
+      {StatTypeOf<std::int32_t>(), StatKind::Value},
+      {StatTypeOf<std::string>(), StatKind::Value},
+      {StatTypeOf<ObservableListLookalike>(), StatKind::Value},
+      {StatTypeOf<ObservableList<int>>(), StatKind::List},
+      {StatTypeOf<ObservableList<ObservableDictEntry>>(), StatKind::List},
+      {StatTypeOf<ObservableDict<std::string, int>>(), StatKind::Dict},
+      {StatTypeOf<IObservableModel>(), StatKind::Model},
+      {StatTypeOf<Crate>(), StatKind::Model},
+      {StatTypeOf<std::shared_ptr<Crate>>(), StatKind::Model},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type.name);
+    EXPECT_EQ(c.type.kind, c.kind);
+    EXPECT_EQ(c.type.IsCollection(), c.kind != StatKind::Value);
+  }
+  EXPECT_EQ(StatTypeOf<ObservableListLookalike>().name, "ObservableListLookalike");
+}
+
 TEST(ListStatTest, ABareArrayBecomesTheObjectForm) {
   ListStat<int> stat("[3,5]");
   auto& list = stat.Get<ObservableList<int>>();

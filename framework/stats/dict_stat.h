@@ -41,7 +41,7 @@ class DictStat final : public StringStat {
 
  protected:
   void ValidateType(const StatType& type) const override {
-    if (!type.NameContains("ObservableDict")) throw InvalidCastException();
+    if (type.kind != StatKind::Dict) throw InvalidCastException();
   }
 
   void GetValue(const StatType& requested, void* out) override {

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/runtime/json_object_form.h"
 #include "framework/stats/observable_model.h"
 
 namespace vtx::detail {
@@ -73,28 +74,3 @@ IObservableModel* ModelOf(const std::shared_ptr<M>& item) {
 }
 
 }  // namespace vtx::detail
-
-namespace vtx {
-// Classes with their own JSON object form (the observable collections, the
-// serializable dictionary). They also look like containers, and nlohmann
-// would otherwise write them as plain arrays.
-template <class T>
-concept JsonObjectForm = requires(const T& value, T& target, const nlohmann::json& j) {
-  { value.ToJsonValue() } -> std::convertible_to<nlohmann::json>;
-  target.ReadJson(j);
-};
-}  // namespace vtx
-
-namespace nlohmann {
-template <class T>
-struct adl_serializer<T, std::enable_if_t<vtx::JsonObjectForm<T>>> {
-  template <class BasicJson>
-  static void to_json(BasicJson& j, const T& value) {
-    j = value.ToJsonValue();
-  }
-  template <class BasicJson>
-  static void from_json(const BasicJson& j, T& value) {
-    value.ReadJson(j);
-  }
-};
-}  // namespace nlohmann

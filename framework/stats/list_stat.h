@@ -36,7 +36,7 @@ class ListStat final : public StringStat {
 
  protected:
   void ValidateType(const StatType& type) const override {
-    if (!type.NameContains("ObservableList")) throw InvalidCastException();
+    if (type.kind != StatKind::List) throw InvalidCastException();
   }
 
   void GetValue(const StatType& requested, void* out) override {

@@ -15,7 +15,7 @@
 #include "engine/core/event.h"
 #include "framework/stats/json_value.h"
 #include "framework/stats/model_subscriptions.h"
-#include "framework/stats/ordered_map.h"
+#include "framework/runtime/ordered_map.h"
 #include "framework/stats/stat_errors.h"
 #include "framework/stats/stat_type.h"
 
@@ -25,9 +25,10 @@ template <class TKey, class TValue>
 class ObservableDict {
  public:
   using IsObservableCollection = void;
+  static constexpr StatKind CollectionKind = StatKind::Dict;
   using Pair = std::pair<TKey, TValue>;
 
-  engine::Event<> Changed;
+  engine::OwnedEvent<ObservableDict> Changed;
 
   ObservableDict() = default;
   ObservableDict(const ObservableDict& other) {

@@ -27,10 +27,11 @@ template <class T>
 class ObservableList {
  public:
   using IsObservableCollection = void;
+  static constexpr StatKind CollectionKind = StatKind::List;
   using value_type = T;
   using const_iterator = typename std::vector<T>::const_iterator;
 
-  engine::Event<> Changed;
+  engine::OwnedEvent<ObservableList> Changed;
 
   ObservableList() = default;
   ObservableList(const ObservableList& other) : _list(other._list) { SubscribeAll(); }

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "framework/runtime/vtx_context.h"
 #include "framework/stats/bool_stat.h"
 #include "framework/stats/int_stat.h"
 #include "framework/stats/player_stats.h"
@@ -18,17 +19,25 @@ PlayerData& PlayerData::Instance() {
   return instance;
 }
 
+namespace {
+// The tables of a context: a new world starts from the defaults.
+struct PlayerDataState {
+  StatDictionary stats;
+  StatDictionary tmpStats;
+  bool filled = false;
+};
+}  // namespace
+
 StatDictionary& PlayerData::Stats() {
-  static StatDictionary table;
-  static const bool filled = (FillDefaults(table), true);
-  (void)filled;
-  return table;
+  auto& state = Context::Current().Get<PlayerDataState>();
+  if (!state.filled) {
+    state.filled = true;
+    FillDefaults(state.stats);
+  }
+  return state.stats;
 }
 
-StatDictionary& PlayerData::TmpStats() {
-  static StatDictionary table;
-  return table;
-}
+StatDictionary& PlayerData::TmpStats() { return Context::Current().Get<PlayerDataState>().tmpStats; }
 
 void PlayerData::FillDefaults(StatDictionary& stats) {
   // Every int stat starts at its minimum.

@@ -32,7 +32,8 @@ class PlayerData {
   };
 
   static PlayerData& Instance();
-  // The default stats, in declaration order.
+  // The default stats, in declaration order: the current context's table,
+  // filled on first use.
   static StatDictionary& Stats();
   // Empty: the game keeps no temporary stats.
   static StatDictionary& TmpStats();
@@ -61,8 +62,10 @@ class PlayerData {
   std::int32_t CartUpgradeCount() const;
   void SetCartUpgradeCount(std::int32_t value);
 
-  // Puts the default stats back as a fresh install has them (tests; call
-  // PlayerStats::ResetForTests first).
+  // Puts the default stats back as a fresh install has them (call
+  // PlayerStats::ResetForTests first). Kept for callers that still reset by
+  // hand: a new world (or vtx::Context::Current().Reset()) does it.
+  [[deprecated("a new world, or vtx::Context::Current().Reset()")]]
   static void ResetStatsForTests();
 
  private:

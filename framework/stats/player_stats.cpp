@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include <clocale>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +15,7 @@
 #include "engine/platform/obscured_prefs.h"
 #include "engine/platform/player_prefs.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/vtx_context.h"
 #include "framework/stats/bool_stat.h"
 #include "framework/stats/date_stat.h"
 #include "framework/stats/date_ticks.h"
@@ -23,11 +27,6 @@ namespace vtx {
 using engine::ObscuredPrefs;
 
 namespace {
-
-bool IsCollectionType(const StatType& type) {
-  return type.NameContains("ObservableList") || type.NameContains("ObservableDict") ||
-         type == StatTypeOf<IObservableModel>();
-}
 
 template <class S>
 S& As(BaseStat& stat) {
@@ -53,10 +52,45 @@ std::string DateForLog(const VtxLog& log, const std::string& key, std::int64_t t
   return std::to_string(ticks);
 }
 
+// The entry type a stat of `type` is stored as; nothing for a type the store
+// does not know (the load refuses it with its own error).
+std::optional<ObscuredPrefs::ValueType> StoredTypeFor(const StatType& type) {
+  using V = ObscuredPrefs::ValueType;
+  if (type == StatTypeOf<std::int32_t>()) return V::Int;
+  if (type == StatTypeOf<float>()) return V::Float;
+  if (type == StatTypeOf<std::string>() || type.IsCollection()) return V::String;
+  if (type == StatTypeOf<bool>()) return V::Bool;
+  if (type == StatTypeOf<std::int64_t>() || type == StatTypeOf<DateTime>()) return V::Long;
+  return std::nullopt;
+}
+
+// A stored number outside the stat's declared bounds (an edited store, a
+// bound tightened by an update) is loaded clamped, and said once: the game
+// must never compute with a level below 1 or a negative income.
+template <class V>
+V ClampLoaded(const VtxLog& log, const std::string& key, V value, V fallback, V min, V max, bool& clamped) {
+  V loaded = value;
+  if constexpr (std::is_floating_point_v<V>) {
+    if (std::isnan(value)) loaded = fallback;
+  }
+  if (loaded < min) loaded = min;
+  if (loaded > max) loaded = max;
+  clamped = !(loaded == value);
+  if (clamped)
+    log.Warning(fmt::format("Stored value {0} of {1} is outside its bounds [{2}, {3}]; loaded as {4}", value, key, min,
+                            max, loaded),
+                "PopulateFromPrefs");
+  return loaded;
+}
+
 }  // namespace
 
+PlayerStatsState& PlayerStats::State() { return Context::Current().Get<PlayerStatsState>(); }
+
+VtxLog& PlayerStats::Log() { return State().log; }
+
 void PlayerStats::Initialize(StatDictionary& stats) {
-  _stats = &stats;
+  State().stats = &stats;
   {
     // First runs write every default: one transaction instead of one each.
     engine::PlayerPrefs::Batch batch;
@@ -75,44 +109,60 @@ void PlayerStats::Initialize(StatDictionary& stats) {
   CoroutineController::StartCoroutine(SavePlayerStatsCoroutine({}, SaveInterval), false, {});
 }
 
-bool PlayerStats::HasStat(std::string_view statKey) { return _stats && _stats->Contains(statKey); }
+bool PlayerStats::HasStat(std::string_view statKey) { return State().stats && State().stats->Contains(statKey); }
 
 BaseStat& PlayerStats::Lookup(std::string_view statKey) {
-  if (!_stats) throw KeyNotFoundException(std::string(statKey));
-  return _stats->At(statKey);
+  if (!State().stats) throw KeyNotFoundException(std::string(statKey));
+  return State().stats->At(statKey);
 }
 
 void PlayerStats::LogMissing(std::string_view statKey) {
-  Log.Error(std::string(statKey) + " does NOT exist in DefaultPlayerStats.");
+  Log().Error(std::string(statKey) + " does NOT exist in DefaultPlayerStats.");
 }
 
 void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
-  BaseStat& stat = _stats->At(statKey);
+  BaseStat& stat = State().stats->At(statKey);
   const StatType& type = stat.GetStatType();
-  const bool debug = DebugShown(Log);
-  if (debug) Log.Debug("Populating " + statKey);
+  const bool debug = DebugShown(Log());
+  if (debug) Log().Debug("Populating " + statKey);
 
-  // The stat's own value is the fallback: a value that fails the tamper check
-  // (or was stored as another type) reads as the default, not as zero, which
-  // would be outside the bounds of most stats.
+  // A value stored as another type is not the player's value under another
+  // name: it is said, and the default stays (a value that fails the tamper
+  // check is said by the store and reads as the default too), never zero,
+  // which would be outside the bounds of most stats.
+  if (auto expected = StoredTypeFor(type)) {
+    const auto stored = ObscuredPrefs::TypeOf(statKey);
+    if (stored != *expected && stored != ObscuredPrefs::ValueType::Damaged &&
+        stored != ObscuredPrefs::ValueType::Absent) {
+      Log().Error(fmt::format("Value with Key {0} is stored as {1}, not as {2}; the default is kept", statKey,
+                            ObscuredPrefs::TypeName(stored), ObscuredPrefs::TypeName(*expected)),
+                "PopulateFromPrefs");
+      return;
+    }
+  }
+
   std::string shown;
   bool lowerCaseKey = false;
+  // A clamped value is written back at once, so the warning comes once.
+  bool clamped = false;
   if (type == StatTypeOf<std::int32_t>()) {
     auto& old = As<IntStat>(stat);
-    std::int32_t value = ObscuredPrefs::GetInt(statKey, old.Current());
-    _stats->Replace(statKey, std::make_unique<IntStat>(old.Min(), old.Max(), value));
+    std::int32_t value = ClampLoaded(Log(), statKey, ObscuredPrefs::GetInt(statKey, old.Current()), old.Current(),
+                                     old.Min(), old.Max(), clamped);
+    State().stats->Replace(statKey, std::make_unique<IntStat>(old.Min(), old.Max(), value));
     if (debug) shown = fmt::format("{}", value);
   } else if (type == StatTypeOf<float>()) {
     auto& old = As<FloatStat>(stat);
-    float value = ObscuredPrefs::GetFloat(statKey, old.Current());
-    _stats->Replace(statKey, std::make_unique<FloatStat>(old.Min(), old.Max(), value));
+    float value = ClampLoaded(Log(), statKey, ObscuredPrefs::GetFloat(statKey, old.Current()), old.Current(), old.Min(),
+                              old.Max(), clamped);
+    State().stats->Replace(statKey, std::make_unique<FloatStat>(old.Min(), old.Max(), value));
     if (debug) shown = fmt::format("{}", value);
   } else if (type == StatTypeOf<std::string>()) {
     auto& old = As<StringStat>(stat);
     std::string value = ObscuredPrefs::GetString(statKey, old.Current());
-    _stats->Replace(statKey, std::make_unique<StringStat>(value));
+    State().stats->Replace(statKey, std::make_unique<StringStat>(value));
     if (debug) shown = value;
-  } else if (IsCollectionType(type)) {
+  } else if (type.IsCollection()) {
     auto& collection = As<StringStat>(stat);
     std::string text = ObscuredPrefs::GetString(statKey, collection.Current());
     try {
@@ -121,7 +171,7 @@ void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
       // Unreadable stored text must not stop the game from starting: the
       // default stays in memory and the stored text stays untouched until
       // the stat is next changed.
-      Log.Error(fmt::format("Value with Key {0} can not be read ({1}); the default is kept", statKey, e.what()),
+      Log().Error(fmt::format("Value with Key {0} can not be read ({1}); the default is kept", statKey, e.what()),
                 "PopulateFromPrefs");
       return;
     }
@@ -129,12 +179,13 @@ void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
   } else if (type == StatTypeOf<bool>()) {
     auto& old = As<BoolStat>(stat);
     bool value = ObscuredPrefs::GetBool(statKey, old.Current());
-    _stats->Replace(statKey, std::make_unique<BoolStat>(value));
+    State().stats->Replace(statKey, std::make_unique<BoolStat>(value));
     if (debug) shown = fmt::format("{}", value);
   } else if (type == StatTypeOf<std::int64_t>()) {
     auto& old = As<LongStat>(stat);
-    std::int64_t value = ObscuredPrefs::GetLong(statKey, old.Current());
-    _stats->Replace(statKey, std::make_unique<LongStat>(old.Min(), old.Max(), value));
+    std::int64_t value = ClampLoaded(Log(), statKey, ObscuredPrefs::GetLong(statKey, old.Current()), old.Current(),
+                                     old.Min(), old.Max(), clamped);
+    State().stats->Replace(statKey, std::make_unique<LongStat>(old.Min(), old.Max(), value));
     if (debug) shown = fmt::format("{}", value);
     lowerCaseKey = true;
   } else if (type == StatTypeOf<DateTime>()) {
@@ -142,34 +193,35 @@ void PlayerStats::PopulateFromPrefs(const std::string& statKey) {
     std::int64_t stored = ObscuredPrefs::GetLong(statKey, old.Current());
     std::int64_t ticks = stored;
     if (!DateTicks::IsValid(stored)) {
-      if (debug) Log.Debug("Incoming value was saved as Binary", "PopulateFromPrefs");
+      if (debug) Log().Debug("Incoming value was saved as Binary", "PopulateFromPrefs");
       try {
         ticks = DateTicks::FromBinary(stored);
       } catch (const std::invalid_argument&) {
         // As for unreadable text: keep the default, keep the stored value,
         // let the rest of the table load.
-        Log.Error(fmt::format("Value {0} with key {1} is not a date; the default is kept", stored, statKey),
+        Log().Error(fmt::format("Value {0} with key {1} is not a date; the default is kept", stored, statKey),
                   "PopulateFromPrefs");
         return;
       }
     }
-    _stats->Replace(statKey, std::make_unique<DateStat>(ticks));
-    if (debug) shown = DateForLog(Log, statKey, ticks);
+    State().stats->Replace(statKey, std::make_unique<DateStat>(ticks));
+    if (debug) shown = DateForLog(Log(), statKey, ticks);
     lowerCaseKey = true;
   } else {
     throw InvalidCastException(fmt::format("Wrong Type {0} in default player data dictionary ", type.name));
   }
 
   if (debug) {
-    Log.Debug(lowerCaseKey ? fmt::format("Value {0} with key {1} Loaded", shown, statKey)
+    Log().Debug(lowerCaseKey ? fmt::format("Value {0} with key {1} Loaded", shown, statKey)
                            : fmt::format("Value {0} with Key {1} Loaded", shown, statKey),
               "PopulateFromPrefs");
   }
+  if (clamped) SaveToPrefs(statKey, type);
 }
 
 void PlayerStats::SaveToPrefs(const std::string& statKey, const StatType& type) {
-  BaseStat& stat = _stats->At(statKey);
-  const bool debug = DebugShown(Log);
+  BaseStat& stat = State().stats->At(statKey);
+  const bool debug = DebugShown(Log());
   std::string shown;
   if (type == StatTypeOf<std::int32_t>()) {
     auto value = stat.Get<std::int32_t>();
@@ -191,7 +243,7 @@ void PlayerStats::SaveToPrefs(const std::string& statKey, const StatType& type) 
     auto value = stat.Get<std::int64_t>();
     ObscuredPrefs::SetLong(statKey, value);
     if (debug) shown = fmt::format("{}", value);
-  } else if (IsCollectionType(type)) {
+  } else if (type.IsCollection()) {
     if (auto* text = dynamic_cast<StringStat*>(&stat)) ObscuredPrefs::SetString(statKey, text->Current());
     return;
   } else if (stat.GetStatType() == StatTypeOf<DateTime>()) {
@@ -200,35 +252,35 @@ void PlayerStats::SaveToPrefs(const std::string& statKey, const StatType& type) 
     std::int64_t ticks = date ? date->Current() : DateTicks::FromDate(stat.Get<DateTime>());
     ObscuredPrefs::SetLong(statKey, ticks);
     if (debug)
-      Log.Debug(fmt::format("Value {0} with Key {1} Saved", DateForLog(Log, statKey, ticks), statKey), "SaveToPrefs");
+      Log().Debug(fmt::format("Value {0} with Key {1} Saved", DateForLog(Log(), statKey, ticks), statKey), "SaveToPrefs");
     return;
   } else {
     throw InvalidCastException();
   }
-  if (debug) Log.Debug(fmt::format("Value {0} with Key {1} Saved", shown, statKey), "SaveToPrefs");
+  if (debug) Log().Debug(fmt::format("Value {0} with Key {1} Saved", shown, statKey), "SaveToPrefs");
 }
 
 void PlayerStats::SaveDirtyStats(engine::PlayerPrefs::Lock lock) {
-  if (!_stats) return;
+  if (!State().stats) return;
   std::size_t dirty = 0;
-  for (const auto& entry : *_stats) dirty += entry.second->IsDirty() ? 1 : 0;
+  for (const auto& entry : *State().stats) dirty += entry.second->IsDirty() ? 1 : 0;
   if (dirty == 0) return;
   const auto failuresBefore = engine::PlayerPrefs::WriteFailures();
   std::vector<BaseStat*> saved;
   {
     engine::PlayerPrefs::Batch batch(lock);
     if (!batch.Started()) {
-      Log.Error(fmt::format("{0} stats could not be saved; they are kept for the next save.", dirty),
+      Log().Error(fmt::format("{0} stats could not be saved; they are kept for the next save.", dirty),
                 "SaveDirtyStats");
       return;
     }
-    const bool debug = DebugShown(Log);
-    for (const auto& [key, stat] : *_stats) {
+    const bool debug = DebugShown(Log());
+    for (const auto& [key, stat] : *State().stats) {
       if (!stat->IsDirty()) continue;
       SaveToPrefs(key, stat->GetStatType());
       stat->SetIsDirty(false);
       saved.push_back(&*stat);
-      if (debug) Log.Debug(fmt::format(" {0} stat saved as {1}", key, stat->GetStatType().name), "SaveTimerCoroutine");
+      if (debug) Log().Debug(fmt::format(" {0} stat saved as {1}", key, stat->GetStatType().name), "SaveTimerCoroutine");
     }
   }
   if (engine::PlayerPrefs::WriteFailures() != failuresBefore) {
@@ -236,9 +288,14 @@ void PlayerStats::SaveDirtyStats(engine::PlayerPrefs::Lock lock) {
     // commit): the stats stay dirty for the next save instead of being lost
     // as if saved.
     for (BaseStat* stat : saved) stat->RestoreDirty();
-    Log.Error(fmt::format("{0} stats could not be saved; they are kept for the next save.", saved.size()),
+    Log().Error(fmt::format("{0} stats could not be saved; they are kept for the next save.", saved.size()),
               "SaveDirtyStats");
   }
+}
+
+void PlayerStats::SaveDirtyStatsAndCheckpoint() {
+  SaveDirtyStats();
+  engine::PlayerPrefs::CheckpointInBackground();
 }
 
 engine::Routine PlayerStats::SavePlayerStatsCoroutine(engine::RoutineOf<PlayerStats>, float waitTime) {
@@ -255,8 +312,7 @@ void PlayerStats::OnPauseStateChanged(bool isPaused) {
 }
 
 void PlayerStats::ResetForTests() {
-  _stats = nullptr;
-  Log.DebugLevel = DebugLevels::Info;
+  State() = {};
   engine::Routine probe = SavePlayerStatsCoroutine({}, SaveInterval);
   std::string key = probe.DefaultKey();
   if (CoroutineController::IsCoroutineRunning(key)) CoroutineController::StopCoroutine(key);

@@ -22,9 +22,12 @@
 
 namespace vtx {
 
+struct PlayerStatsState;
+
+// Its state (the table, the logger) is the current context's.
 class PlayerStats {
  public:
-  static inline VtxLog Log{"PlayerStats", DebugLevels::Info};
+  static VtxLog& Log();
   // Seconds of real time between two saves of the dirty stats.
   static constexpr float SaveInterval = 15.0f;
 
@@ -84,9 +87,16 @@ class PlayerStats {
   // The same, choosing whether to wait for a busy store: a process about to
   // end has no next save.
   static void SaveDirtyStats(engine::PlayerPrefs::Lock lock);
+  // The save at the end of a level: the dirty stats, then a passive
+  // checkpoint of the store on a thread of its own, so that the main file
+  // holds the player's progress and the write-ahead log stays small (without
+  // it, losing the log would lose everything since the install).
+  static void SaveDirtyStatsAndCheckpoint();
 
-  // Forgets the table, stops the save loop and puts the logger back, so each
-  // test starts from nothing.
+  // Forgets the table, stops the save loop and puts the logger back. Kept for
+  // callers that still reset by hand: a new world (or
+  // vtx::Context::Current().Reset()) does it.
+  [[deprecated("a new world, or vtx::Context::Current().Reset()")]]
   static void ResetForTests();
 
  private:
@@ -99,7 +109,12 @@ class PlayerStats {
   static void OnAppQuit();
   static void OnPauseStateChanged(bool isPaused);
 
-  static inline StatDictionary* _stats = nullptr;
+  static PlayerStatsState& State();
+};
+
+struct PlayerStatsState {
+  StatDictionary* stats = nullptr;
+  VtxLog log{"PlayerStats", DebugLevels::Info};
 };
 
 }  // namespace vtx

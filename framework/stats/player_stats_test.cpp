@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "engine/platform/test_write_lock.h"
 #include "framework/stats/bool_stat.h"
 #include "framework/stats/date_stat.h"
+#include "framework/stats/float_stat.h"
 #include "framework/stats/int_stat.h"
 #include "framework/stats/list_stat.h"
 #include "framework/stats/long_stat.h"
@@ -221,11 +224,11 @@ TEST_F(PlayerStatsTest, ASecondInitializeStartsNoSecondSaveLoop) {
   LogCapture log;
   PlayerStats::Initialize(PlayerData::Stats());
   EXPECT_TRUE(log.Contains(LogType::Error, "Coroutine ALREADY exists! Key: PlayerStatsSavePlayerStatsCoroutine"));
-  EXPECT_EQ(CoroutineController::Coroutines.size(), 1u);
+  EXPECT_EQ(CoroutineController::Coroutines().size(), 1u);
 }
 
 TEST_F(PlayerStatsTest, DebugLinesNameTheValueAndKey) {
-  PlayerStats::Log.DebugLevel = DebugLevels::Debug;
+  PlayerStats::Log().DebugLevel = DebugLevels::Debug;
   PlayerStats::Initialize(PlayerData::Stats());
   LogCapture log;
   PlayerStats::Set("CurrencyAmount", 7);
@@ -233,13 +236,13 @@ TEST_F(PlayerStatsTest, DebugLinesNameTheValueAndKey) {
   EXPECT_TRUE(log.Contains(LogType::Warning, "[DEBUG] [PlayerStats] [SaveToPrefs]: Value 7 with Key CurrencyAmount Saved"));
   EXPECT_TRUE(log.Contains(LogType::Warning, "[DEBUG] [PlayerStats] [SaveTimerCoroutine]:  CurrencyAmount stat saved as int"));
   Relaunch();
-  PlayerStats::Log.DebugLevel = DebugLevels::Debug;
+  PlayerStats::Log().DebugLevel = DebugLevels::Debug;
   log.Clear();
   PlayerStats::Initialize(PlayerData::Stats());
   EXPECT_TRUE(log.Contains(LogType::Warning, "[DEBUG] [PlayerStats] : Populating CurrencyAmount"));
   EXPECT_TRUE(log.Contains(LogType::Warning, "[DEBUG] [PlayerStats] [PopulateFromPrefs]: Value 7 with Key CurrencyAmount Loaded"));
 
-  PlayerStats::Log.DebugLevel = DebugLevels::Info;
+  PlayerStats::Log().DebugLevel = DebugLevels::Info;
   log.Clear();
   PlayerStats::Set("CurrencyAmount", 8);
   PlayerStats::SaveDirtyStats();
@@ -270,7 +273,7 @@ TEST_F(PlayerStatsTest, DatesLoadFromTicksAndFromTheBinaryForm) {
   stats.Emplace<DateStat>("Plain");
   stats.Emplace<DateStat>("Local");
   stats.Emplace<DateStat>("Fresh", DateTicks::FromCivil(2020, 1, 1));
-  PlayerStats::Log.DebugLevel = DebugLevels::Debug;
+  PlayerStats::Log().DebugLevel = DebugLevels::Debug;
   LogCapture log;
   PlayerStats::Initialize(stats);
   unsetenv("TZ");
@@ -285,7 +288,7 @@ TEST_F(PlayerStatsTest, DatesLoadFromTicksAndFromTheBinaryForm) {
   PlayerStats::Set("Local", DateTicks::ToDate(local + DateTicks::TicksPerSecond));
   PlayerStats::SaveDirtyStats();
   EXPECT_EQ(ObscuredPrefs::GetLong("Local"), local + DateTicks::TicksPerSecond) << "saved as plain ticks";
-  PlayerStats::ResetForTests();
+  testing::ResetFramework();
 }
 
 TEST_F(PlayerStatsTest, UnreadableStoredValuesKeepTheDefaultAndLetTheRestLoad) {
@@ -309,7 +312,7 @@ TEST_F(PlayerStatsTest, UnreadableStoredValuesKeepTheDefaultAndLetTheRestLoad) {
   EXPECT_TRUE(log.Contains(LogType::Error, "Collected"));
   EXPECT_EQ(ObscuredPrefs::GetLong("Since"), notADate) << "the stored value is not overwritten";
   EXPECT_TRUE(CoroutineController::IsCoroutineRunning("PlayerStatsSavePlayerStatsCoroutine"));
-  PlayerStats::ResetForTests();
+  testing::ResetFramework();
 }
 
 TEST_F(PlayerStatsTest, CollectionStatsRoundTripThroughTheStore) {
@@ -323,8 +326,7 @@ TEST_F(PlayerStatsTest, CollectionStatsRoundTripThroughTheStore) {
   PlayerStats::Set("Name", "miner");
   PlayerStats::Set<std::int64_t>("Best", 5'000'000'000);
   PlayerStats::SaveDirtyStats();
-  PlayerStats::ResetForTests();
-  CoroutineController::Reset();
+  testing::ResetFramework();
 
   StatDictionary again;
   auto& reloaded = again.Emplace<ListStat<int>>("Collected", "[1]");
@@ -335,7 +337,48 @@ TEST_F(PlayerStatsTest, CollectionStatsRoundTripThroughTheStore) {
   EXPECT_EQ(PlayerStats::Get<ObservableList<int>>("Collected").Items(), (std::vector<int>{1, 2}));
   EXPECT_EQ(PlayerStats::Get<std::string>("Name"), "miner");
   EXPECT_EQ(PlayerStats::Get<std::int64_t>("Best"), 5'000'000'000);
-  PlayerStats::ResetForTests();
+  testing::ResetFramework();
+}
+
+TEST_F(PlayerStatsTest, StoredFloatsAndLongsOutsideTheirBoundsLoadClamped) {
+  ObscuredPrefs::SetFloat("Speed", std::numeric_limits<float>::quiet_NaN());
+  ObscuredPrefs::SetFloat("Volume", 7.5f);
+  ObscuredPrefs::SetLong("Coins", -9);
+  ObscuredPrefs::SetLong("Gems", 40);
+  StatDictionary stats;
+  stats.Emplace<FloatStat>("Speed", 1.0f, 4.0f, 2.0f);
+  stats.Emplace<FloatStat>("Volume", 0.0f, 1.0f);
+  stats.Emplace<LongStat>("Coins", std::int64_t{0}, std::int64_t{1} << 40);
+  stats.Emplace<LongStat>("Gems", std::int64_t{0}, std::int64_t{50});
+  LogCapture log;
+  PlayerStats::Initialize(stats);
+  EXPECT_EQ(PlayerStats::Get<float>("Speed"), 2.0f) << "not a number: the default";
+  EXPECT_EQ(PlayerStats::Get<float>("Volume"), 1.0f);
+  EXPECT_EQ(PlayerStats::Get<std::int64_t>("Coins"), 0);
+  EXPECT_EQ(PlayerStats::Get<std::int64_t>("Gems"), 40);
+  EXPECT_EQ(log.OfType(LogType::Warning).size(), 3u);
+  for (const char* key : {"Speed", "Volume", "Coins"})
+    EXPECT_TRUE(log.Contains(LogType::Warning, std::string(" of ") + key + " is outside its bounds")) << key;
+  EXPECT_EQ(ObscuredPrefs::GetFloat("Volume"), 1.0f);
+  EXPECT_EQ(ObscuredPrefs::GetLong("Coins", -1), 0);
+  testing::ResetFramework();
+}
+
+TEST_F(PlayerStatsTest, TheLevelEndSaveLeavesTheProgressInTheMainFile) {
+  PlayerStats::Initialize(PlayerData::Stats());
+  PlayerPrefs::Save();
+  PlayerStats::Set("PlayerLevel", 8);
+  PlayerStats::Set("CurrencyAmount", 4200);
+  PlayerStats::SaveDirtyStatsAndCheckpoint();
+  EXPECT_FALSE(PlayerData::Stats().At("PlayerLevel").IsDirty());
+  PlayerPrefs::WaitForCheckpoint();
+  // The main file alone, as if the write-ahead log were lost.
+  const std::string copy = dir.File("main-file-only.sqlite");
+  std::filesystem::copy_file(path, copy);
+  PlayerPrefs::Close();
+  ASSERT_TRUE(PlayerPrefs::Open(copy));
+  EXPECT_EQ(StoredInt("PlayerLevel"), 8);
+  EXPECT_EQ(StoredInt("CurrencyAmount"), 4200);
 }
 
 TEST_F(PlayerStatsTest, AnUnsupportedTypeEndsInitializeAtItsKey) {
@@ -352,7 +395,7 @@ TEST_F(PlayerStatsTest, AnUnsupportedTypeEndsInitializeAtItsKey) {
     }
     EXPECT_TRUE(ObscuredPrefs::HasKey("Before"));
     EXPECT_FALSE(ObscuredPrefs::HasKey("After"));
-    PlayerStats::ResetForTests();
+    testing::ResetFramework();
   }
   {
     ObscuredPrefs::SetString("Odd", "0.5");
@@ -364,7 +407,7 @@ TEST_F(PlayerStatsTest, AnUnsupportedTypeEndsInitializeAtItsKey) {
     } catch (const InvalidCastException& e) {
       EXPECT_EQ(e.Message(), "Wrong Type double in default player data dictionary ");
     }
-    PlayerStats::ResetForTests();
+    testing::ResetFramework();
   }
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/stats/base_stat.h"
-#include "framework/stats/ordered_map.h"
+#include "framework/runtime/ordered_map.h"
 
 namespace vtx {
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "framework/runtime/dictionary_errors.h"
+
 namespace vtx {
 
 class InvalidCastException : public std::bad_cast {
@@ -18,18 +20,6 @@ class InvalidCastException : public std::bad_cast {
 
  private:
   std::string _message;
-};
-
-class KeyNotFoundException : public std::out_of_range {
- public:
-  explicit KeyNotFoundException(const std::string& key)
-      : std::out_of_range("The given key '" + key + "' was not present in the dictionary.") {}
-};
-
-class DuplicateKeyException : public std::invalid_argument {
- public:
-  explicit DuplicateKeyException(const std::string& key)
-      : std::invalid_argument("An item with the same key has already been added. Key: " + key) {}
 };
 
 class NotImplementedException : public std::logic_error {

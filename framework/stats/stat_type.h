@@ -1,40 +1,62 @@
 #pragma once
-// StatType: the value type of a stat, with the short name the store shows in
-// its messages and matches collection kinds by ("ObservableList<int>" is an
-// observable list whatever its element type).
+// StatType: the value type of a stat, its kind (a plain value, an observable
+// list or dictionary, a model: what decides how the store reads and writes
+// it), and the short name the store shows in its messages. The kind comes
+// from the type itself, never from its name.
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
 
+#include "engine/routine/type_name.h"
 #include "framework/runtime/date_time_extensions.h"
 
 namespace vtx {
 
 class IObservableModel;
 
+// Collections that a stat hands out by reference declare this tag, and their
+// kind (StatKind::List or StatKind::Dict) as CollectionKind.
+template <class T>
+concept StatCollection = requires { typename T::IsObservableCollection; };
+template <class T>
+concept StatModel = std::is_base_of_v<IObservableModel, T>;
+
+enum class StatKind { Value, List, Dict, Model };
+
+template <class T>
+struct StatKindOf {
+  static constexpr StatKind value = StatKind::Value;
+};
+template <StatCollection T>
+struct StatKindOf<T> {
+  static constexpr StatKind value = T::CollectionKind;
+};
+template <StatModel T>
+struct StatKindOf<T> {
+  static constexpr StatKind value = StatKind::Model;
+};
+template <class T>
+struct StatKindOf<std::shared_ptr<T>> : StatKindOf<T> {};
+
 struct StatType {
   std::type_index id;
   std::string name;
+  StatKind kind = StatKind::Value;
 
   bool operator==(const StatType& other) const { return id == other.id; }
   bool operator!=(const StatType& other) const { return id != other.id; }
-  bool NameContains(std::string_view part) const { return name.find(part) != std::string::npos; }
+  // An observable list or dictionary, or a model: stored as its JSON text.
+  bool IsCollection() const { return kind != StatKind::Value; }
 };
 
-namespace detail {
-// The type's name without namespaces ("vtx::Foo<std::pair<int, int>>" gives
-// "Foo<pair<int, int>>").
-std::string ShortTypeName(const std::type_info& type);
-}  // namespace detail
-
-// Short names: plain words for the value types of the store, the demangled
+// Short names: plain words for the value types of the store, the class's
 // unqualified name for everything else. Collection headers add their own.
 template <class T>
 struct StatTypeName {
-  static std::string Get() { return detail::ShortTypeName(typeid(T)); }
+  static std::string Get() { return engine::ShortTypeName(typeid(T)); }
 };
 template <> struct StatTypeName<std::int32_t> { static std::string Get() { return "int"; } };
 template <> struct StatTypeName<float> { static std::string Get() { return "float"; } };
@@ -51,7 +73,7 @@ struct StatTypeName<std::shared_ptr<T>> {
 
 template <class T>
 const StatType& StatTypeOf() {
-  static const StatType type{std::type_index(typeid(T)), StatTypeName<T>::Get()};
+  static const StatType type{std::type_index(typeid(T)), StatTypeName<T>::Get(), StatKindOf<T>::value};
   return type;
 }
 

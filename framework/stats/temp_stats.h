@@ -12,12 +12,13 @@
 
 namespace vtx {
 
+// Its state (the table, the logger) is the current context's.
 class TempStats {
  public:
-  static inline VtxLog Log{"PlayerStats", DebugLevels::Info};
+  static VtxLog& Log();
 
   // Only keeps the table.
-  static void Initialize(StatDictionary& stats) { _stats = &stats; }
+  static void Initialize(StatDictionary& stats);
 
   // No logging: a missing key raises KeyNotFoundException as it is.
   template <class T>
@@ -30,7 +31,7 @@ class TempStats {
     try {
       Lookup(statKey).Set(value);
     } catch (...) {
-      Log.Error(std::string(statKey) + " does NOT exist in DefaultPlayerStats.");
+      Log().Error(std::string(statKey) + " does NOT exist in DefaultPlayerStats.");
       throw;
     }
   }
@@ -54,15 +55,13 @@ class TempStats {
     }
   }
 
-  static void ResetForTests() { _stats = nullptr; }
-
  private:
-  static BaseStat& Lookup(std::string_view statKey) {
-    if (!_stats) throw KeyNotFoundException(std::string(statKey));
-    return _stats->At(statKey);
-  }
+  static BaseStat& Lookup(std::string_view statKey);
+};
 
-  static inline StatDictionary* _stats = nullptr;
+struct TempStatsState {
+  StatDictionary* stats = nullptr;
+  VtxLog log{"PlayerStats", DebugLevels::Info};
 };
 
 }  // namespace vtx

@@ -31,7 +31,7 @@ TEST_F(TempStatsTest, WorksInMemoryAndNeverTouchesTheStore) {
   world.RunFrames(3);
   EXPECT_FALSE(engine::ObscuredPrefs::HasKey("Combo"));
   EXPECT_FALSE(engine::ObscuredPrefs::HasKey("Boost"));
-  EXPECT_TRUE(CoroutineController::Coroutines.empty()) << "no save loop";
+  EXPECT_TRUE(CoroutineController::Coroutines().empty()) << "no save loop";
 }
 
 TEST_F(TempStatsTest, ErrorsDifferFromTheStoresWhereTheyShould) {

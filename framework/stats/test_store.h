@@ -1,7 +1,8 @@
 #pragma once
 // The fixture of the stat store tests: a real preference store in a fresh
-// temporary file, a world on the manual clock to run the save loop, and every
-// static of the store, the coroutine controller and the logger put back.
+// temporary file, a world on the manual clock to run the save loop, and the
+// framework's state put back (ResetFramework) before and after each test and
+// at each relaunch.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/test_temp_dir.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/test_context.h"
 #include "framework/runtime/vtx_log.h"
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
@@ -24,17 +26,12 @@ class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Debug::SetConsoleOutput(false);
-    CoroutineController::Reset();
-    PlayerStats::ResetForTests();
-    TempStats::ResetForTests();
-    PlayerData::ResetStatsForTests();
+    ResetFramework();
     VtxLog::IsDebugModeOn = true;
     ASSERT_TRUE(engine::PlayerPrefs::Open(path));
   }
   void TearDown() override {
-    PlayerStats::ResetForTests();
-    CoroutineController::Reset();
-    PlayerData::ResetStatsForTests();
+    ResetFramework();
     engine::PlayerPrefs::Close();
     engine::Time::SetTimeScale(1.0f);
     VtxLog::IsDebugModeOn = false;
@@ -43,9 +40,7 @@ class StoreTest : public ::testing::Test {
 
   // The next launch: the store file is reopened and the defaults are fresh.
   void Relaunch() {
-    PlayerStats::ResetForTests();
-    CoroutineController::Reset();
-    PlayerData::ResetStatsForTests();
+    ResetFramework();
     engine::PlayerPrefs::Close();
     ASSERT_TRUE(engine::PlayerPrefs::Open(path));
   }

@@ -86,6 +86,7 @@ void GameController::OnGameEnded(bool success) {
   // At the top of the range the level stays there: a wrapped level would be
   // clamped back to 1 by the stat store.
   if (success) vtx::PlayerData::Instance().SetPlayerLevel(SaturatedInt(std::int64_t{vtx::PlayerData::Instance().PlayerLevel()} + 1));
+  vtx::PlayerStats::SaveDirtyStatsAndCheckpoint();
   if (auto* inGame = InGameController::Instance()) inGame->Dispose();
   if (auto* panel = VertexNavigation::Nav::Panel()) panel->Close();
   LoadMiniGame();

@@ -1,6 +1,7 @@
 #pragma once
 // OrderedMap<K, V>: a dictionary that enumerates in insertion order, the
-// order the stat table is declared in and the order collections serialize in.
+// order the stat table is declared in and the order collections and
+// serializable dictionaries serialize in.
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -9,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/stats/stat_errors.h"
+#include "framework/runtime/dictionary_errors.h"
 
 namespace vtx {
 

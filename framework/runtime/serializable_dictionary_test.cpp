@@ -1,4 +1,4 @@
-#include "framework/stats/serializable_dictionary.h"
+#include "framework/runtime/serializable_dictionary.h"
 
 #include <gtest/gtest.h>
 
