@@ -54,8 +54,10 @@ class GameFlowTest : public ::testing::Test {
   }
 
   // Boots the boot scene in a new world and records what the loop does.
-  void Boot(AutoPlay::Result result) {
+  // `beforeScene` runs in the new world before its boot scene loads.
+  void Boot(AutoPlay::Result result, const std::function<void()>& beforeScene = nullptr) {
     world = std::make_unique<engine::World>();
+    if (beforeScene) beforeScene();
     engine::SceneLoader::Install(*world);
     InGameController::GameStarted.Add([this] {
       levels.push_back(InGameController::Instance()->CurrentLevel()->GetGameObject()->Name());
@@ -314,8 +316,9 @@ TEST_F(GameFlowTest, NumbersAtTheEndsOfTheirRangesPlayAWonLevelThrough) {
     ResetGameStatics();
     engine::PlayerPrefs::Close();
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir.File(std::string(c.what) + ".sqlite")));
-    vtx::PlayerData::Stats().Replace(c.key, std::make_unique<vtx::IntStat>(Min, Max, c.value));
-    Boot(AutoPlay::Result::Won);
+    // The stat table is the world's: replaced in the world that boots.
+    Boot(AutoPlay::Result::Won,
+         [&] { vtx::PlayerData::Stats().Replace(c.key, std::make_unique<vtx::IntStat>(Min, Max, c.value)); });
     PlayLevels(1);
     ASSERT_EQ(results, std::vector<bool>{true});
     results.clear();

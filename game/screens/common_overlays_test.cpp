@@ -62,6 +62,9 @@ TEST_F(CommonOverlaysTest, TheShowCounterPersistsAndOnlyGrows) {
   }
   Relaunch();
   EXPECT_EQ(IDFAAuthorizationOverlay::TotalShowCount(), 2) << "kept across a restart";
+  // The relaunch dropped every subscription: the boot wires them again.
+  CommonUiController::Initialize();
+  vtx::VtxHqIDFAController::Initialize();
 
   // A stored value the counter cannot pass stays; a damaged one grows from nothing.
   struct Case {
