@@ -47,13 +47,17 @@ serve:
   --base-path PATH      prefix of the operation paths, "" or "/x" (env HQ_BASE_PATH, default /hq)
   --io-threads N        threads moving bytes (env HQ_IO_THREADS, default one per core)
   --threads N           threads running operations on the store (env HQ_THREADS, default 64)
-  --max-connections N   open connections at most (env HQ_MAX_CONNECTIONS, default 10000)
+  --max-connections N   open connections at most (env HQ_MAX_CONNECTIONS, default 10000; no
+                        more than the limit of open files allows, with a warning)
+  --max-connections-per-address N
+                        connections one address may hold, 0 = no share; the trusted proxies
+                        are not counted (env HQ_MAX_CONNECTIONS_PER_ADDRESS, default 1000)
   --max-body BYTES      largest request body (env HQ_MAX_BODY, default 262144)
   --max-header BYTES    largest request header (env HQ_MAX_HEADER, default 8192)
   --max-header-fields N header fields at most (env HQ_MAX_HEADER_FIELDS, default 64)
   --header-timeout S    seconds to receive a request's header (env HQ_HEADER_TIMEOUT, default 5)
   --keep-alive S        seconds an idle connection stays open (env HQ_KEEP_ALIVE, default 5)
-  --min-body-rate B     bytes per second a body must keep up after 5 s (env HQ_MIN_BODY_RATE, default 1024)
+  --min-body-rate B     bytes per second a body must keep up over every 5 s (env HQ_MIN_BODY_RATE, default 1024)
   --trusted-proxies A,B addresses of load balancers whose X-Forwarded-For names the client
                         (env HQ_TRUSTED_PROXIES, default none)
   --rate-address R      requests per second per address, 0 = off (env HQ_RATE_ADDRESS, default 100)
@@ -208,7 +212,8 @@ const std::vector<std::string> kStoreOptions = {"data-dir", "store", "pg", "pg-s
 
 int Serve(int argc, char** argv) {
   std::vector<std::string> valued = kStoreOptions;
-  for (const char* n : {"address", "port", "base-path", "threads", "io-threads", "max-connections", "max-body",
+  for (const char* n : {"address", "port", "base-path", "threads", "io-threads", "max-connections",
+                        "max-connections-per-address", "max-body",
                         "max-header", "max-header-fields", "header-timeout", "keep-alive", "min-body-rate",
                         "trusted-proxies", "rate-address", "rate-device", "quality-min-reports", "dev-settings",
                         "dev-game-id", "progress-key-days", "dashboard-token-file", "dashboard-web"}) {
@@ -232,6 +237,7 @@ int Serve(int argc, char** argv) {
   auto devGameId = Number(o, "dev-game-id", "HQ_DEV_GAME_ID", 1);
   auto ioThreads = Number(o, "io-threads", "HQ_IO_THREADS", 0);
   auto maxConnections = Number(o, "max-connections", "HQ_MAX_CONNECTIONS", 10000);
+  auto perAddress = Number(o, "max-connections-per-address", "HQ_MAX_CONNECTIONS_PER_ADDRESS", 1000);
   auto maxHeader = Number(o, "max-header", "HQ_MAX_HEADER", 8192);
   auto maxHeaderFields = Number(o, "max-header-fields", "HQ_MAX_HEADER_FIELDS", 64);
   auto headerTimeout = Number(o, "header-timeout", "HQ_HEADER_TIMEOUT", 5);
@@ -239,7 +245,7 @@ int Serve(int argc, char** argv) {
   auto minBodyRate = Number(o, "min-body-rate", "HQ_MIN_BODY_RATE", 1024);
   auto progressKeyDays = Number(o, "progress-key-days", "HQ_PROGRESS_KEY_DAYS", 7);
   if (!port || !threads || !maxBody || !rateAddress || !rateDevice || !minReports || !devGameId || !ioThreads ||
-      !maxConnections || !maxHeader || !maxHeaderFields || !headerTimeout || !keepAlive || !minBodyRate ||
+      !maxConnections || !perAddress || !maxHeader || !maxHeaderFields || !headerTimeout || !keepAlive || !minBodyRate ||
       !progressKeyDays || *progressKeyDays <= 0 || *progressKeyDays > 3650 ||
       *devGameId < 1 || *port > 65535 || *threads < 1 || *maxConnections < 1 || *maxHeader < 256 ||
       *headerTimeout <= 0 || *keepAlive <= 0) {
@@ -303,6 +309,7 @@ int Serve(int argc, char** argv) {
     ho.threads = static_cast<int>(*threads);
     ho.ioThreads = static_cast<int>(*ioThreads);
     ho.maxConnections = static_cast<size_t>(*maxConnections);
+    ho.maxConnectionsPerAddress = static_cast<size_t>(*perAddress);
     ho.maxBody = static_cast<size_t>(*maxBody);
     ho.maxHeaderBytes = static_cast<size_t>(*maxHeader);
     ho.maxHeaderFields = static_cast<size_t>(*maxHeaderFields);
