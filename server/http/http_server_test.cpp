@@ -597,6 +597,60 @@ TEST_P(HttpServerTest, SessionKeysBelongToTheirSender) {
   });
 }
 
+// A token that proves nothing must not give a device a limit of its own: each made-up token
+// was a key of its own, so one device could start up without end.
+TEST_P(HttpServerTest, MadeUpTokensAreLimitedByTheDevice) {
+  StartServer(/*addressRate=*/0, /*deviceRate=*/1);  // a burst of 2 per key
+  json a;
+  Init("phone", &a);
+  std::string token = a["playerToken"];
+  int answered = 0, limited = 0;
+  for (int i = 0; i < 6; ++i) {
+    Fields init = Device("phone");
+    init.push_back({"playerToken", std::to_string(1000 + i) + ".made-up"});
+    int status = Post("/initialize", init).status;
+    answered += status == 200;
+    limited += status == 429;
+  }
+  EXPECT_EQ(answered, 1);  // the burst less the first start-up
+  EXPECT_EQ(limited, 5);
+  // The device's own token is its own limit, apart from what others send under its id.
+  Fields own = Device("phone");
+  own.push_back({"playerToken", token});
+  EXPECT_EQ(Post("/initialize", own).status, 200);
+}
+
+// A confirmation without credentials confirms nothing of a player who uses a token; a player
+// who never had one (an older client) is confirmed as before.
+TEST_P(HttpServerTest, AConfirmationWithoutCredentialsCannotConfirmATokenUser) {
+  json a, b;
+  int64_t alice = Init("alice", &a);
+  int64_t bob = Init("bob", &b);
+  std::string aliceKey = std::to_string(alice) + "_1700000000";
+  std::string bobKey = std::to_string(bob) + "_1700000000";
+  auto records = [&](const std::string& key) {
+    return json{{"impressionDataList", {{{"k", key}, {"d", 30}, {"i", "{}"}}}}}.dump();
+  };
+  ASSERT_EQ(Post("/updateSessionData", {{"playerId", std::to_string(alice)}, {"sessionData", records(aliceKey)},
+                                        {"playerToken", a["playerToken"]}})
+                .body["stored"],
+            1);
+  ASSERT_EQ(Post("/updateSessionData", {{"playerId", std::to_string(bob)}, {"sessionData", records(bobKey)}})
+                .body["stored"],
+            1);
+  Answer forged = Post("/updateSessionDataSuccess", {{"keys", aliceKey}});
+  EXPECT_EQ(forged.status, 403);
+  EXPECT_EQ(forged.body["ServerReturnCode"], 10);
+  EXPECT_EQ(Post("/updateSessionDataSuccess", {{"keys", aliceKey + "," + bobKey}}).status, 403);
+  EXPECT_EQ(Post("/updateSessionDataSuccess", {{"keys", bobKey + "," + aliceKey}}).body["confirmed"], 1);
+  store_->Db().Run([&](Tx& tx) {
+    EXPECT_EQ(tx.Query("SELECT confirmed FROM session_records WHERE record_key = $1", {aliceKey})[0][0].Int(), 0);
+    EXPECT_EQ(tx.Query("SELECT confirmed FROM session_records WHERE record_key = $1", {bobKey})[0][0].Int(), 1);
+  });
+  EXPECT_EQ(Post("/updateSessionDataSuccess", {{"keys", aliceKey}, {"playerToken", a["playerToken"]}}).body["confirmed"],
+            1);
+}
+
 TEST_P(HttpServerTest, ZeroCharactersAndUnboundedPricesAreRefused) {
   int64_t id = Init("device-1");
   std::string pid = std::to_string(id);

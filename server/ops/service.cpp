@@ -303,6 +303,28 @@ void Service::ForgetDevice(int64_t gameId, const std::string& deviceId) {
   shard.devices.erase(key);
 }
 
+Service::GroupChoice Service::ChooseGroup(const Game& game, const Device& device) {
+  GroupChoice c;
+  if (device.overrideTest && device.overrideGroup) {
+    const AbTest* t = FindTest(game.tests, *device.overrideTest);
+    if (t && HasGroup(*t, *device.overrideGroup)) {
+      c.test = t;
+      c.group = *device.overrideGroup;
+      return c;
+    }
+  }
+  auto active = std::find_if(game.tests.begin(), game.tests.end(), [](const AbTest& t) { return t.active; });
+  if (active == game.tests.end()) return c;
+  c.test = &*active;
+  auto known = device.groups.find(c.test->id);
+  if (known != device.groups.end() && HasGroup(*c.test, known->second)) {
+    c.group = known->second;
+  } else {
+    c.assign = true;
+  }
+  return c;
+}
+
 Reply Service::Initialize(const Game& game, FieldReader& f, bool mayBlock) {
   DeviceInfo info;
   info.platform = f.Int("platform", 0, 1000);
@@ -333,19 +355,24 @@ Reply Service::Initialize(const Game& game, FieldReader& f, bool mayBlock) {
   }
   bool needsWrite =
       !device || device->descriptionHash != description || now - device->writtenMs >= options_.lastSeenIntervalMs;
-  if (!mayBlock) {
-    // Everything the answer needs must be cached: the device, its A/B group, the suggestion.
-    if (needsWrite || !QualityCached(game.row.id, info.model, info.os)) throw NeedsStore{};
-    auto active = std::find_if(game.tests.begin(), game.tests.end(), [](const AbTest& t) { return t.active; });
-    bool overridden = device->overrideTest && device->overrideGroup && FindTest(game.tests, *device->overrideTest) &&
-                      HasGroup(*FindTest(game.tests, *device->overrideTest), *device->overrideGroup);
-    if (!overridden && active != game.tests.end()) {
-      auto known = device->groups.find(active->id);
-      if (known == device->groups.end() || !HasGroup(*active, known->second)) throw NeedsStore{};
+  // The group a known device runs in, worked out once: again only after a write changed the device.
+  std::optional<GroupChoice> choice;
+  if (!needsWrite) choice = ChooseGroup(game, *device);
+  // Everything the answer needs must be cached: the device, its A/B group, the suggestion.
+  if (!mayBlock && (needsWrite || choice->assign || !QualityCached(game.row.id, info.model, info.os))) {
+    throw NeedsStore{};
+  }
+  // Only a token that proves its player keys the limit (a client that has its token is limited by
+  // it, so others sending its device id cannot lock it out); anything else is limited by the
+  // device id, so made-up tokens make no keys of their own.
+  std::string limitKey = "d" + key;
+  if (token && !token->empty()) {
+    if (device && !device->token.empty() && EqualInConstantTime(*token, device->token)) {
+      limitKey = "k" + std::to_string(device->playerId);
+    } else if (auto owner = TokenPlayer(*token)) {
+      limitKey = "k" + std::to_string(*owner);
     }
   }
-  // A client that has its token is limited by it, so others sending its device id cannot lock it out.
-  std::string limitKey = token && !token->empty() ? "k" + *token : "d" + key;
   if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire(limitKey) : 0) {
     Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
     r.retryAfterSeconds = wait;
@@ -366,6 +393,7 @@ Reply Service::Initialize(const Game& game, FieldReader& f, bool mayBlock) {
     d.overrideGroup = reg.overrideGroup;
     device = d;
     changed = true;
+    choice = ChooseGroup(game, *device);
     std::lock_guard lock(playersMutex_);
     if (players_.size() > kMaxCacheEntries) players_.clear();
     auto& cached = players_[reg.playerId];
@@ -373,30 +401,14 @@ Reply Service::Initialize(const Game& game, FieldReader& f, bool mayBlock) {
     cached.deviceId = deviceId;
   }
 
-  const AbTest* test = nullptr;
-  int64_t group = 0;
-  if (device->overrideTest && device->overrideGroup) {
-    const AbTest* t = FindTest(game.tests, *device->overrideTest);
-    if (t && HasGroup(*t, *device->overrideGroup)) {
-      test = t;
-      group = *device->overrideGroup;
-    }
-  }
-  if (!test) {
-    auto active = std::find_if(game.tests.begin(), game.tests.end(), [](const AbTest& t) { return t.active; });
-    if (active != game.tests.end()) {
-      test = &*active;
-      auto known = device->groups.find(test->id);
-      if (known != device->groups.end() && HasGroup(*test, known->second)) {
-        group = known->second;
-      } else {
-        // Stored on first assignment, so a later change of weights does not move the player.
-        group = store_.AssignAbGroup(device->playerId, test->id, PickGroup(device->playerId, *test));
-        if (!HasGroup(*test, group)) group = PickGroup(device->playerId, *test);
-        device->groups[test->id] = group;
-        changed = true;
-      }
-    }
+  const AbTest* test = choice->test;
+  int64_t group = choice->group;
+  if (choice->assign) {
+    // Stored on first assignment, so a later change of weights does not move the player.
+    group = store_.AssignAbGroup(device->playerId, test->id, PickGroup(device->playerId, *test));
+    if (!HasGroup(*test, group)) group = PickGroup(device->playerId, *test);
+    device->groups[test->id] = group;
+    changed = true;
   }
 
   // Written by hand: this is the hottest answer, and its big parts are prepared per game.
@@ -574,17 +586,22 @@ Reply Service::UpdateSessionDataSuccess(const Game& game, FieldReader& f) {
   std::string error;
   auto list = ParseKeyList(keys, &error);
   if (!list) return Invalid(error);
-  // The confirmation names no player; the token (or a player id) says who sends it, and then
-  // only that player's own records are confirmed. Without either, as older clients send it.
+  // The confirmation names no player; the token (or a player id) says who sends it. Without
+  // either, as older clients send it, the sender is the player its first key names, which holds
+  // only for a player who has never used a token (CheckPlayer refuses it otherwise). Either way
+  // only the sender's own records are confirmed.
   if (!sender && token && !token->empty()) {
     sender = TokenPlayer(*token);
     if (!sender) return MakeError(ReturnCode::PlayerTokenRefused, "wrong player token", 403);
   }
-  if (sender) {
-    if (auto fail = CheckPlayer(game, *sender, f)) return *fail;
-    std::string prefix = std::to_string(*sender) + '_';
-    std::erase_if(*list, [&](const std::string& k) { return k.compare(0, prefix.size(), prefix) != 0; });
+  if (!sender) {
+    const std::string& first = list->front();
+    sender = ParseInt(std::string_view(first).substr(0, first.find('_')));
+    if (!sender || *sender <= 0) return Invalid("invalid field 'keys': a key does not begin with a player id");
   }
+  if (auto fail = CheckPlayer(game, *sender, f)) return *fail;
+  std::string prefix = std::to_string(*sender) + '_';
+  std::erase_if(*list, [&](const std::string& k) { return k.compare(0, prefix.size(), prefix) != 0; });
   int confirmed = list->empty() ? 0 : store_.ConfirmSessionKeys(game.row.id, sender, *list);
   return Ok({{"confirmed", confirmed}});
 }

@@ -151,6 +151,14 @@ class Service {
   bool ProgressKeysDue(int64_t nowMs) const;
   void PruneProgressKeys(int64_t nowMs);
 
+  // The A/B test a device runs and its group; `assign`: the group is still to be chosen and stored.
+  struct GroupChoice {
+    const AbTest* test = nullptr;
+    int64_t group = 0;
+    bool assign = false;
+  };
+  static GroupChoice ChooseGroup(const Game& game, const Device& device);
+
   Reply Initialize(const Game& game, FieldReader& f, bool mayBlock);
   Reply UpdatePlayerProgress(const Game& game, FieldReader& f, bool mayBlock, const LaterAnswer* later);
   Reply UpdateSession(const Game& game, FieldReader& f);
