@@ -289,6 +289,7 @@ int Serve(int argc, char** argv) {
       dopt.webRoot = o.Get("dashboard-web", nullptr, DefaultDashboardWebRoot());
       dopt.secureCookie = o.Has("dashboard-secure-cookie");
       dopt.warmUp = true;
+      dopt.signOutStore = store.get();
       if (dopt.webRoot.empty()) throw std::runtime_error("no dashboard folder found: give --dashboard-web DIR");
       dashboard = std::make_unique<Dashboard>(*dashboardStore, dopt);
     }
