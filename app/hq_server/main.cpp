@@ -66,6 +66,15 @@ serve:
                         performance reports needed before a quality is suggested (default 5)
   --progress-key-days D days a progress batch's "progressKey" is remembered, so a resend within
                         them is not counted again (env HQ_PROGRESS_KEY_DAYS, default 7)
+  --quota-receipts-per-minute N      (env HQ_QUOTA_RECEIPTS_PER_MINUTE, default 5)
+  --quota-receipt-bytes-per-day N    (env HQ_QUOTA_RECEIPT_BYTES_PER_DAY, default 1048576)
+  --quota-progress-keys-per-day N    (env HQ_QUOTA_PROGRESS_KEYS_PER_DAY, default 2000)
+  --quota-progress-records-per-day N (env HQ_QUOTA_PROGRESS_RECORDS_PER_DAY, default 20000)
+  --quota-session-records-per-day N  (env HQ_QUOTA_SESSION_RECORDS_PER_DAY, default 5000)
+  --quota-performance-per-day N      (env HQ_QUOTA_PERFORMANCE_PER_DAY, default 200)
+                        what one player (a performance report without a player: one address)
+                        may store, per server, 0 = no bound; beyond it the answer is 429, code -1
+                        with Retry-After, and nothing is stored
   --dev-game            on start, create the development game with the secret key of the
                         game's settings file ("hq_secret_key"; DH_SETTING_HQ_SECRET_KEY wins)
   --dev-settings FILE   that file (default: DH_SETTINGS, else $DH_ASSETS/settings.json, else the
@@ -219,6 +228,25 @@ int Serve(int argc, char** argv) {
                         "dev-game-id", "progress-key-days", "dashboard-token-file", "dashboard-web"}) {
     valued.push_back(n);
   }
+  struct QuotaOption {
+    const char* name;
+    const char* env;
+    double ServiceOptions::Quotas::*field;
+  };
+  const QuotaOption quotaOptions[] = {
+      {"quota-receipts-per-minute", "HQ_QUOTA_RECEIPTS_PER_MINUTE", &ServiceOptions::Quotas::receiptsPerMinute},
+      {"quota-receipt-bytes-per-day", "HQ_QUOTA_RECEIPT_BYTES_PER_DAY", &ServiceOptions::Quotas::receiptBytesPerDay},
+      {"quota-progress-keys-per-day", "HQ_QUOTA_PROGRESS_KEYS_PER_DAY", &ServiceOptions::Quotas::progressKeysPerDay},
+      {"quota-progress-records-per-day", "HQ_QUOTA_PROGRESS_RECORDS_PER_DAY",
+       &ServiceOptions::Quotas::progressRecordsPerDay},
+      {"quota-session-records-per-day", "HQ_QUOTA_SESSION_RECORDS_PER_DAY",
+       &ServiceOptions::Quotas::sessionRecordsPerDay},
+      {"quota-performance-per-day", "HQ_QUOTA_PERFORMANCE_PER_DAY", &ServiceOptions::Quotas::performanceReportsPerDay},
+  };
+  for (const auto& q : quotaOptions) {
+    const char* n = q.name;
+    valued.push_back(n);
+  }
   Options o = Parse(argc, argv, 2, valued, {"dev-game", "no-access-log", "dashboard-secure-cookie"});
   if (o.help) {
     std::cout << kHelp;
@@ -251,6 +279,12 @@ int Serve(int argc, char** argv) {
       *headerTimeout <= 0 || *keepAlive <= 0) {
     std::cerr << "invalid option value\n";
     return 2;
+  }
+  ServiceOptions::Quotas quotas;
+  for (const auto& q : quotaOptions) {
+    auto v = Number(o, q.name, q.env, quotas.*q.field);
+    if (!v) return 2;
+    quotas.*q.field = *v;
   }
   RaiseOpenFileLimit(static_cast<size_t>(*maxConnections));
 
@@ -302,6 +336,7 @@ int Serve(int argc, char** argv) {
     so.deviceBurst = std::max(30.0, *rateDevice * 10);
     so.qualityMinReports = static_cast<int>(*minReports);
     so.progressKeyWindowMs = static_cast<int64_t>(*progressKeyDays * 24 * 3600 * 1000);
+    so.quotas = quotas;
     Service service(*store, so);
     HttpOptions ho;
     ho.address = o.Get("address", "HQ_ADDRESS", "127.0.0.1");

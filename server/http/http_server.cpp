@@ -392,7 +392,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     bool handedOver = false;
     try {
-      auto quick = router_.AnswerWithoutBlocking(*request, operation_, std::move(later));
+      auto quick = router_.AnswerWithoutBlocking(*request, operation_, std::move(later), peer_);
       handedOver = quick.later;
       if (quick.now) {
         if (mayHandOver) owed_.Settle();
@@ -406,7 +406,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     net::post(workers_, [self = shared_from_this(), request] {
       HttpResponse res;
       try {
-        res = self->router_.Answer(*request, self->operation_);
+        res = self->router_.Answer(*request, self->operation_, self->peer_);
       } catch (const std::exception&) {
         res = HttpResponse{http::status::internal_server_error, request->version()};
         res.set(http::field::content_type, "application/json");

@@ -82,6 +82,7 @@ class HttpServerTest : public ::testing::TestWithParam<std::string> {
     so.deviceBurst = 2;
     so.qualityMinReports = 3;
     so.validator = validator_;
+    so.quotas = quotas_;
     service_ = std::make_unique<Service>(*store_, so);
     HttpOptions ho;
     ho.port = 0;
@@ -141,6 +142,8 @@ class HttpServerTest : public ::testing::TestWithParam<std::string> {
     });
     return n;
   }
+
+  ServiceOptions::Quotas quotas_;
 
   std::string Log() {
     std::fflush(log_);
@@ -649,6 +652,76 @@ TEST_P(HttpServerTest, AConfirmationWithoutCredentialsCannotConfirmATokenUser) {
   });
   EXPECT_EQ(Post("/updateSessionDataSuccess", {{"keys", aliceKey}, {"playerToken", a["playerToken"]}}).body["confirmed"],
             1);
+}
+
+// Every kind of record a player stores has a bound: beyond it the answer is the retry
+// contract's "slow down" and nothing is stored; what could never fit is refused outright.
+TEST_P(HttpServerTest, StoredRecordsHaveAPerPlayerBound) {
+  quotas_.receiptsPerMinute = 2;
+  quotas_.receiptBytesPerDay = 10000;
+  quotas_.progressKeysPerDay = 2;
+  quotas_.progressRecordsPerDay = 4;
+  quotas_.sessionRecordsPerDay = 2;
+  quotas_.performanceReportsPerDay = 2;
+  StartServer();
+  std::string pid = std::to_string(Init("hoarder"));
+  std::string other = std::to_string(Init("bystander"));
+  auto slowDown = [](const Answer& a, const char* what) {
+    EXPECT_EQ(a.status, 429) << what;
+    EXPECT_EQ(a.body.value("ServerReturnCode", -99), -1) << what;
+    EXPECT_FALSE(a.retryAfter.empty()) << what;
+  };
+  auto pay = [&](const std::string& who, const std::string& receipt) {
+    return Post("/payment", {{"playerId", who}, {"isSubscription", "0"}, {"receipt", receipt}, {"userInitiated", "1"}});
+  };
+  EXPECT_EQ(pay(pid, "receipt-1").status, 200);
+  EXPECT_EQ(pay(pid, "receipt-2").status, 200);
+  slowDown(pay(pid, "receipt-3"), "receipts a minute");
+  EXPECT_EQ(pay(pid, "receipt-1").body["duplicate"], true);  // a resend is not a new receipt
+  EXPECT_EQ(pay(other, "receipt-4").status, 200);             // others are not held back
+  Answer huge = pay(pid, std::string(20000, 'r'));
+  EXPECT_EQ(huge.status, 400);
+  EXPECT_NE(huge.body.value("error", "").find("receipt"), std::string::npos);
+  clock_.Advance(30'000);
+  EXPECT_EQ(pay(pid, std::string(6000, 'a')).status, 200);
+  clock_.Advance(60'000);
+  slowDown(pay(pid, std::string(6000, 'b')), "receipt bytes a day");
+
+  auto progress = [&](int records, const std::string& key) {
+    std::string list = "[";
+    for (int i = 0; i < records; ++i) {
+      list += std::string(i ? "," : "") + R"({"stepName":"L00)" + std::to_string(i) + R"(","stepCount":1,"stepDuration":1,"status":0})";
+    }
+    Fields f = {{"playerId", pid}, {"progress", list + "]"}};
+    if (!key.empty()) f.push_back({"progressKey", key});
+    return Post("/updatePlayerProgress", f);
+  };
+  EXPECT_EQ(progress(1, "k1").status, 200);
+  EXPECT_EQ(progress(1, "k2").status, 200);
+  slowDown(progress(1, "k3"), "progress keys");
+  EXPECT_EQ(progress(2, "").status, 200);
+  slowDown(progress(1, ""), "progress records");
+  EXPECT_EQ(progress(5, "").status, 400);  // more than a day's bound: it would never fit
+
+  auto session = [&](const std::string& key) {
+    return Post("/updateSessionData",
+                {{"playerId", pid},
+                 {"sessionData", json{{"impressionDataList", {{{"k", pid + "_" + key}, {"d", 30}, {"i", "{}"}}}}}.dump()}});
+  };
+  EXPECT_EQ(session("1").status, 200);
+  EXPECT_EQ(session("2").status, 200);
+  slowDown(session("3"), "session records");
+
+  Fields report = {{"deviceModel", "m"}, {"deviceOs", "o"}, {"qualitySetting", "2"}, {"initialFps", "30"},
+                   {"finalFps", "30"}};
+  EXPECT_EQ(Post("/performance", report).status, 200);
+  EXPECT_EQ(Post("/performance", report).status, 200);
+  slowDown(Post("/performance", report), "performance reports of one address");
+
+  EXPECT_EQ(Count("payments"), 4);
+  EXPECT_EQ(Count("progress_keys"), 2);
+  EXPECT_EQ(Count("session_records"), 2);
+  EXPECT_EQ(Count("performance_reports"), 2);
 }
 
 TEST_P(HttpServerTest, ZeroCharactersAndUnboundedPricesAreRefused) {

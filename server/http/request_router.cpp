@@ -272,7 +272,7 @@ RequestRouter::Decision RequestRouter::OnHeader(const HttpParser& parser, std::s
 }
 
 RequestRouter::QuickAnswer RequestRouter::AnswerWithoutBlocking(const HttpRequest& req, std::string_view op,
-                                                                LaterAnswer answerLater) {
+                                                                LaterAnswer answerLater, std::string_view peer) {
   QuickAnswer quick;
   if (op != "/initialize" && !(answerLater && op == "/updatePlayerProgress")) return quick;  // the others block
   std::string error;
@@ -281,7 +281,8 @@ RequestRouter::QuickAnswer RequestRouter::AnswerWithoutBlocking(const HttpReques
     quick.now = Make(MakeError(ReturnCode::InvalidField, error, 400), req.version(), req.keep_alive());
     return quick;
   }
-  Reply reply = service_.Handle(op, *form, /*mayBlock=*/false, answerLater ? &answerLater : nullptr);
+  Reply reply = service_.Handle(op, *form, /*mayBlock=*/false, answerLater ? &answerLater : nullptr,
+                                ClientAddress(req.base(), peer));
   if (reply.later) {
     quick.later = true;
   } else if (!reply.needsStore) {
@@ -290,13 +291,14 @@ RequestRouter::QuickAnswer RequestRouter::AnswerWithoutBlocking(const HttpReques
   return quick;
 }
 
-HttpResponse RequestRouter::Answer(const HttpRequest& req, std::string_view op) {
+HttpResponse RequestRouter::Answer(const HttpRequest& req, std::string_view op, std::string_view peer) {
   for (const ExtraRoute& r : options_.extraRoutes) {
     if (op.data() == r.prefix.data()) return AnswerExtra(r, req);
   }
   std::string error;
   auto form = Form::Parse(req.body(), &error);
-  Reply reply = form ? service_.Handle(op, *form) : MakeError(ReturnCode::InvalidField, error, 400);
+  Reply reply = form ? service_.Handle(op, *form, true, nullptr, ClientAddress(req.base(), peer))
+                     : MakeError(ReturnCode::InvalidField, error, 400);
   return Make(reply, req.version(), req.keep_alive());
 }
 
@@ -387,8 +389,8 @@ std::string RequestRouter::ServeBytes(std::string_view bytes, std::string_view p
     }
     if (!parser.is_done()) break;  // the rest has not arrived
     HttpRequest req = parser.release();
-    auto quick = AnswerWithoutBlocking(req, d.operation);
-    HttpResponse res = quick.now ? std::move(*quick.now) : Answer(req, d.operation);
+    auto quick = AnswerWithoutBlocking(req, d.operation, nullptr, peer);
+    HttpResponse res = quick.now ? std::move(*quick.now) : Answer(req, d.operation, peer);
     Log(req.method_string(), std::string(req.target()), res, start);
     out << res;
     if (!res.keep_alive()) break;

@@ -70,12 +70,13 @@ class RequestRouter {
     std::optional<HttpResponse> now;
     bool later = false;
   };
+  // `peer`: the connection's address (the client's is taken from it and the header).
   QuickAnswer AnswerWithoutBlocking(const HttpRequest& request, std::string_view operation,
-                                    LaterAnswer answerLater = nullptr);
+                                    LaterAnswer answerLater = nullptr, std::string_view peer = {});
   HttpResponse Respond(const Reply& reply, unsigned version, bool keepAlive) const {
     return Make(reply, version, keepAlive);
   }
-  HttpResponse Answer(const HttpRequest& request, std::string_view operation);
+  HttpResponse Answer(const HttpRequest& request, std::string_view operation, std::string_view peer = {});
 
   // The request could not be read whole: `ec` from the parser, `head` the first bytes of the
   // request as received (for the log's method token). The connection closes after it.

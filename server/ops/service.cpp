@@ -83,7 +83,16 @@ Reply MakeError(ReturnCode code, std::string_view message, int httpStatus) {
 Service::Service(Store& store, ServiceOptions options)
     : store_(store),
       options_(std::move(options)),
-      deviceLimiter_(options_.deviceRatePerSecond, options_.deviceBurst, options_.clock) {
+      deviceLimiter_(options_.deviceRatePerSecond, options_.deviceBurst, options_.clock),
+      receipts_(options_.quotas.receiptsPerMinute / 60, options_.quotas.receiptsPerMinute, options_.clock),
+      receiptBytes_(options_.quotas.receiptBytesPerDay / 86400, options_.quotas.receiptBytesPerDay, options_.clock),
+      progressKeys_(options_.quotas.progressKeysPerDay / 86400, options_.quotas.progressKeysPerDay, options_.clock),
+      progressRecords_(options_.quotas.progressRecordsPerDay / 86400, options_.quotas.progressRecordsPerDay,
+                       options_.clock),
+      sessionRecords_(options_.quotas.sessionRecordsPerDay / 86400, options_.quotas.sessionRecordsPerDay,
+                      options_.clock),
+      performanceReports_(options_.quotas.performanceReportsPerDay / 86400, options_.quotas.performanceReportsPerDay,
+                          options_.clock) {
   if (!options_.validator) options_.validator = std::make_shared<AcceptingValidator>();
   tokenKey_ = store_.PlayerTokenKey();
 }
@@ -127,9 +136,10 @@ namespace {
 struct NeedsStore {};
 }  // namespace
 
-Reply Service::Handle(std::string_view op, const Form& form, bool mayBlock, const LaterAnswer* later) {
+Reply Service::Handle(std::string_view op, const Form& form, bool mayBlock, const LaterAnswer* later,
+                      std::string_view client) {
   try {
-    return Dispatch(op, form, mayBlock, later);
+    return Dispatch(op, form, mayBlock, later, client);
   } catch (const NeedsStore&) {
     Reply r;
     r.needsStore = true;
@@ -164,7 +174,19 @@ void Service::ReportOutage(const char* what) {
   outageCount_ = 0;
 }
 
-Reply Service::Dispatch(std::string_view op, const Form& form, bool mayBlock, const LaterAnswer* later) {
+std::optional<Reply> Service::Charge(RateLimiter& quota, const std::string& key, double cost, const char* what) {
+  if (!quota.Enabled() || cost <= 0) return std::nullopt;
+  // Asked again it would never fit: refused outright, so the client does not retry for ever.
+  if (!quota.Fits(cost)) return Invalid(std::string("more ") + what + " than a player may store in a day");
+  int wait = quota.Acquire(key, cost);
+  if (wait == 0) return std::nullopt;
+  Reply r = MakeError(ReturnCode::Transient, std::string("too many ") + what + " stored, retry later", 429);
+  r.retryAfterSeconds = wait;
+  return r;
+}
+
+Reply Service::Dispatch(std::string_view op, const Form& form, bool mayBlock, const LaterAnswer* later,
+                        std::string_view client) {
   if (!mayBlock && op != "/initialize" && !(later && op == "/updatePlayerProgress")) throw NeedsStore{};
   FieldReader f(form);
   std::shared_ptr<const Game> game;
@@ -179,7 +201,7 @@ Reply Service::Dispatch(std::string_view op, const Form& form, bool mayBlock, co
   if (op == "/updatePlayerPushAttributes") return UpdatePushAttributes(*game, f);
   if (op == "/updatePlayerAbTestAttributes") return UpdateAbTestAttributes(*game, f);
   if (op == "/updatePlayerAdvertiserId") return UpdateAdvertiserId(*game, f);
-  if (op == "/performance") return Performance(*game, f);
+  if (op == "/performance") return Performance(*game, f, client);
   return MakeError(ReturnCode::UnknownOperation, "unknown operation", 404);
 }
 
@@ -513,6 +535,16 @@ Reply Service::UpdatePlayerProgress(const Game& game, FieldReader& f, bool mayBl
   // Asked before the player's rate is counted, so a request asked again is counted once.
   if (!mayBlock && ProgressKeysDue(now)) throw NeedsStore{};
   if (auto fail = CheckPlayer(game, playerId, f, mayBlock)) return *fail;
+  std::string player = std::to_string(playerId);
+  if (auto slow = Charge(progressRecords_, player, static_cast<double>(records->size()), "progress records")) {
+    return *slow;
+  }
+  if (key) {
+    if (auto slow = Charge(progressKeys_, player, 1, "progress keys")) {
+      if (progressRecords_.Enabled()) progressRecords_.Refund(player, static_cast<double>(records->size()));
+      return *slow;
+    }
+  }
   PruneProgressKeys(now);
   // A repeat gets the first attempt's answer: its sender only needs to learn the batch arrived.
   Reply stored = Ok({{"stored", records->size()}});
@@ -574,6 +606,10 @@ Reply Service::UpdateSessionData(const Game& game, FieldReader& f) {
     }
   }
   if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
+  if (auto slow = Charge(sessionRecords_, std::to_string(playerId), static_cast<double>(records->size()),
+                         "session records")) {
+    return *slow;
+  }
   int stored = store_.StoreSessionRecords(game.row.id, playerId, *records, options_.clock());
   return Ok({{"stored", stored}, {"duplicates", static_cast<int>(records->size()) - stored}});
 }
@@ -618,6 +654,9 @@ Reply Service::MakePayment(const Game& game, FieldReader& f) {
   p.currency = f.OptionalText("currency", 16);
   p.userInitiated = f.Flag("userInitiated");
   if (!f.Ok()) return Invalid(f.Error());
+  if (!receiptBytes_.Fits(static_cast<double>(p.receipt.size()))) {
+    return Invalid("invalid field 'receipt': larger than a player may store in a day");
+  }
   if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
 
   std::string hash = Sha256Hex(p.receipt);
@@ -626,6 +665,13 @@ Reply Service::MakePayment(const Game& game, FieldReader& f) {
       return MakeError(ReturnCode::ReceiptOfOtherPlayer, "receipt already used by another player", 409);
     }
     return Ok({{"duplicate", true}, {"verified", false}});
+  }
+  // Counted once a receipt is new: a resend of a stored one costs nothing.
+  std::string player = std::to_string(playerId);
+  if (auto slow = Charge(receipts_, player, 1, "receipts")) return *slow;
+  if (auto slow = Charge(receiptBytes_, player, static_cast<double>(p.receipt.size()), "receipt bytes")) {
+    if (receipts_.Enabled()) receipts_.Refund(player, 1);
+    return *slow;
   }
   ReceiptValidator::Verdict verdict = options_.validator->Check(game.row.id, playerId, p);
   if (!verdict.accepted) {
@@ -692,7 +738,7 @@ Reply Service::UpdateAdvertiserId(const Game& game, FieldReader& f) {
   return Ok(json::object());
 }
 
-Reply Service::Performance(const Game& game, FieldReader& f) {
+Reply Service::Performance(const Game& game, FieldReader& f, std::string_view client) {
   std::string model = f.Text("deviceModel", 256, true);
   std::string os = f.Text("deviceOs", 256, true);
   int64_t quality = f.Int("qualitySetting", 1, 10);
@@ -705,6 +751,8 @@ Reply Service::Performance(const Game& game, FieldReader& f) {
   if (playerId) {
     if (auto fail = CheckPlayer(game, *playerId, f)) return *fail;
   }
+  std::string sender = playerId ? "p" + std::to_string(*playerId) : "a" + std::string(client);
+  if (auto slow = Charge(performanceReports_, sender, 1, "performance reports")) return *slow;
   store_.AddPerformance(game.row.id, playerId.value_or(0), model, os, quality, initialFps, finalFps, options_.clock());
   return Ok(json::object());
 }
