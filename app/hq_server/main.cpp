@@ -328,8 +328,13 @@ int Serve(int argc, char** argv) {
       dashboard = std::make_unique<Dashboard>(*dashboardStore, dopt);
     }
     if (o.Has("dev-game")) {
-      EnsureDevGame(*store, o.Get("dev-settings", nullptr, DefaultSettingsPath()), static_cast<int64_t>(*devGameId),
-                    std::cerr, SystemNowMs());
+      try {
+        EnsureDevGame(*store, o.Get("dev-settings", nullptr, DefaultSettingsPath()), static_cast<int64_t>(*devGameId),
+                      std::cerr, SystemNowMs());
+      } catch (const StoreUnavailable& e) {
+        std::fprintf(stderr, "hq-server: the development game was not created (%s); start again once the store is up\n",
+                     e.what());
+      }
     }
     ServiceOptions so;
     so.deviceRatePerSecond = *rateDevice;

@@ -94,12 +94,26 @@ Service::Service(Store& store, ServiceOptions options)
       performanceReports_(options_.quotas.performanceReportsPerDay / 86400, options_.quotas.performanceReportsPerDay,
                           options_.clock) {
   if (!options_.validator) options_.validator = std::make_shared<AcceptingValidator>();
-  tokenKey_ = store_.PlayerTokenKey();
+  try {
+    TokenKey();
+  } catch (const StoreUnavailable&) {
+    // read once the store is reachable; until then requests are answered "retry"
+  }
+}
+
+const std::string& Service::TokenKey() const {
+  if (tokenKeyReady_.load(std::memory_order_acquire)) return tokenKey_;
+  std::lock_guard lock(tokenKeyMutex_);
+  if (!tokenKeyReady_.load()) {
+    tokenKey_ = store_.PlayerTokenKey();
+    tokenKeyReady_.store(true, std::memory_order_release);
+  }
+  return tokenKey_;
 }
 
 std::string Service::TokenFor(int64_t playerId) const {
   std::string id = std::to_string(playerId);
-  return id + '.' + HmacHex(tokenKey_, "player-token\n" + id).substr(0, 40);
+  return id + '.' + HmacHex(TokenKey(), "player-token\n" + id).substr(0, 40);
 }
 
 std::optional<int64_t> Service::TokenPlayer(std::string_view token) const {
@@ -187,7 +201,9 @@ std::optional<Reply> Service::Charge(RateLimiter& quota, const std::string& key,
 
 Reply Service::Dispatch(std::string_view op, const Form& form, bool mayBlock, const LaterAnswer* later,
                         std::string_view client) {
-  if (!mayBlock && op != "/initialize" && !(later && op == "/updatePlayerProgress")) throw NeedsStore{};
+  if (!mayBlock && (!tokenKeyReady_.load() || (op != "/initialize" && !(later && op == "/updatePlayerProgress")))) {
+    throw NeedsStore{};
+  }
   FieldReader f(form);
   std::shared_ptr<const Game> game;
   if (auto fail = Authenticate(f, game, mayBlock)) return *fail;
@@ -225,14 +241,24 @@ std::optional<Reply> Service::Authenticate(FieldReader& f, std::shared_ptr<const
 
 std::shared_ptr<const Service::Game> Service::LoadGame(int64_t gameId, bool mayBlock) {
   int64_t now = options_.clock();
+  GameSlot known;
   {
     std::lock_guard lock(gamesMutex_);
     auto it = games_.find(gameId);
     if (it != games_.end() && now - it->second.loadedMs < options_.gameCacheMs) return it->second.game;
+    if (it != games_.end()) known = it->second;
   }
   if (!mayBlock) throw NeedsStore{};
+  std::optional<GameRow> read;
+  try {
+    read = store_.GetGame(gameId);
+  } catch (const StoreUnavailable&) {
+    // The store is away: a game read before serves for the outage, up to a bound.
+    if (known.game && now - known.loadedMs < options_.outageCacheMs) return known.game;
+    throw;
+  }
   std::shared_ptr<Game> game;
-  if (auto row = store_.GetGame(gameId)) {
+  if (auto row = read) {
     game = std::make_shared<Game>();
     game->row = *row;
     std::string error;
@@ -404,8 +430,21 @@ Reply Service::Initialize(const Game& game, FieldReader& f, bool mayBlock) {
   bool changed = false;
   // A known device with an unchanged description only needs its last-seen time refreshed now and
   // then; skipping that write keeps the common start-up request off the write path.
+  std::optional<Registration> registered;
   if (needsWrite) {
-    Registration reg = store_.RegisterDevice(game.row.id, deviceId, info, now);
+    try {
+      registered = store_.RegisterDevice(game.row.id, deviceId, info, now);
+    } catch (const StoreUnavailable&) {
+      // Only its last-seen time was due: a known device starts from what is cached for the
+      // outage, up to a bound.
+      bool known = device && device->descriptionHash == description && now - device->writtenMs < options_.outageCacheMs;
+      if (!known) throw;
+      choice = ChooseGroup(game, *device);
+      if (choice->assign) throw;
+    }
+  }
+  if (registered) {
+    const Registration& reg = *registered;
     Device d = device.value_or(Device{});
     if (d.playerId != reg.playerId) d.groups.clear();
     d.playerId = reg.playerId;
@@ -494,8 +533,17 @@ std::optional<int64_t> Service::SuggestQuality(int64_t gameId, int64_t playerId,
   }
   if (!cached && !mayBlock) return std::nullopt;
   if (!cached) {
-    cached = std::make_shared<const std::vector<std::pair<int64_t, int64_t>>>(
-        store_.RecentQualities(gameId, model, os, 1000));
+    std::vector<std::pair<int64_t, int64_t>> recent;
+    try {
+      recent = store_.RecentQualities(gameId, model, os, 1000);
+    } catch (const StoreUnavailable&) {
+      // A suggestion is only a hint: without the store, the one last computed or none.
+      std::lock_guard lock(qualityMutex_);
+      auto it = quality_.find(key);
+      if (it == quality_.end()) return std::nullopt;
+      recent = *it->second.reports;
+    }
+    cached = std::make_shared<const std::vector<std::pair<int64_t, int64_t>>>(std::move(recent));
     std::lock_guard lock(qualityMutex_);
     if (quality_.size() > 10000) quality_.clear();
     quality_[key] = Quality{now, cached};

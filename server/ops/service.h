@@ -65,6 +65,9 @@ struct ServiceOptions {
   // than a phone is likely to stay offline with a batch whose answer was lost.
   int64_t progressKeyWindowMs = 7 * 24 * 3600 * 1000LL;
   int64_t progressKeyPruneIntervalMs = 60000;  // how often a server forgets expired keys
+  // While the store is away, a game and a known device are answered from what was last read of
+  // them, up to this long after it was read; then "retry" like the rest.
+  int64_t outageCacheMs = 15 * 60 * 1000;
   std::shared_ptr<ReceiptValidator> validator;
   // What one player may have stored, counted per server (0 switches a bound off); beyond it a
   // request is answered "slow down" (429, code -1, Retry-After) and stores nothing. Each is
@@ -192,7 +195,11 @@ class Service {
   ServiceOptions options_;
   RateLimiter deviceLimiter_;
   RateLimiter receipts_, receiptBytes_, progressKeys_, progressRecords_, sessionRecords_, performanceReports_;
-  std::string tokenKey_;
+  // The token key, read from the store when it is first needed (the store may be away at start).
+  const std::string& TokenKey() const;
+  mutable std::mutex tokenKeyMutex_;
+  mutable std::string tokenKey_;
+  mutable std::atomic<bool> tokenKeyReady_{false};
 
   std::mutex gamesMutex_;
   std::unordered_map<int64_t, GameSlot> games_;
