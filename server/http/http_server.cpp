@@ -504,9 +504,9 @@ std::shared_ptr<Connection> ConnectionTable::TakeOldestIdle() {
     }
     if (!best) return nullptr;
     std::lock_guard lock(best->mutex);
-    while (!best->list.empty()) {
-      auto c = best->list.front().second.lock();
-      if (!c) break;  // going away: it takes itself off the list
+    for (auto& entry : best->list) {
+      auto c = entry.second.lock();
+      if (!c) continue;  // going away: it takes itself off the list
       c->Unlist();
       return c;
     }
