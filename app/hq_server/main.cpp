@@ -47,13 +47,17 @@ serve:
   --base-path PATH      prefix of the operation paths, "" or "/x" (env HQ_BASE_PATH, default /hq)
   --io-threads N        threads moving bytes (env HQ_IO_THREADS, default one per core)
   --threads N           threads running operations on the store (env HQ_THREADS, default 64)
-  --max-connections N   open connections at most (env HQ_MAX_CONNECTIONS, default 10000)
+  --max-connections N   open connections at most (env HQ_MAX_CONNECTIONS, default 10000; no
+                        more than the limit of open files allows, with a warning)
+  --max-connections-per-address N
+                        connections one address may hold, 0 = no share; the trusted proxies
+                        are not counted (env HQ_MAX_CONNECTIONS_PER_ADDRESS, default 1000)
   --max-body BYTES      largest request body (env HQ_MAX_BODY, default 262144)
   --max-header BYTES    largest request header (env HQ_MAX_HEADER, default 8192)
   --max-header-fields N header fields at most (env HQ_MAX_HEADER_FIELDS, default 64)
   --header-timeout S    seconds to receive a request's header (env HQ_HEADER_TIMEOUT, default 5)
   --keep-alive S        seconds an idle connection stays open (env HQ_KEEP_ALIVE, default 5)
-  --min-body-rate B     bytes per second a body must keep up after 5 s (env HQ_MIN_BODY_RATE, default 1024)
+  --min-body-rate B     bytes per second a body must keep up over every 5 s (env HQ_MIN_BODY_RATE, default 1024)
   --trusted-proxies A,B addresses of load balancers whose X-Forwarded-For names the client
                         (env HQ_TRUSTED_PROXIES, default none)
   --rate-address R      requests per second per address, 0 = off (env HQ_RATE_ADDRESS, default 100)
@@ -62,6 +66,15 @@ serve:
                         performance reports needed before a quality is suggested (default 5)
   --progress-key-days D days a progress batch's "progressKey" is remembered, so a resend within
                         them is not counted again (env HQ_PROGRESS_KEY_DAYS, default 7)
+  --quota-receipts-per-minute N      (env HQ_QUOTA_RECEIPTS_PER_MINUTE, default 5)
+  --quota-receipt-bytes-per-day N    (env HQ_QUOTA_RECEIPT_BYTES_PER_DAY, default 1048576)
+  --quota-progress-keys-per-day N    (env HQ_QUOTA_PROGRESS_KEYS_PER_DAY, default 2000)
+  --quota-progress-records-per-day N (env HQ_QUOTA_PROGRESS_RECORDS_PER_DAY, default 20000)
+  --quota-session-records-per-day N  (env HQ_QUOTA_SESSION_RECORDS_PER_DAY, default 5000)
+  --quota-performance-per-day N      (env HQ_QUOTA_PERFORMANCE_PER_DAY, default 200)
+                        what one player (a performance report without a player: one address)
+                        may store, per server, 0 = no bound; beyond it the answer is 429, code -1
+                        with Retry-After, and nothing is stored
   --dev-game            on start, create the development game with the secret key of the
                         game's settings file ("hq_secret_key"; DH_SETTING_HQ_SECRET_KEY wins)
   --dev-settings FILE   that file (default: DH_SETTINGS, else $DH_ASSETS/settings.json, else the
@@ -208,10 +221,30 @@ const std::vector<std::string> kStoreOptions = {"data-dir", "store", "pg", "pg-s
 
 int Serve(int argc, char** argv) {
   std::vector<std::string> valued = kStoreOptions;
-  for (const char* n : {"address", "port", "base-path", "threads", "io-threads", "max-connections", "max-body",
+  for (const char* n : {"address", "port", "base-path", "threads", "io-threads", "max-connections",
+                        "max-connections-per-address", "max-body",
                         "max-header", "max-header-fields", "header-timeout", "keep-alive", "min-body-rate",
                         "trusted-proxies", "rate-address", "rate-device", "quality-min-reports", "dev-settings",
                         "dev-game-id", "progress-key-days", "dashboard-token-file", "dashboard-web"}) {
+    valued.push_back(n);
+  }
+  struct QuotaOption {
+    const char* name;
+    const char* env;
+    double ServiceOptions::Quotas::*field;
+  };
+  const QuotaOption quotaOptions[] = {
+      {"quota-receipts-per-minute", "HQ_QUOTA_RECEIPTS_PER_MINUTE", &ServiceOptions::Quotas::receiptsPerMinute},
+      {"quota-receipt-bytes-per-day", "HQ_QUOTA_RECEIPT_BYTES_PER_DAY", &ServiceOptions::Quotas::receiptBytesPerDay},
+      {"quota-progress-keys-per-day", "HQ_QUOTA_PROGRESS_KEYS_PER_DAY", &ServiceOptions::Quotas::progressKeysPerDay},
+      {"quota-progress-records-per-day", "HQ_QUOTA_PROGRESS_RECORDS_PER_DAY",
+       &ServiceOptions::Quotas::progressRecordsPerDay},
+      {"quota-session-records-per-day", "HQ_QUOTA_SESSION_RECORDS_PER_DAY",
+       &ServiceOptions::Quotas::sessionRecordsPerDay},
+      {"quota-performance-per-day", "HQ_QUOTA_PERFORMANCE_PER_DAY", &ServiceOptions::Quotas::performanceReportsPerDay},
+  };
+  for (const auto& q : quotaOptions) {
+    const char* n = q.name;
     valued.push_back(n);
   }
   Options o = Parse(argc, argv, 2, valued, {"dev-game", "no-access-log", "dashboard-secure-cookie"});
@@ -232,6 +265,7 @@ int Serve(int argc, char** argv) {
   auto devGameId = Number(o, "dev-game-id", "HQ_DEV_GAME_ID", 1);
   auto ioThreads = Number(o, "io-threads", "HQ_IO_THREADS", 0);
   auto maxConnections = Number(o, "max-connections", "HQ_MAX_CONNECTIONS", 10000);
+  auto perAddress = Number(o, "max-connections-per-address", "HQ_MAX_CONNECTIONS_PER_ADDRESS", 1000);
   auto maxHeader = Number(o, "max-header", "HQ_MAX_HEADER", 8192);
   auto maxHeaderFields = Number(o, "max-header-fields", "HQ_MAX_HEADER_FIELDS", 64);
   auto headerTimeout = Number(o, "header-timeout", "HQ_HEADER_TIMEOUT", 5);
@@ -239,12 +273,18 @@ int Serve(int argc, char** argv) {
   auto minBodyRate = Number(o, "min-body-rate", "HQ_MIN_BODY_RATE", 1024);
   auto progressKeyDays = Number(o, "progress-key-days", "HQ_PROGRESS_KEY_DAYS", 7);
   if (!port || !threads || !maxBody || !rateAddress || !rateDevice || !minReports || !devGameId || !ioThreads ||
-      !maxConnections || !maxHeader || !maxHeaderFields || !headerTimeout || !keepAlive || !minBodyRate ||
+      !maxConnections || !perAddress || !maxHeader || !maxHeaderFields || !headerTimeout || !keepAlive || !minBodyRate ||
       !progressKeyDays || *progressKeyDays <= 0 || *progressKeyDays > 3650 ||
       *devGameId < 1 || *port > 65535 || *threads < 1 || *maxConnections < 1 || *maxHeader < 256 ||
       *headerTimeout <= 0 || *keepAlive <= 0) {
     std::cerr << "invalid option value\n";
     return 2;
+  }
+  ServiceOptions::Quotas quotas;
+  for (const auto& q : quotaOptions) {
+    auto v = Number(o, q.name, q.env, quotas.*q.field);
+    if (!v) return 2;
+    quotas.*q.field = *v;
   }
   RaiseOpenFileLimit(static_cast<size_t>(*maxConnections));
 
@@ -283,18 +323,25 @@ int Serve(int argc, char** argv) {
       dopt.webRoot = o.Get("dashboard-web", nullptr, DefaultDashboardWebRoot());
       dopt.secureCookie = o.Has("dashboard-secure-cookie");
       dopt.warmUp = true;
+      dopt.signOutStore = store.get();
       if (dopt.webRoot.empty()) throw std::runtime_error("no dashboard folder found: give --dashboard-web DIR");
       dashboard = std::make_unique<Dashboard>(*dashboardStore, dopt);
     }
     if (o.Has("dev-game")) {
-      EnsureDevGame(*store, o.Get("dev-settings", nullptr, DefaultSettingsPath()), static_cast<int64_t>(*devGameId),
-                    std::cerr, SystemNowMs());
+      try {
+        EnsureDevGame(*store, o.Get("dev-settings", nullptr, DefaultSettingsPath()), static_cast<int64_t>(*devGameId),
+                      std::cerr, SystemNowMs());
+      } catch (const StoreUnavailable& e) {
+        std::fprintf(stderr, "hq-server: the development game was not created (%s); start again once the store is up\n",
+                     e.what());
+      }
     }
     ServiceOptions so;
     so.deviceRatePerSecond = *rateDevice;
     so.deviceBurst = std::max(30.0, *rateDevice * 10);
     so.qualityMinReports = static_cast<int>(*minReports);
     so.progressKeyWindowMs = static_cast<int64_t>(*progressKeyDays * 24 * 3600 * 1000);
+    so.quotas = quotas;
     Service service(*store, so);
     HttpOptions ho;
     ho.address = o.Get("address", "HQ_ADDRESS", "127.0.0.1");
@@ -303,6 +350,7 @@ int Serve(int argc, char** argv) {
     ho.threads = static_cast<int>(*threads);
     ho.ioThreads = static_cast<int>(*ioThreads);
     ho.maxConnections = static_cast<size_t>(*maxConnections);
+    ho.maxConnectionsPerAddress = static_cast<size_t>(*perAddress);
     ho.maxBody = static_cast<size_t>(*maxBody);
     ho.maxHeaderBytes = static_cast<size_t>(*maxHeader);
     ho.maxHeaderFields = static_cast<size_t>(*maxHeaderFields);

@@ -4,8 +4,9 @@
 #
 #   bash bench/hq/wrk_vs_nginx.sh [path/to/hq-server]
 #
-# Then, on the last backend: 10,000 open idle connections (the server's memory and a normal
-# client's p99 latency beside them), and three servers behind nginx against one.
+# Then, on the last backend: a normal client's p99 latency (and the server's memory) beside 10,000
+# idle connections, 1,000 bodies sent a byte at a time, and 600 connections to a server limited to
+# 300 descriptors, each from one other address; and three servers behind nginx against one.
 #
 # Each backend: /initialize of known devices; /updatePlayerProgress as the benchmark has always
 # sent it (no delivery key), at CONNECTIONS and again at CROWD connections; and with a fresh
@@ -105,7 +106,7 @@ start_server() {
   local store_args=("$@")
   "$server" admin create-game --id "$game" --name bench --secret-file "$work/secret" "${store_args[@]}" \
     >/dev/null 2>&1 || true
-  "$server" serve --port "$at" --base-path /hq --rate-address 0 --rate-device 0 --no-access-log \
+  ${SERVE_PREFIX:-} "$server" serve --port "$at" --base-path /hq --rate-address 0 --rate-device 0 --no-access-log \
     --threads $(( (crowd > connections ? crowd : connections) + 16 )) ${SERVE_ARGS:-} "${store_args[@]}" 2>>"$work/server.log" &
   server_pids+=($!)
   server_pid=$!
@@ -264,31 +265,63 @@ CONF
   fi
 done
 
-if [ "${IDLE:-10000}" -gt 0 ]; then
-  # Idle keep-alive connections held open by a helper, the server's resident memory beside
-  # them, and a normal client's latency while they stay open.
-  idle=${IDLE:-10000}
-  SERVE_ARGS="--keep-alive 600 --max-connections $((idle + 1000))" start_server "$port" --store "$work/bench.sqlite"
+# A normal client's latency beside a hostile one on another address (127.0.0.2; loopback has all
+# of 127/8): HELD connections that are idle after one answer, that send a body a byte at a time,
+# or that take every descriptor of a server started under a low limit of open files. The helper
+# opens its connections again as the server lets them go.
+#   beside LABEL MODE COUNT  (SERVE_ARGS / SERVE_PREFIX for the server)
+beside() {
+  local label=$1 mode=$2 count=$3
+  start_server "$port" --store "$work/bench.sqlite"
   rss_before=$(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")
-  python3 - "$port" "$idle" >"$work/idle.out" 2>&1 <<'PY' &
+  python3 - "$port" "$count" "$mode" >"$work/hostile.out" 2>&1 <<'PY' &
 import resource, socket, sys, time
-port, n = int(sys.argv[1]), int(sys.argv[2])
+port, n, mode = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
 resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, n + 1000), hard))
-held = []
+def connect():
+    s = socket.socket()
+    s.bind(("127.0.0.2", 0))
+    s.settimeout(2)
+    s.connect(("127.0.0.1", port))
+    if mode == "idle":
+        s.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+        if not s.recv(4096):
+            raise OSError("closed")
+    else:
+        s.sendall(b"POST /hq/initialize HTTP/1.1\r\nHost: x\r\nContent-Length: 262144\r\n\r\na")
+    s.setblocking(False)
+    return s
+held, refused = [], 0
 for _ in range(n):
-    s = socket.create_connection(("127.0.0.1", port))
-    s.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
-    s.recv(4096)
-    held.append(s)
-print("ready", flush=True)
-time.sleep(600)
+    try:
+        held.append(connect())
+    except OSError:
+        refused += 1
+print("ready", len(held), refused, flush=True)
+end = time.time() + 600
+while time.time() < end:
+    time.sleep(1 if mode == "idle" else 2)
+    for k, s in enumerate(held):
+        try:
+            if mode == "slow":
+                s.send(b"a")
+            elif s.recv(1, socket.MSG_PEEK) == b"":
+                raise OSError("closed")
+        except BlockingIOError:
+            pass
+        except OSError:
+            s.close()
+            try:
+                held[k] = connect()
+            except OSError:
+                held[k] = socket.socket()
 PY
-  idle_pid=$!
-  for _ in $(seq 600); do grep -q ready "$work/idle.out" 2>/dev/null && break; sleep 0.1; done
-  rss_idle=$(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")
-  saved=$connections
-  saved_duration=$duration
+  local helper=$!
+  for _ in $(seq 600); do grep -q ready "$work/hostile.out" 2>/dev/null && break; sleep 0.1; done
+  local rss_held
+  rss_held=$(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")
+  local saved=$connections saved_duration=$duration
   connections=4
   # A fresh server registers each device once (a write); warm its caches before measuring.
   duration=3
@@ -296,11 +329,21 @@ PY
   duration=$saved_duration
   read -r rps p99 < <(run_wrk "http://127.0.0.1:$port" "$work/init.lua")
   connections=$saved
+  local rss_after
   rss_after=$(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")
-  kill "$idle_pid" 2>/dev/null || true
-  wait "$idle_pid" 2>/dev/null || true
+  kill "$helper" 2>/dev/null || true
+  wait "$helper" 2>/dev/null || true
   stop_server
-  printf '%d idle connections: server RSS %d MB (%d MB before them, %d MB after a run beside them); normal client (wrk -c4) %.0f req/s, p99 %.2f ms\n' \
-    "$idle" $((rss_idle / 1024)) $((rss_before / 1024)) $((rss_after / 1024)) "$rps" "$p99"
+  read -r _ held refused < <(grep ready "$work/hostile.out" || echo "ready 0 0")
+  printf '%s (%s held, %s refused at once): server RSS %d MB (%d MB before, %d MB after a run beside them); normal client (wrk -c4) %.0f req/s, p99 %.2f ms\n' \
+    "$label" "$held" "$refused" $((rss_held / 1024)) $((rss_before / 1024)) $((rss_after / 1024)) "$rps" "$p99"
+}
+
+if [ "${IDLE:-10000}" -gt 0 ]; then
+  idle=${IDLE:-10000}
+  SERVE_ARGS="--keep-alive 600 --max-connections $((idle + 1000))" beside "$idle idle connections from one address" idle "$idle"
+  SERVE_ARGS="" beside "1000 slow bodies from one address" slow 1000
+  SERVE_PREFIX="prlimit --nofile=300:300" SERVE_ARGS="--keep-alive 600" \
+    beside "600 idle connections under 300 descriptors" idle 600
 fi
 rm -f "$answer"

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include "server/core/payloads.h"
 
 #include <nlohmann/json.hpp>
@@ -194,6 +195,12 @@ std::optional<std::vector<SessionRecord>> ParseSessionData(std::string_view text
     out.push_back(std::move(r));
   }
   return out;
+}
+
+std::string LevelStepName(int64_t level) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "L%03lld", static_cast<long long>(level));
+  return buf;
 }
 
 std::optional<std::vector<std::string>> ParseKeyList(std::string_view text, std::string* error) {

@@ -20,6 +20,9 @@ struct ProgressRecord {
   int status = 0;
 };
 std::optional<std::vector<ProgressRecord>> ParseProgress(std::string_view text, std::string* error);
+// The step name the game reports a level's progress under: "L" and the level in three digits
+// ("L001", "L010", "L120"). The read-outs and every figure made up for them name levels so.
+std::string LevelStepName(int64_t level);
 
 struct Impression {
   std::string group;

@@ -9,7 +9,7 @@ namespace hqserver {
 RateLimiter::RateLimiter(double perSecond, double burst, Clock clock)
     : perSecond_(perSecond), burst_(std::max(1.0, burst)), clock_(std::move(clock)) {}
 
-int RateLimiter::Acquire(std::string_view key) {
+int RateLimiter::Acquire(std::string_view key, double cost) {
   if (perSecond_ <= 0) return 0;
   int64_t now = clock_();
   Shard& shard = shards_[std::hash<std::string_view>{}(key) % kShards];
@@ -30,12 +30,20 @@ int RateLimiter::Acquire(std::string_view key) {
     b.tokens = std::min(burst_, b.tokens + (now - b.lastMs) * perSecond_ / 1000.0);
     b.lastMs = now;
   }
-  if (b.tokens >= 1.0) {
-    b.tokens -= 1.0;
+  if (b.tokens >= cost) {
+    b.tokens -= cost;
     return 0;
   }
-  double wait = (1.0 - b.tokens) / perSecond_;
-  return std::max(1, static_cast<int>(std::ceil(wait)));
+  double wait = (std::min(cost, burst_) - b.tokens) / perSecond_;
+  return std::max(1, static_cast<int>(std::min(std::ceil(wait), 1e9)));
+}
+
+void RateLimiter::Refund(std::string_view key, double cost) {
+  if (perSecond_ <= 0) return;
+  Shard& shard = shards_[std::hash<std::string_view>{}(key) % kShards];
+  std::lock_guard lock(shard.mutex);
+  auto it = shard.buckets.find(std::string(key));
+  if (it != shard.buckets.end()) it->second.tokens = std::min(burst_, it->second.tokens + cost);
 }
 
 }  // namespace hqserver

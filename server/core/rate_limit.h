@@ -16,8 +16,13 @@ class RateLimiter {
   RateLimiter(double perSecond, double burst, Clock clock);
 
   // 0 when allowed; otherwise the whole seconds after which a retry would be allowed (>= 1).
-  int Acquire(std::string_view key);
+  // `cost`: what the request uses up (1 for a request; bytes or records for a quota). A cost
+  // beyond the burst is never allowed (Fits tells beforehand).
+  int Acquire(std::string_view key, double cost = 1.0);
+  // Gives back what an Acquire took for a request that then went no further.
+  void Refund(std::string_view key, double cost);
   bool Enabled() const { return perSecond_ > 0; }
+  bool Fits(double cost) const { return !Enabled() || cost <= burst_; }
 
  private:
   struct Bucket {

@@ -222,6 +222,7 @@ std::optional<fs::path> ResolveInside(const fs::path& root, const std::string& r
 
 Dashboard::Dashboard(Store& store, DashboardOptions options)
     : options_(std::move(options)),
+      store_(store),
       tokenDigest_(Sha256Hex(options_.token)),
       readouts_(std::make_unique<Readouts>(store, options_.clock, options_.maxAgeMs)) {
   if (options_.token.empty()) throw std::invalid_argument("the dashboard needs a token");
@@ -253,8 +254,43 @@ bool Dashboard::Authorized(const PlainRequest& req) const {
   }
   int64_t now = options_.clock();
   if (expiry <= now || expiry > now + kCookieSeconds * 1000LL) return false;
+  // A session begun before the last sign-out is over, wherever its cookie was copied to.
+  if (expiry - kCookieSeconds * 1000LL <= SignedOutMs()) return false;
   // Both sides are hex of one length: the comparison takes the same time whatever was sent.
   return EqualInConstantTime(Sha256Hex(cookie), Sha256Hex(SessionCookie(expiry)));
+}
+
+int64_t Dashboard::SignedOutMs() const {
+  int64_t now = options_.clock();
+  std::lock_guard lock(signOutMutex_);
+  if (!signOutReadMs_ || now - *signOutReadMs_ >= options_.signOutCacheMs) {
+    try {
+      signedOutMs_ = std::max(signedOutMs_, store_.DashboardSignOut());
+      signOutReadMs_ = now;
+    } catch (const std::exception&) {
+      // The store is away: the sign-outs known so far still hold.
+    }
+  }
+  return signedOutMs_;
+}
+
+PlainResponse Dashboard::SignOut(const PlainRequest& req) {
+  PlainResponse r = Redirect(303, "/dashboard/login");
+  r.headers.emplace_back("Set-Cookie", std::string(kCookieName) + "=; Path=/dashboard; HttpOnly; SameSite=Strict; Max-Age=0" +
+                                           (options_.secureCookie ? "; Secure" : ""));
+  // Only a signed-in visitor ends the sessions: anyone else's post would sign everybody out.
+  if (!Authorized(req)) return r;
+  int64_t now = options_.clock();
+  if (options_.signOutStore) {
+    try {
+      options_.signOutStore->SetDashboardSignOut(now);
+    } catch (const std::exception&) {
+      return HtmlError(503, "The store is unavailable, so the sign-out could not be recorded; retry.");
+    }
+  }
+  std::lock_guard lock(signOutMutex_);
+  signedOutMs_ = std::max(signedOutMs_, now);
+  return r;
 }
 
 std::string Dashboard::SessionCookie(int64_t expiryMs) const {
@@ -295,11 +331,7 @@ PlainResponse Dashboard::Handle(const PlainRequest& req) {
   if (rest == "/login" || rest == "/logout") {
     if (req.method == "POST") {
       if (rest == "/login") return SignIn(req);
-      PlainResponse r = Redirect(303, "/dashboard/login");
-      r.headers.emplace_back("Set-Cookie", std::string(kCookieName) +
-                                               "=; Path=/dashboard; HttpOnly; SameSite=Strict; Max-Age=0" +
-                                               (options_.secureCookie ? "; Secure" : ""));
-      return r;
+      return SignOut(req);
     }
     if (read && rest == "/login") return SignInForm(200, false);
     PlainResponse r = JsonError(405, "method not allowed");

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,10 @@ struct DashboardOptions {
   bool secureCookie = false;  // the server is reached over TLS (through a proxy)
   int64_t maxAgeMs = 60000;   // how old a figure may be when answered
   bool warmUp = false;        // compute every read-out at start, behind the scenes
+  // Where a sign-out is written (the store the dashboard reads cannot write): every server on
+  // the store then refuses the sessions begun before it. Null: this server alone knows it.
+  Store* signOutStore = nullptr;
+  int64_t signOutCacheMs = 2000;  // how soon another server's sign-out is seen
   Clock clock = SystemNowMs;
 };
 
@@ -47,6 +52,9 @@ class Dashboard {
 
  private:
   bool Authorized(const PlainRequest& request) const;
+  // The last sign-out's time, read from the store now and then.
+  int64_t SignedOutMs() const;
+  PlainResponse SignOut(const PlainRequest& request);
   // The session cookie's value: its expiry and a MAC of it under the token, which itself never
   // sits in a browser.
   std::string SessionCookie(int64_t expiryMs) const;
@@ -56,7 +64,11 @@ class Dashboard {
   PlainResponse StaticFile(const PlainRequest& request, std::string_view relative);
 
   DashboardOptions options_;
-  std::string tokenDigest_;   // of the token, so every comparison has one length
+  Store& store_;
+  std::string tokenDigest_;
+  mutable std::mutex signOutMutex_;
+  mutable int64_t signedOutMs_ = 0;
+  mutable std::optional<int64_t> signOutReadMs_;   // of the token, so every comparison has one length
   std::filesystem::path root_;
   std::unique_ptr<Readouts> readouts_;
 };

@@ -1,6 +1,7 @@
 #include "server/dashboard/dashboard.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 
 #include "server/dashboard/readouts.h"
+#include "server/http/http_server.h"
 #include "server/http/request_router.h"
 #include "server/ops/service.h"
 #include "server/store/testing.h"
@@ -70,6 +72,8 @@ class DashboardTest : public ::testing::TestWithParam<std::string> {
     o.webRoot = web_.string();
     o.clock = clock_.AsClock();
     o.maxAgeMs = 10000;
+    o.signOutStore = writer_.get();
+    options_ = o;
     dashboard_ = std::make_unique<Dashboard>(*reader_, o);
   }
 
@@ -89,9 +93,11 @@ class DashboardTest : public ::testing::TestWithParam<std::string> {
     writer_->AssignAbGroup(players_[0], 1, 1);
     writer_->AssignAbGroup(players_[1], 1, 2);
     writer_->AssignAbGroup(players_[2], 1, 2);
-    writer_->AddProgress(12, players_[0], {{"L1", 2, 100, 0}, {"L1", 1, 60, 1}});
-    writer_->AddProgress(12, players_[1], {{"L1", 1, 30, 1}, {"L10", 1, 90, 0}});
-    writer_->AddProgress(12, players_[2], {{"L1", 4, 200, 0}});
+    // Under the step names the game sends.
+    const std::string l1 = LevelStepName(1), l10 = LevelStepName(10);
+    writer_->AddProgress(12, players_[0], {{l1, 2, 100, 0}, {l1, 1, 60, 1}});
+    writer_->AddProgress(12, players_[1], {{l1, 1, 30, 1}, {l10, 1, 90, 0}});
+    writer_->AddProgress(12, players_[2], {{l1, 4, 200, 0}});
     Attribution a;
     a.organic = false;
     a.refSource = "adnet";
@@ -114,6 +120,7 @@ class DashboardTest : public ::testing::TestWithParam<std::string> {
   ManualClock clock_{kNow};
   std::unique_ptr<Store> writer_, reader_;
   std::unique_ptr<Dashboard> dashboard_;
+  DashboardOptions options_;
   fs::path web_;
   std::vector<int64_t> players_;
 };
@@ -125,13 +132,13 @@ TEST_P(DashboardTest, FiguresOfEachReadOut) {
 
   json funnel = Api("/games/12/funnel");
   ASSERT_EQ(funnel.size(), 2u);
-  EXPECT_EQ(funnel[0]["step"], "L1");
+  EXPECT_EQ(funnel[0]["step"], "L001");
   EXPECT_EQ(funnel[0]["players"], 3);
   EXPECT_EQ(funnel[0]["finishers"], 2);
   EXPECT_EQ(funnel[0]["attempts"], 8);
-  EXPECT_EQ(funnel[0]["step"], "L1");
+  EXPECT_EQ(funnel[0]["step"], "L001");
   EXPECT_DOUBLE_EQ(funnel[0]["medianSeconds"].get<double>(), 50.0);  // of 160/3, 30, 50 per attempt
-  EXPECT_EQ(funnel[1]["step"], "L10");
+  EXPECT_EQ(funnel[1]["step"], "L010");
   EXPECT_EQ(funnel[1]["finishers"], 0);
 
   json sessions = Api("/games/12/sessions");
@@ -197,7 +204,7 @@ TEST_P(DashboardTest, NoTokenOrAWrongOneGetsNothing) {
       PlainResponse r = dashboard_->Handle(Get(target, c.headers));
       EXPECT_EQ(r.status, 401) << c.what << " " << target;
       EXPECT_EQ(r.body.find("Fixture"), std::string::npos) << c.what;
-      EXPECT_EQ(r.body.find("L1"), std::string::npos) << c.what;
+      EXPECT_EQ(r.body.find("L001"), std::string::npos) << c.what;
     }
   }
   EXPECT_EQ(dashboard_->Handle(Bearer("/dashboard/games/12")).status, 200);
@@ -330,6 +337,54 @@ TEST_P(DashboardTest, ServedBesideTheOperations) {
   std::fclose(log);
   EXPECT_NE(logged.find("GET /dashboard/api/games 200"), std::string::npos) << logged;
   EXPECT_EQ(logged.find(kToken), std::string::npos);
+}
+
+// Signing out ends the session on every server of the store: a cookie copied before it is
+// refused afterwards, though its 12 hours have not run out. Through the server's own sockets.
+TEST_P(DashboardTest, SigningOutRevokesTheCookieEverywhere) {
+  Service service(*writer_, ServiceOptions{});
+  HttpOptions ho;
+  ho.port = 0;
+  ho.accessLog = nullptr;
+  ho.addressRatePerSecond = 0;
+  Dashboard* d = dashboard_.get();
+  ho.extraRoutes.push_back(ExtraRoute{Dashboard::kPrefix, 8 * 1024, [d](const PlainRequest& r) { return d->Handle(r); }});
+  HttpServer server(service, ho);
+  int port = server.Start();
+  httplib::Client client("127.0.0.1", port);
+  auto signIn = [&] {
+    auto res = client.Post("/dashboard/login", "token=" + kToken, "application/x-www-form-urlencoded");
+    EXPECT_TRUE(res);
+    std::string cookie = res ? res->get_header_value("Set-Cookie") : "";
+    return cookie.substr(0, cookie.find(';'));
+  };
+  auto status = [&](const std::string& cookie) {
+    auto res = client.Get("/dashboard/api/games", httplib::Headers{{"Cookie", cookie}});
+    return res ? res->status : 0;
+  };
+  std::string copied = signIn();
+  ASSERT_FALSE(copied.empty());
+  EXPECT_EQ(status(copied), 200);
+  // Another server on the same store, which has seen the cookie work.
+  Dashboard other(*reader_, options_);
+  PlainRequest withCookie = Get("/dashboard/api/games", {{"Cookie", copied}});
+  EXPECT_EQ(other.Handle(withCookie).status, 200);
+
+  clock_.Advance(1000);
+  // A sign-out posted without a session ends nobody's.
+  EXPECT_EQ(client.Post("/dashboard/logout", "", "application/x-www-form-urlencoded")->status, 303);
+  EXPECT_EQ(status(copied), 200);
+  auto out = client.Post("/dashboard/logout", httplib::Headers{{"Cookie", copied}}, "", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->status, 303);
+  EXPECT_EQ(status(copied), 401);
+  clock_.Advance(options_.signOutCacheMs);
+  EXPECT_EQ(other.Handle(withCookie).status, 401);
+  // A new sign-in works again; the bearer token was never a session.
+  clock_.Advance(1);
+  EXPECT_EQ(status(signIn()), 200);
+  EXPECT_EQ(client.Get("/dashboard/api/games", httplib::Headers{{"Authorization", "Bearer " + kToken}})->status, 200);
+  server.Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DashboardTest, ::testing::ValuesIn(testing::kBackends));

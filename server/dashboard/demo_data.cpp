@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "server/core/payloads.h"
 #include "server/core/secret.h"
 
 namespace hqserver {
@@ -52,7 +53,7 @@ DemoDataCounts SeedDemoData(Store& store, const DemoDataOptions& o) {
       ++counts.progressRecords;
       int reached = static_cast<int>(uniform(1, o.levels - 2)) + (group == 2 && uniform(0, 3) == 0 ? 2 : 0);
       for (int level = 1; level <= reached; ++level) {
-        std::string step = "L" + std::to_string(level);
+        std::string step = LevelStepName(level);
         int64_t fails = uniform(0, 2 + level / 3);
         bool finished = level < reached || uniform(0, 1) == 1;
         int64_t perTry = 40 + level * 8 + uniform(0, 30);

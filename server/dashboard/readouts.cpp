@@ -220,139 +220,178 @@ std::optional<std::string> Readouts::Devices(int64_t gameId) {
   return Cached("devices", gameId);
 }
 
-std::string Readouts::Compute(const std::string& kind, int64_t gameId) {
+namespace {
+
+// Each read-out: a game's figures (every game's for "games") as a JSON array.
+json GamesReadout(Store& store, int64_t) {
   json out = json::array();
-  if (kind == "games") {
-    std::map<int64_t, int64_t> players;
-    store_.Db().Run([&](Tx& tx) {
-      for (const Row& r : tx.Query("SELECT game_id, COUNT(*) FROM players GROUP BY game_id")) {
-        players[r[0].Int()] = r[1].Int();
-      }
-    });
-    // The secret's salt and hash stay in the store.
-    for (const GameRow& g : store_.ListGames()) {
-      out.push_back({{"id", g.id}, {"name", g.name}, {"players", players[g.id]}});
+  std::map<int64_t, int64_t> players;
+  store.Db().Run([&](Tx& tx) {
+    for (const Row& r : tx.Query("SELECT game_id, COUNT(*) FROM players GROUP BY game_id")) {
+      players[r[0].Int()] = r[1].Int();
     }
-  } else if (kind == "funnel") {
-    for (const FunnelRow& r : store_.Funnel(gameId)) {
-      out.push_back({{"level", r.level},
-                     {"step", r.stepName},
-                     {"players", r.players},
-                     {"finishers", r.finishers},
-                     {"attempts", r.attempts},
-                     {"wins", r.wins},
-                     {"medianSeconds", Round(r.medianSeconds, 10)}});
+  });
+  // The secret's salt and hash stay in the store.
+  for (const GameRow& g : store.ListGames()) {
+    out.push_back({{"id", g.id}, {"name", g.name}, {"players", players[g.id]}});
+  }
+  return out;
+}
+
+json FunnelReadout(Store& store, int64_t gameId) {
+  json out = json::array();
+  for (const FunnelRow& r : store.Funnel(gameId)) {
+    out.push_back({{"level", r.level},
+                   {"step", r.stepName},
+                   {"players", r.players},
+                   {"finishers", r.finishers},
+                   {"attempts", r.attempts},
+                   {"wins", r.wins},
+                   {"medianSeconds", Round(r.medianSeconds, 10)}});
+  }
+  return out;
+}
+
+json SessionsReadout(Store& store, int64_t gameId) {
+  json out = json::array();
+  for (const SessionDay& d : store.Sessions(gameId)) {
+    out.push_back({{"day", d.day},
+                   {"sessions", d.sessions},
+                   {"averageSeconds", Round(d.averageSeconds, 10)},
+                   {"playSeconds", static_cast<int64_t>(std::llround(d.averageSeconds * d.sessions))}});
+  }
+  return out;
+}
+
+json RevenueReadout(Store& store, int64_t gameId) {
+  json out = json::array();
+  // Per day and ad format: the impressions of the session records, and the estimates of the
+  // older daily reports (one column per format).
+  std::map<int64_t, std::map<std::string, double>> days;
+  std::set<std::string> formats;
+  store.Db().Run([&](Tx& tx) {
+    for (const Row& r : tx.Query("SELECT s.day, i.format, SUM(i.revenue) FROM impressions i "
+                                 "JOIN session_records s ON s.game_id = i.game_id AND s.record_key = i.record_key "
+                                 "WHERE i.game_id = $1 GROUP BY s.day, i.format",
+                                 {gameId})) {
+      days[r[0].Int()][r[1].Text()] += r[2].Real();
+      formats.insert(r[1].Text());
     }
-  } else if (kind == "sessions") {
-    for (const SessionDay& d : store_.Sessions(gameId)) {
-      out.push_back({{"day", d.day},
-                     {"sessions", d.sessions},
-                     {"averageSeconds", Round(d.averageSeconds, 10)},
-                     {"playSeconds", static_cast<int64_t>(std::llround(d.averageSeconds * d.sessions))}});
-    }
-  } else if (kind == "revenue") {
-    // Per day and ad format: the impressions of the session records, and the estimates of the
-    // older daily reports (one column per format).
-    std::map<int64_t, std::map<std::string, double>> days;
-    std::set<std::string> formats;
-    store_.Db().Run([&](Tx& tx) {
-      for (const Row& r : tx.Query("SELECT s.day, i.format, SUM(i.revenue) FROM impressions i "
-                                   "JOIN session_records s ON s.game_id = i.game_id AND s.record_key = i.record_key "
-                                   "WHERE i.game_id = $1 GROUP BY s.day, i.format",
-                                   {gameId})) {
-        days[r[0].Int()][r[1].Text()] += r[2].Real();
-        formats.insert(r[1].Text());
-      }
-      for (const Row& r : tx.Query("SELECT day, SUM(est_banner), SUM(est_interstitial), SUM(est_rewarded) "
-                                   "FROM legacy_sessions WHERE game_id = $1 GROUP BY day",
-                                   {gameId})) {
-        auto& d = days[r[0].Int()];
-        const char* names[] = {"banner", "interstitial", "rewarded"};
-        for (int i = 0; i < 3; ++i) {
-          if (r[1 + i].Real() != 0) {
-            d[names[i]] += r[1 + i].Real();
-            formats.insert(names[i]);
-          }
+    for (const Row& r : tx.Query("SELECT day, SUM(est_banner), SUM(est_interstitial), SUM(est_rewarded) "
+                                 "FROM legacy_sessions WHERE game_id = $1 GROUP BY day",
+                                 {gameId})) {
+      auto& d = days[r[0].Int()];
+      const char* names[] = {"banner", "interstitial", "rewarded"};
+      for (int i = 0; i < 3; ++i) {
+        if (r[1 + i].Real() != 0) {
+          d[names[i]] += r[1 + i].Real();
+          formats.insert(names[i]);
         }
       }
-    });
-    for (auto& [day, byFormat] : days) {
-      json f = json::object();
-      double total = 0;
-      for (const auto& name : formats) {
-        double v = byFormat.count(name) ? byFormat[name] : 0.0;
-        f[name] = Round(v, 1e6);
-        total += v;
-      }
-      out.push_back({{"day", DayText(day)}, {"total", Round(total, 1e6)}, {"formats", f}});
     }
-  } else if (kind == "installs") {
-    for (const InstallSource& s : store_.Installs(gameId)) {
-      out.push_back({{"source", s.source}, {"installs", s.installs}});
+  });
+  for (auto& [day, byFormat] : days) {
+    json f = json::object();
+    double total = 0;
+    for (const auto& name : formats) {
+      double v = byFormat.count(name) ? byFormat[name] : 0.0;
+      f[name] = Round(v, 1e6);
+      total += v;
     }
-  } else if (kind == "ab") {
-    auto game = store_.GetGame(gameId);
-    std::string error;
-    auto tests = game ? ParseAbTests(game->abTests, &error) : std::nullopt;
-    std::map<std::pair<int64_t, int64_t>, std::pair<int64_t, int64_t>> groups;  // players, reached L10
-    store_.Db().Run([&](Tx& tx) {
-      for (const Row& r : tx.Query("SELECT a.test_id, a.group_id, COUNT(*), "
-                                   "SUM(CASE WHEN EXISTS (SELECT 1 FROM progress g WHERE g.player_id = a.player_id "
-                                   "AND g.step_name = 'L10') THEN 1 ELSE 0 END) "
-                                   "FROM ab_assignments a JOIN players p ON p.id = a.player_id "
-                                   "WHERE p.game_id = $1 GROUP BY a.test_id, a.group_id",
-                                   {gameId})) {
-        groups[{r[0].Int(), r[1].Int()}] = {r[2].Int(), r[3].Int()};
-      }
-    });
-    // Groups defined now first (with their weights), then groups that only the records know.
-    std::set<std::pair<int64_t, int64_t>> shown;
-    auto add = [&](int64_t test, int64_t group, std::optional<int64_t> weight, std::optional<bool> active) {
-      auto [players, reached] = groups.count({test, group}) ? groups[{test, group}] : std::pair<int64_t, int64_t>{};
-      json row = {{"test", test},
-                  {"group", group},
-                  {"players", players},
-                  {"reachedLevel10", reached},
-                  {"level10Rate", players ? Round(static_cast<double>(reached) / players, 1e4) : 0.0}};
-      row["weight"] = weight ? json(*weight) : json(nullptr);
-      row["active"] = active ? json(*active) : json(nullptr);
-      out.push_back(row);
-      shown.insert({test, group});
-    };
-    if (tests) {
-      for (const AbTest& t : *tests) {
-        for (const AbGroup& g : t.groups) add(t.id, g.id, g.weight, t.active);
-      }
-    }
-    for (const auto& [k, v] : groups) {
-      if (!shown.count(k)) add(k.first, k.second, std::nullopt, std::nullopt);
-    }
-  } else if (kind == "devices") {
-    std::vector<json> rows;
-    store_.Db().Run([&](Tx& tx) {
-      for (const Row& r : tx.Query("SELECT device_model, device_os, COUNT(*), AVG(quality), AVG(initial_fps), "
-                                   "AVG(final_fps), COUNT(DISTINCT player_id) FROM performance_reports "
-                                   "WHERE game_id = $1 GROUP BY device_model, device_os",
-                                   {gameId})) {
-        rows.push_back({{"model", r[0].Text()},
-                        {"os", r[1].Text()},
-                        {"reports", r[2].Int()},
-                        {"averageQuality", Round(r[3].Real(), 100)},
-                        {"averageInitialFps", Round(r[4].Real(), 10)},
-                        {"averageFinalFps", Round(r[5].Real(), 10)},
-                        {"players", r[6].Int()}});
-      }
-    });
-    std::sort(rows.begin(), rows.end(), [](const json& a, const json& b) {
-      if (a["reports"] != b["reports"]) return a["reports"].get<int64_t>() > b["reports"].get<int64_t>();
-      return std::tie(a["model"], a["os"]) < std::tie(b["model"], b["os"]);
-    });
-    if (rows.size() > kMaxDeviceRows) rows.resize(kMaxDeviceRows);
-    for (auto& r : rows) out.push_back(std::move(r));
-  } else {
-    throw std::invalid_argument("unknown read-out " + kind);
+    out.push_back({{"day", DayText(day)}, {"total", Round(total, 1e6)}, {"formats", f}});
   }
-  return out.dump();
+  return out;
+}
+
+json InstallsReadout(Store& store, int64_t gameId) {
+  json out = json::array();
+  for (const InstallSource& s : store.Installs(gameId)) {
+    out.push_back({{"source", s.source}, {"installs", s.installs}});
+  }
+  return out;
+}
+
+json AbReadout(Store& store, int64_t gameId) {
+  json out = json::array();
+  auto game = store.GetGame(gameId);
+  std::string error;
+  auto tests = game ? ParseAbTests(game->abTests, &error) : std::nullopt;
+  std::map<std::pair<int64_t, int64_t>, std::pair<int64_t, int64_t>> groups;  // players, reached L10
+  store.Db().Run([&](Tx& tx) {
+    for (const Row& r : tx.Query("SELECT a.test_id, a.group_id, COUNT(*), "
+                                 "SUM(CASE WHEN EXISTS (SELECT 1 FROM progress g WHERE g.player_id = a.player_id "
+                                 "AND g.step_name = $2) THEN 1 ELSE 0 END) "
+                                 "FROM ab_assignments a JOIN players p ON p.id = a.player_id "
+                                 "WHERE p.game_id = $1 GROUP BY a.test_id, a.group_id",
+                                 {gameId, LevelStepName(10)})) {
+      groups[{r[0].Int(), r[1].Int()}] = {r[2].Int(), r[3].Int()};
+    }
+  });
+  // Groups defined now first (with their weights), then groups that only the records know.
+  std::set<std::pair<int64_t, int64_t>> shown;
+  auto add = [&](int64_t test, int64_t group, std::optional<int64_t> weight, std::optional<bool> active) {
+    auto [players, reached] = groups.count({test, group}) ? groups[{test, group}] : std::pair<int64_t, int64_t>{};
+    json row = {{"test", test},
+                {"group", group},
+                {"players", players},
+                {"reachedLevel10", reached},
+                {"level10Rate", players ? Round(static_cast<double>(reached) / players, 1e4) : 0.0}};
+    row["weight"] = weight ? json(*weight) : json(nullptr);
+    row["active"] = active ? json(*active) : json(nullptr);
+    out.push_back(row);
+    shown.insert({test, group});
+  };
+  if (tests) {
+    for (const AbTest& t : *tests) {
+      for (const AbGroup& g : t.groups) add(t.id, g.id, g.weight, t.active);
+    }
+  }
+  for (const auto& [k, v] : groups) {
+    if (!shown.count(k)) add(k.first, k.second, std::nullopt, std::nullopt);
+  }
+  return out;
+}
+
+json DevicesReadout(Store& store, int64_t gameId) {
+  json out = json::array();
+  std::vector<json> rows;
+  store.Db().Run([&](Tx& tx) {
+    for (const Row& r : tx.Query("SELECT device_model, device_os, COUNT(*), AVG(quality), AVG(initial_fps), "
+                                 "AVG(final_fps), COUNT(DISTINCT player_id) FROM performance_reports "
+                                 "WHERE game_id = $1 GROUP BY device_model, device_os",
+                                 {gameId})) {
+      rows.push_back({{"model", r[0].Text()},
+                      {"os", r[1].Text()},
+                      {"reports", r[2].Int()},
+                      {"averageQuality", Round(r[3].Real(), 100)},
+                      {"averageInitialFps", Round(r[4].Real(), 10)},
+                      {"averageFinalFps", Round(r[5].Real(), 10)},
+                      {"players", r[6].Int()}});
+    }
+  });
+  std::sort(rows.begin(), rows.end(), [](const json& a, const json& b) {
+    if (a["reports"] != b["reports"]) return a["reports"].get<int64_t>() > b["reports"].get<int64_t>();
+    return std::tie(a["model"], a["os"]) < std::tie(b["model"], b["os"]);
+  });
+  if (rows.size() > kMaxDeviceRows) rows.resize(kMaxDeviceRows);
+  for (auto& r : rows) out.push_back(std::move(r));
+  return out;
+}
+
+using Readout = json (*)(Store& store, int64_t gameId);
+const std::pair<std::string_view, Readout> kReadouts[] = {
+    {"games", GamesReadout},     {"funnel", FunnelReadout}, {"sessions", SessionsReadout},
+    {"revenue", RevenueReadout}, {"installs", InstallsReadout}, {"ab", AbReadout},
+    {"devices", DevicesReadout},
+};
+
+}  // namespace
+
+std::string Readouts::Compute(const std::string& kind, int64_t gameId) {
+  for (const auto& [name, readout] : kReadouts) {
+    if (name == kind) return readout(store_, gameId).dump();
+  }
+  throw std::invalid_argument("unknown read-out " + kind);
 }
 
 }  // namespace hqserver

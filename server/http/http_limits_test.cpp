@@ -61,8 +61,20 @@ constexpr bool kSanitized =
 
 class Socket {
  public:
-  explicit Socket(int port) {
+  // `from`: the loopback address to connect from (all of 127/8 is this host).
+  explicit Socket(int port, const char* from = nullptr) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return;
+    if (from) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      inet_pton(AF_INET, from, &local.sin_addr);
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -147,6 +159,7 @@ class HttpLimitsTest : public ::testing::Test {
     options_.ioThreads = 2;
     options_.threads = 4;
     options_.addressRatePerSecond = 0;
+    options_.maxConnectionsPerAddress = 0;  // every client here is 127.0.0.1 unless it says otherwise
     options_.headerTimeoutMs = 800;
     options_.keepAliveMs = 800;
     options_.bodyGraceMs = 300;
@@ -174,6 +187,18 @@ class HttpLimitsTest : public ::testing::Test {
       ASSERT_TRUE(res) << "no answer to a normal client";
       EXPECT_EQ(res->status, 200);
       EXPECT_EQ(json::parse(res->body)["ServerReturnCode"], 0);
+    }
+  }
+
+  // A normal client's start-up on a connection of its own from `from`, in raw bytes.
+  void NormalClientFrom(const char* from, int times = 3) {
+    for (int i = 0; i < times; ++i) {
+      Socket s(port_, from);
+      ASSERT_TRUE(s.Ok());
+      ASSERT_TRUE(s.Send(Post("/hq/initialize", kInit)));
+      std::string answer = s.Read(2000, nullptr, 12);
+      ASSERT_GE(answer.size(), 12u) << "no answer to a normal client from " << from;
+      EXPECT_EQ(answer.substr(9, 3), "200") << answer;
     }
   }
 
@@ -285,10 +310,15 @@ TEST_F(HttpLimitsTest, EndlessHeadersAreRefusedAndMemoryStaysBounded) {
   std::vector<std::thread> attackers;
   std::atomic<int> refused{0};
   std::atomic<size_t> maxSent{0};
+  // Half of them in the header, half in the trailer of a chunked body, which is held to the
+  // header's limit.
+  const std::string starts[] = {"POST /hq/initialize HTTP/1.1\r\nHost: x\r\n",
+                                "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                "3\r\na=1\r\n0\r\n"};
   for (int i = 0; i < 8; ++i) {
-    attackers.emplace_back([&] {
+    attackers.emplace_back([&, i] {
       Socket s(port_);
-      s.Send("POST /hq/initialize HTTP/1.1\r\nHost: x\r\n");
+      s.Send(starts[i % 2]);
       std::string line = "X-Filler: " + std::string(1000, 'a') + "\r\n";
       size_t sent = 0;
       // Up to 50 MB each; the server must stop it long before.
@@ -334,6 +364,12 @@ struct Exchange {
 };
 
 TEST_F(HttpLimitsTest, FramingAndBodyRules) {
+  // A route beside the operations, as the dashboard's sign-in is: it is framed by the same code.
+  options_.extraRoutes.push_back(ExtraRoute{"/dashboard", 8 * 1024, [](const PlainRequest&) {
+                                              PlainResponse r;
+                                              r.body = R"({"ServerReturnCode":0})";
+                                              return r;
+                                            }});
   Start();
   std::string body = kInit;
   std::string chunked = "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nTrailer: X-T\r\n\r\n" +
@@ -361,6 +397,56 @@ TEST_F(HttpLimitsTest, FramingAndBodyRules) {
        431, 1},
       {"body over the limit", "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nContent-Length: 300000\r\n\r\n" + std::string(1000, 'a'), 413, 7},
       {"bad request line", "BREW /pot\x01 HTTP/1.1\r\n\r\n", 400, 1},
+      {"trailer field over 64 KB",
+       "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na=1\r\n0\r\nX-T: " +
+           std::string(70000, 't') + "\r\n\r\n",
+       431, 1},
+      {"trailer field over 64 KB at sign-in",
+       "POST /dashboard/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na=1\r\n0\r\nX-T: " +
+           std::string(70000, 't') + "\r\n\r\n",
+       431, 1},
+      {"trailer over the header limit",
+       "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na=1\r\n0\r\n" +
+           [] {
+             std::string t;
+             for (int i = 0; i < 200; ++i) t += "X-" + std::to_string(i) + ": " + std::string(60, 'v') + "\r\n";
+             return t;
+           }() + "\r\n",
+       431, 1},
+      {"too many trailer fields",
+       "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na=1\r\n0\r\n" +
+           [] {
+             std::string t;
+             for (int i = 0; i < 80; ++i) t += "X-" + std::to_string(i) + ": v\r\n";
+             return t;
+           }() + "\r\n",
+       431, 1},
+      {"chunk size line over the header limit",
+       "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3;ext=" +
+           std::string(20000, 'e') + "\r\na=1\r\n0\r\n\r\n",
+       431, 1},
+      {"gzip coding", "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n" + body, 400, 1},
+      {"identity coding", "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: identity\r\n\r\n" + body,
+       400, 1},
+      {"unknown coding", "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: foo\r\n\r\n" + body, 400, 1},
+      {"chunked then gzip",
+       "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n", 400, 1},
+      {"two coding fields",
+       "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "0\r\n\r\n",
+       400, 1},
+      {"a lookalike coding with a length",
+       "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: xchunked\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body,
+       400, 1},
+      {"chunked with a length",
+       "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n"
+       "0\r\n\r\n",
+       400, 1},
+      {"a folded coding with a length",
+       "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding:\r\n chunked\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body,
+       400, 1},
   };
   for (const auto& c : cases) {
     Socket s(port_);
@@ -374,6 +460,178 @@ TEST_F(HttpLimitsTest, FramingAndBodyRules) {
     EXPECT_EQ(j.value("ServerReturnCode", -99), c.code) << c.name;
   }
   NormalClientAnswers(1);
+}
+
+// A body whose framing is refused must never run as the next request on the connection.
+TEST_F(HttpLimitsTest, RefusedFramingSmugglesNothing) {
+  Start();
+  const std::string smuggled = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+  for (const char* coding : {"gzip", "identity", "foo", "chunked, gzip", "xchunked"}) {
+    Socket s(port_);
+    ASSERT_TRUE(s.Send("POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: " + std::string(coding) +
+                       "\r\n\r\n" + smuggled));
+    bool closed = false;
+    std::string answer = s.Read(2000, &closed);
+    EXPECT_TRUE(closed) << coding;
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 400") << coding;
+    EXPECT_EQ(answer.find("\"status\":\"ok\""), std::string::npos) << coding << ": the body ran as a request";
+  }
+  NormalClientAnswers(1);
+}
+
+// Fields longer than the parser's field table holds, under a header limit raised past them:
+// refused, never thrown out of the parser (which ended the process).
+TEST_F(HttpLimitsTest, FieldsBeyondTheFieldTableAreRefused) {
+  options_.maxHeaderBytes = 1 << 20;
+  Start();
+  std::vector<Exchange> cases = {
+      {"header field", "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(70000, 'b') + "\r\n\r\n", 431, 1},
+      {"header field name", "GET /healthz HTTP/1.1\r\nHost: x\r\nX-" + std::string(70000, 'n') + ": v\r\n\r\n", 431, 1},
+      {"trailer field",
+       "POST /hq/initialize HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na=1\r\n0\r\nX-T: " +
+           std::string(70000, 't') + "\r\n\r\n",
+       431, 1},
+  };
+  for (const auto& c : cases) {
+    Socket s(port_);
+    ASSERT_TRUE(s.Send(c.request)) << c.name;
+    s.ShutdownWrite();
+    std::string answer = s.Read(3000, nullptr);
+    ASSERT_GE(answer.size(), 12u) << c.name;
+    EXPECT_EQ(answer.substr(9, 3), std::to_string(c.status)) << c.name;
+    NormalClientAnswers(1);
+  }
+}
+
+// One address holds at most its share of the connections; another address is served beside it.
+TEST_F(HttpLimitsTest, OneAddressCannotTakeEveryConnection) {
+  options_.maxConnections = 100;
+  options_.maxConnectionsPerAddress = 30;
+  options_.headerTimeoutMs = 5000;
+  options_.keepAliveMs = 5000;
+  Start();
+  auto idle = Open(80);
+  for (auto& s : idle) s.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+  int answered = 0;
+  for (auto& s : idle) answered += s.Read(1000, nullptr, 12).size() >= 12 ? 1 : 0;
+  EXPECT_EQ(answered, 30);
+  EXPECT_LE(server_->OpenConnections(), 30u);
+  NormalClientFrom("127.0.0.2");
+}
+
+// A full server lets the connection go that has waited longest for a request, so a new
+// client is served rather than refused.
+TEST_F(HttpLimitsTest, AFullServerClosesTheOldestIdleConnection) {
+  options_.maxConnections = 20;
+  options_.headerTimeoutMs = 5000;
+  options_.keepAliveMs = 5000;
+  Start();
+  auto idle = Open(20);
+  for (auto& s : idle) {
+    s.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    s.Read(2000, nullptr, 12);  // one at a time, so the first is the oldest
+  }
+  NormalClientFrom("127.0.0.2", 1);
+  EXPECT_TRUE(idle.front().ClosedWithin(1000));
+  EXPECT_FALSE(idle.back().ClosedWithin(100));
+}
+
+TEST_F(HttpLimitsTest, HealthChecksAreRateLimited) {
+  options_.addressRatePerSecond = 1;
+  options_.addressBurst = 2;
+  Start();
+  Socket s(port_);
+  std::string answers;
+  s.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\nGET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"
+         "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+  answers = s.Read(2000);
+  EXPECT_NE(answers.find("HTTP/1.1 429"), std::string::npos) << answers;
+  EXPECT_NE(answers.find("Retry-After"), std::string::npos) << answers;
+  NormalClientFrom("127.0.0.2", 1);
+}
+
+// The minimum body rate holds over every window, not only as one deadline for the whole body:
+// a client sending a byte now and then is cut off within a window, not after the time its
+// declared length would take at that rate.
+TEST_F(HttpLimitsTest, ABodyBelowTheRateIsCutOffWithinAWindow) {
+  options_.bodyGraceMs = 300;
+  options_.minBodyBytesPerSecond = 2000;
+  Start();
+  // 100,000 bytes at 2,000 a second would have been 50 s.
+  Socket s(port_);
+  ASSERT_TRUE(s.Send("POST /hq/initialize HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" +
+                     std::string(1000, 'a')));
+  auto began = Clock::now();
+  bool closed = false;
+  while (!closed && Clock::now() - began < std::chrono::seconds(5)) {
+    closed = s.ClosedWithin(50);  // between bytes, the server has its chance to close
+    if (!closed) s.Send("a");
+  }
+  EXPECT_TRUE(closed);
+  // A body that keeps the rate is read however long it takes.
+  Socket steady(port_);
+  std::string body = kInit + "&" + std::string(3000, 'x') + "=1";
+  ASSERT_TRUE(steady.Send("POST /hq/initialize HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n"));
+  for (size_t at = 0; at < body.size(); at += 200) {
+    EXPECT_FALSE(steady.ClosedWithin(40));
+    ASSERT_TRUE(steady.Send(body.substr(at, 200)));
+  }
+  std::string answer = steady.Read(2000, nullptr, 12);
+  ASSERT_GE(answer.size(), 12u);
+  EXPECT_EQ(answer.substr(9, 3), "200");
+  NormalClientAnswers(1);
+}
+
+// Out of descriptors, the server neither spins on its listening socket nor leaves a new client
+// waiting: it lets the oldest idle connection go and accepts.
+TEST_F(HttpLimitsTest, OutOfDescriptorsTheOldestIdleConnectionMakesRoom) {
+  options_.headerTimeoutMs = 10000;
+  options_.keepAliveMs = 10000;
+  Start();
+  auto idle = Open(20);
+  for (auto& s : idle) {
+    s.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    s.Read(2000, nullptr, 12);
+  }
+  // Every descriptor but one taken: the client's socket gets it, the server's accept finds none.
+  rlimit saved{};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  std::vector<int> filler;
+  rlimit low = saved;
+  int probe = ::dup(0);
+  low.rlim_cur = static_cast<rlim_t>(probe + 64);
+  ::close(probe);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  for (int fd; (fd = ::dup(0)) >= 0;) filler.push_back(fd);
+  ::close(filler.back());
+  filler.pop_back();
+  std::string answer;
+  {
+    Socket client(port_);
+    if (client.Ok()) {
+      client.Send(Post("/hq/initialize", kInit));
+      answer = client.Read(3000, nullptr, 12);
+    }
+  }
+  for (int fd : filler) ::close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_GE(answer.size(), 12u) << "a new client was left waiting";
+  EXPECT_EQ(answer.substr(9, 3), "200");
+  EXPECT_TRUE(idle.front().ClosedWithin(1000));
+  NormalClientAnswers(1);
+}
+
+// A length refused once the header is in names its request in the log, not "bad request line".
+TEST_F(HttpLimitsTest, ARefusedLengthIsLoggedUnderItsRequest) {
+  Start();
+  Socket s(port_);
+  s.Send("POST /hq/initialize HTTP/1.1\r\nHost: x\r\nContent-Length: 300000\r\n\r\n" + std::string(1000, 'a'));
+  s.ShutdownWrite();
+  EXPECT_EQ(s.Read(2000).substr(0, 12), "HTTP/1.1 413");
+  std::string log = Log();
+  EXPECT_NE(log.find("POST /hq/initialize 413 code=7"), std::string::npos) << log;
+  EXPECT_EQ(log.find("bad request line"), std::string::npos) << log;
 }
 
 TEST_F(HttpLimitsTest, LogLinesCarryNoRequestBytes) {

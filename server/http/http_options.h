@@ -16,13 +16,17 @@ struct HttpOptions {
   std::string basePath = "/hq";  // "" or "/something" without a trailing slash
   int ioThreads = 0;             // 0: one per core
   int threads = 64;              // store work: a request waiting on a commit holds one
-  size_t maxConnections = 10000;
+  size_t maxConnections = 10000;   // capped at start to what the descriptor limit allows
+  // Connections one address may hold (trusted proxies are not counted): one client cannot take
+  // the whole server. 0: no share.
+  size_t maxConnectionsPerAddress = 1000;
   size_t maxBody = 256 * 1024;
   size_t maxHeaderBytes = 8 * 1024;
   size_t maxHeaderFields = 64;
   int headerTimeoutMs = 5000;      // from the first byte of a request to the end of its header
   int keepAliveMs = 5000;          // idle time between requests on one connection
-  int bodyGraceMs = 5000;          // a body may take this long plus its size at the minimum rate
+  // A body must keep up the minimum rate over every window of this length (or end within it).
+  int bodyGraceMs = 5000;
   double minBodyBytesPerSecond = 1024;
   double addressRatePerSecond = 100;  // 0 switches the per-address limit off
   double addressBurst = 200;

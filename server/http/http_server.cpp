@@ -5,12 +5,20 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
 #include <sched.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <list>
+#include <unordered_map>
 
 #include <atomic>
 #include <condition_variable>
@@ -83,6 +91,63 @@ bool IsQuietEnd(const beast::error_code& ec) {
          ec == net::error::connection_reset || ec == net::error::eof || ec == net::error::broken_pipe;
 }
 
+// The address a connection counts against: IPv4 as it is, IPv6 by its /64, which one
+// subscriber usually has whole.
+std::string AddressKey(const net::ip::address& a) {
+  if (a.is_v6()) {
+    auto v6 = a.to_v6();
+    if (v6.is_v4_mapped()) return net::ip::make_address_v4(net::ip::v4_mapped, v6).to_string();
+    auto bytes = v6.to_bytes();
+    for (size_t i = 8; i < bytes.size(); ++i) bytes[i] = 0;
+    return net::ip::address_v6(bytes).to_string() + "/64";
+  }
+  return a.to_string();
+}
+
+class Connection;
+
+// Who holds the connections: the count per address, and per I/O thread the connections waiting
+// for a request in the order they began to wait, so a full server can let the oldest of them go.
+class ConnectionTable {
+ public:
+  using Idle = std::list<std::pair<std::chrono::steady_clock::time_point, std::weak_ptr<Connection>>>;
+  struct IdleShard {
+    std::mutex mutex;
+    Idle list;
+  };
+
+  void Resize(size_t shards) {
+    shards_.clear();
+    for (size_t i = 0; i < shards; ++i) shards_.push_back(std::make_unique<IdleShard>());
+  }
+  IdleShard& Shard(size_t i) { return *shards_[i]; }
+
+  // Counts a connection of `key` unless the address has its share; `share` 0: no share.
+  bool Admit(const std::string& key, size_t share) {
+    std::lock_guard lock(mutex_);
+    size_t& n = perAddress_[key];
+    if (share > 0 && n >= share) {
+      if (n == 0) perAddress_.erase(key);
+      return false;
+    }
+    ++n;
+    return true;
+  }
+  void Leave(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = perAddress_.find(key);
+    if (it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
+  }
+
+  // The connection that has waited longest for a request, taken off its list.
+  std::shared_ptr<Connection> TakeOldestIdle();
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, size_t> perAddress_;
+  std::vector<std::unique_ptr<IdleShard>> shards_;
+};
+
 }  // namespace
 
 struct HttpServer::Impl {
@@ -100,10 +165,16 @@ struct HttpServer::Impl {
   std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
   size_t nextIo = 0;  // the context of the next accepted connection (used on the acceptor's thread)
   std::unique_ptr<tcp::acceptor> acceptor;
+  std::unique_ptr<net::steady_timer> acceptRetry;
+  milliseconds acceptBackoff{0};
+  ConnectionTable table;
   std::vector<std::thread> ioThreads;
   bool running = false;
 
   void Accept();
+  void OnAccepted(tcp::socket socket, size_t io);
+  // Lets the connection that has waited longest for a request go; false when none waits.
+  bool CloseOldestIdle();
 };
 
 namespace {
@@ -111,33 +182,75 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, const HttpOptions& options, RequestRouter& router, net::thread_pool& workers,
-             std::atomic<size_t>& open, Owed& owed)
+             std::atomic<size_t>& open, Owed& owed, ConnectionTable& table, size_t shard, std::string addressKey)
       : stream_(std::move(socket)),
         options_(options),
         router_(router),
         workers_(workers),
         open_(open),
-        owed_(owed) {
+        owed_(owed),
+        table_(table),
+        idle_(table.Shard(shard)),
+        addressKey_(std::move(addressKey)) {
     ++open_;
     beast::error_code ec;
     auto remote = stream_.socket().remote_endpoint(ec);
     if (!ec) peer_ = remote.address().to_string();
     stream_.socket().set_option(tcp::no_delay(true), ec);
   }
-  ~Connection() { --open_; }
+  ~Connection() {
+    {
+      std::lock_guard lock(idle_.mutex);
+      if (listed_) idle_.list.erase(idleAt_);
+    }
+    if (!addressKey_.empty()) table_.Leave(addressKey_);
+    --open_;
+  }
+
+  // Taken off the list of waiting connections by the table, which holds the list's lock.
+  void Unlist() {
+    idle_.list.erase(idleAt_);
+    listed_ = false;
+  }
 
   void Start() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
   }
 
+  // From any thread: closes the connection if it is still waiting for a request.
+  void CloseIfIdle() {
+    net::post(stream_.get_executor(), [self = shared_from_this()] {
+      if (self->waiting_) self->Close();
+    });
+  }
+
  private:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
   void ReadHeader() {
-    parser_.emplace();
+    parser_.emplace(options_.maxHeaderFields);
     parser_->header_limit(static_cast<std::uint32_t>(options_.maxHeaderBytes));
     parser_->body_limit(options_.maxBody);
+    parser_->eager(true);
     stream_.expires_after(milliseconds(first_ ? options_.headerTimeoutMs : options_.keepAliveMs));
+    Waiting(true);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
+  }
+
+  // On the list of connections a full server may close first while it waits for a request.
+  void Waiting(bool waiting) {
+    if (waiting == waiting_) return;
+    waiting_ = waiting;
+    std::lock_guard lock(idle_.mutex);
+    if (waiting) {
+      idle_.list.emplace_back(std::chrono::steady_clock::now(), weak_from_this());
+      idleAt_ = std::prev(idle_.list.end());
+      listed_ = true;
+    } else if (listed_) {
+      idle_.list.erase(idleAt_);
+      listed_ = false;
+    }
   }
 
   std::string_view Head() const {
@@ -145,12 +258,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
     return std::string_view(static_cast<const char*>(data.data()), std::min<size_t>(data.size(), 64));
   }
 
+  // The method as logged for a request that could not be read whole.
+  std::string LoggedMethod() const {
+    if (parser_ && !parser_->get().method_string().empty()) return std::string(parser_->get().method_string());
+    return std::string(RequestRouter::LoggedMethod(Head()));
+  }
+
   void OnHeader(beast::error_code ec) {
+    Waiting(false);
     start_ = std::chrono::steady_clock::now();
     if (ec) {
       if (IsQuietEnd(ec)) return Close();
       HttpResponse res = router_.ForReadError(ec, Head());
-      return Write(std::move(res), std::string(RequestRouter::LoggedMethod(Head())), {}, true);
+      // A refused length leaves the header parsed (and taken from the buffer): it names the request.
+      std::string target = parser_->get().method_string().empty() ? std::string() : std::string(parser_->get().target());
+      return Write(std::move(res), LoggedMethod(), target, true);
     }
     method_ = std::string(parser_->get().method_string());
     target_ = std::string(parser_->get().target());
@@ -174,13 +296,79 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void ReadBody() {
-    // A body may take a few seconds plus its size at the minimum rate; a client slower than
-    // that holds a connection for nothing.
-    double expected = static_cast<double>(parser_->content_length().value_or(options_.maxBody));
+    TimePoint now = std::chrono::steady_clock::now();
+    received_ = 0;
+    progress_.clear();
+    progress_.emplace_back(now, 0);
+    // Over every window the body must bring the minimum rate's worth, or the rest of itself.
     double rate = std::max(1.0, options_.minBodyBytesPerSecond);
-    stream_.expires_after(milliseconds(options_.bodyGraceMs + static_cast<int64_t>(expected / rate * 1000)));
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, size_t) { self->OnBody(ec); });
+    window_ = milliseconds(std::max(1, options_.bodyGraceMs));
+    double perWindow = rate * static_cast<double>(window_.count()) / 1000.0;
+    double declared = static_cast<double>(parser_->content_length().value_or(options_.maxBody));
+    need_ = static_cast<size_t>(std::max(1.0, std::min(perWindow, declared)));
+    FeedBody();
+  }
+
+  void FeedBody() {
+    auto data = buffer_.cdata();
+    BodyProgress fed = hqserver::FeedBody(
+        *parser_, std::string_view(static_cast<const char*>(data.data()), data.size()), options_.maxHeaderBytes);
+    buffer_.consume(fed.used);
+    if (fed.error) return OnBody(fed.error);
+    if (parser_->is_done()) return OnBody({});
+    // What stays unparsed is shorter than the header limit (else FeedBody refused it), and
+    // nothing more is read than would fill it: a trailer cannot pile up in memory.
+    size_t room = options_.maxHeaderBytes - std::min(options_.maxHeaderBytes, buffer_.size());
+    size_t want = std::max<size_t>(1, std::min<size_t>(room, 64 * 1024));
+    stream_.expires_at(BodyDeadline());
+    stream_.async_read_some(buffer_.prepare(want), [self = shared_from_this()](beast::error_code ec, size_t n) {
+      self->buffer_.commit(n);
+      if (n > 0) self->Received(n);
+      if (ec == net::error::eof) {
+        if (self->buffer_.size() > 0) {
+          // Whatever arrived before the end is parsed first.
+          self->FeedBodyThenEnd();
+          return;
+        }
+        beast::error_code end;
+        self->parser_->put_eof(end);
+        return self->OnBody(end ? end : http::error::partial_message);
+      }
+      if (ec) return self->OnBody(ec);
+      self->FeedBody();
+    });
+  }
+
+  void FeedBodyThenEnd() {
+    auto data = buffer_.cdata();
+    BodyProgress fed = hqserver::FeedBody(
+        *parser_, std::string_view(static_cast<const char*>(data.data()), data.size()), options_.maxHeaderBytes);
+    buffer_.consume(fed.used);
+    if (fed.error) return OnBody(fed.error);
+    if (parser_->is_done()) return OnBody({});
+    OnBody(http::error::partial_message);
+  }
+
+  void Received(size_t n) {
+    received_ += n;
+    TimePoint now = std::chrono::steady_clock::now();
+    // A sample per sixteenth of the window keeps the history short however the bytes come.
+    if (progress_.size() > 1 && now - progress_.back().first < window_ / 16) {
+      progress_.back().second = received_;
+    } else {
+      progress_.emplace_back(now, received_);
+    }
+    while (progress_.size() > 2 && progress_[1].first <= now - window_) progress_.pop_front();
+  }
+
+  // When the body falls below the minimum rate if nothing more arrives: one window after the
+  // earliest moment from which fewer than `need_` bytes have come.
+  TimePoint BodyDeadline() const {
+    size_t floor = received_ >= need_ ? received_ - need_ : 0;
+    for (const auto& [at, total] : progress_) {
+      if (total > floor || (received_ < need_ && total == 0)) return at + window_;
+    }
+    return progress_.back().first + window_;
   }
 
   void OnBody(beast::error_code ec) {
@@ -204,7 +392,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     bool handedOver = false;
     try {
-      auto quick = router_.AnswerWithoutBlocking(*request, operation_, std::move(later));
+      auto quick = router_.AnswerWithoutBlocking(*request, operation_, std::move(later), peer_);
       handedOver = quick.later;
       if (quick.now) {
         if (mayHandOver) owed_.Settle();
@@ -218,7 +406,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     net::post(workers_, [self = shared_from_this(), request] {
       HttpResponse res;
       try {
-        res = self->router_.Answer(*request, self->operation_);
+        res = self->router_.Answer(*request, self->operation_, self->peer_);
       } catch (const std::exception&) {
         res = HttpResponse{http::status::internal_server_error, request->version()};
         res.set(http::field::content_type, "application/json");
@@ -266,6 +454,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void Close() {
+    Waiting(false);
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
     stream_.close();
@@ -277,33 +466,103 @@ class Connection : public std::enable_shared_from_this<Connection> {
   net::thread_pool& workers_;
   std::atomic<size_t>& open_;
   Owed& owed_;
+  ConnectionTable& table_;
+  ConnectionTable::IdleShard& idle_;
+  std::string addressKey_;  // "" when not counted (a trusted proxy)
+  bool waiting_ = false;  // this connection's own view, on its thread
+  bool listed_ = false;   // on the idle list; under the list's lock
+  ConnectionTable::Idle::iterator idleAt_;
   beast::flat_buffer buffer_;
   std::optional<HttpParser> parser_;
   std::string peer_;
   std::string method_, target_;
   std::string_view operation_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  TimePoint start_ = std::chrono::steady_clock::now();
   bool first_ = true;
+  // The body's arrival: (time, bytes so far), oldest first, about one window of it.
+  std::deque<std::pair<TimePoint, size_t>> progress_;
+  size_t received_ = 0;
+  size_t need_ = 1;
+  milliseconds window_{5000};
   std::vector<char> drainBuffer_;
   size_t drained_ = 0;
-  std::chrono::steady_clock::time_point drainDeadline_;
+  TimePoint drainDeadline_;
 };
 
 }  // namespace
 
-void HttpServer::Impl::Accept() {
-  net::io_context& target = *ios[nextIo];
-  nextIo = (nextIo + 1) % ios.size();
-  acceptor->async_accept(target, [this](beast::error_code ec, tcp::socket socket) {
-    if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
-    if (!ec) {
-      if (open.load() >= options.maxConnections) {
-        beast::error_code ignored;
-        socket.close(ignored);  // over the limit: the client sees the connection refused at once
-      } else {
-        std::make_shared<Connection>(std::move(socket), options, router, *workers, open, owed)->Start();
+std::shared_ptr<Connection> ConnectionTable::TakeOldestIdle() {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    IdleShard* best = nullptr;
+    std::chrono::steady_clock::time_point since{};
+    for (auto& s : shards_) {
+      std::lock_guard lock(s->mutex);
+      if (!s->list.empty() && (!best || s->list.front().first < since)) {
+        best = s.get();
+        since = s->list.front().first;
       }
     }
+    if (!best) return nullptr;
+    std::lock_guard lock(best->mutex);
+    for (auto& entry : best->list) {
+      auto c = entry.second.lock();
+      if (!c) continue;  // going away: it takes itself off the list
+      c->Unlist();
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+bool HttpServer::Impl::CloseOldestIdle() {
+  auto c = table.TakeOldestIdle();
+  if (!c) return false;
+  c->CloseIfIdle();
+  return true;
+}
+
+void HttpServer::Impl::OnAccepted(tcp::socket socket, size_t io) {
+  beast::error_code ec;
+  auto remote = socket.remote_endpoint(ec);
+  if (ec) return;
+  std::string peer = remote.address().to_string();
+  const auto& trusted = options.trustedProxies;
+  bool proxy = std::find(trusted.begin(), trusted.end(), peer) != trusted.end();
+  std::string key = proxy ? std::string() : AddressKey(remote.address());
+  if (!proxy && !table.Admit(key, options.maxConnectionsPerAddress)) {
+    socket.close(ec);  // the address has its share: refused at once
+    return;
+  }
+  // A full server lets the connection go that has waited longest for a request; with none
+  // waiting, the new one is refused at once.
+  if (open.load() >= options.maxConnections && !CloseOldestIdle()) {
+    if (!proxy) table.Leave(key);
+    socket.close(ec);
+    return;
+  }
+  std::make_shared<Connection>(std::move(socket), options, router, *workers, open, owed, table, io, std::move(key))
+      ->Start();
+}
+
+void HttpServer::Impl::Accept() {
+  size_t io = nextIo;
+  net::io_context& target = *ios[io];
+  acceptor->async_accept(target, [this, io](beast::error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
+    if (ec == net::error::no_descriptors || ec.value() == ENFILE) {
+      // Out of descriptors the listening socket stays readable: trying again at once would spin.
+      // Free one, wait a little (longer while it lasts), and try again.
+      CloseOldestIdle();
+      acceptBackoff = std::min(milliseconds(1000), std::max(milliseconds(10), acceptBackoff * 2));
+      acceptRetry->expires_after(acceptBackoff);
+      acceptRetry->async_wait([this](beast::error_code wait) {
+        if (!wait && acceptor->is_open()) Accept();
+      });
+      return;
+    }
+    acceptBackoff = milliseconds(0);
+    if (!ec) OnAccepted(std::move(socket), io);
+    nextIo = (io + 1) % ios.size();
     Accept();
   });
 }
@@ -323,12 +582,27 @@ int HttpServer::Start() {
     s.ios.push_back(std::make_unique<net::io_context>(1));
     s.guards.push_back(net::make_work_guard(*s.ios.back()));
   }
+  s.table.Resize(s.ios.size());
   s.workers = std::make_unique<net::thread_pool>(static_cast<size_t>(std::max(1, s.options.threads)));
+  // Every connection is a descriptor: past the process's limit accepting fails, so the limit
+  // of connections leaves room below it for the store and the log.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    constexpr size_t kReserve = 64;
+    size_t fit = files.rlim_cur > kReserve * 2 ? static_cast<size_t>(files.rlim_cur) - kReserve : kReserve;
+    if (s.options.maxConnections > fit) {
+      std::fprintf(stderr, "hq-server: at most %zu connections: the limit of open files is %llu\n", fit,
+                   static_cast<unsigned long long>(files.rlim_cur));
+      s.options.maxConnections = fit;
+    }
+  }
   beast::error_code ec;
   auto address = net::ip::make_address(s.options.address, ec);
   if (ec) throw std::runtime_error("cannot listen on " + s.options.address + ": not an address");
   tcp::endpoint endpoint(address, static_cast<unsigned short>(s.options.port));
   s.acceptor = std::make_unique<tcp::acceptor>(*s.ios[0]);
+  s.acceptRetry = std::make_unique<net::steady_timer>(*s.ios[0]);
+  s.acceptBackoff = milliseconds(0);
   s.acceptor->open(endpoint.protocol(), ec);
   if (!ec) s.acceptor->set_option(net::socket_base::reuse_address(true), ec);
   if (!ec) s.acceptor->bind(endpoint, ec);
@@ -337,7 +611,21 @@ int HttpServer::Start() {
                                    ": " + ec.message());
   int port = s.acceptor->local_endpoint().port();
   s.Accept();
-  for (int i = 0; i < ioThreads; ++i) s.ioThreads.emplace_back([&s, i] { s.ios[i]->run(); });
+  for (int i = 0; i < ioThreads; ++i) {
+    s.ioThreads.emplace_back([&s, i] {
+      // A fault in one handler costs its connection, never the thread that serves the others.
+      for (;;) {
+        try {
+          s.ios[i]->run();
+          return;
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "hq-server: a connection failed: %s\n", e.what());
+        } catch (...) {
+          std::fprintf(stderr, "hq-server: a connection failed\n");
+        }
+      }
+    });
+  }
   s.running = true;
   return port;
 }
@@ -348,6 +636,7 @@ void HttpServer::Stop() {
   net::post(s.acceptor->get_executor(), [&s] {
     beast::error_code ec;
     s.acceptor->close(ec);
+    s.acceptRetry->cancel();
   });
   // The store's answers still owed are posted to the I/O contexts, which must outlive them.
   s.owed.CloseAndWait();
@@ -359,6 +648,7 @@ void HttpServer::Stop() {
   s.workers->stop();
   s.workers->join();
   s.workers.reset();
+  s.acceptRetry.reset();
   s.acceptor.reset();
   s.guards.clear();
   s.ios.clear();

@@ -5,8 +5,15 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <regex>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -82,6 +89,7 @@ class HttpServerTest : public ::testing::TestWithParam<std::string> {
     so.deviceBurst = 2;
     so.qualityMinReports = 3;
     so.validator = validator_;
+    so.quotas = quotas_;
     service_ = std::make_unique<Service>(*store_, so);
     HttpOptions ho;
     ho.port = 0;
@@ -141,6 +149,8 @@ class HttpServerTest : public ::testing::TestWithParam<std::string> {
     });
     return n;
   }
+
+  ServiceOptions::Quotas quotas_;
 
   std::string Log() {
     std::fflush(log_);
@@ -597,6 +607,130 @@ TEST_P(HttpServerTest, SessionKeysBelongToTheirSender) {
   });
 }
 
+// A token that proves nothing must not give a device a limit of its own: each made-up token
+// was a key of its own, so one device could start up without end.
+TEST_P(HttpServerTest, MadeUpTokensAreLimitedByTheDevice) {
+  StartServer(/*addressRate=*/0, /*deviceRate=*/1);  // a burst of 2 per key
+  json a;
+  Init("phone", &a);
+  std::string token = a["playerToken"];
+  int answered = 0, limited = 0;
+  for (int i = 0; i < 6; ++i) {
+    Fields init = Device("phone");
+    init.push_back({"playerToken", std::to_string(1000 + i) + ".made-up"});
+    int status = Post("/initialize", init).status;
+    answered += status == 200;
+    limited += status == 429;
+  }
+  EXPECT_EQ(answered, 1);  // the burst less the first start-up
+  EXPECT_EQ(limited, 5);
+  // The device's own token is its own limit, apart from what others send under its id.
+  Fields own = Device("phone");
+  own.push_back({"playerToken", token});
+  EXPECT_EQ(Post("/initialize", own).status, 200);
+}
+
+// A confirmation without credentials confirms nothing of a player who uses a token; a player
+// who never had one (an older client) is confirmed as before.
+TEST_P(HttpServerTest, AConfirmationWithoutCredentialsCannotConfirmATokenUser) {
+  json a, b;
+  int64_t alice = Init("alice", &a);
+  int64_t bob = Init("bob", &b);
+  std::string aliceKey = std::to_string(alice) + "_1700000000";
+  std::string bobKey = std::to_string(bob) + "_1700000000";
+  auto records = [&](const std::string& key) {
+    return json{{"impressionDataList", {{{"k", key}, {"d", 30}, {"i", "{}"}}}}}.dump();
+  };
+  ASSERT_EQ(Post("/updateSessionData", {{"playerId", std::to_string(alice)}, {"sessionData", records(aliceKey)},
+                                        {"playerToken", a["playerToken"]}})
+                .body["stored"],
+            1);
+  ASSERT_EQ(Post("/updateSessionData", {{"playerId", std::to_string(bob)}, {"sessionData", records(bobKey)}})
+                .body["stored"],
+            1);
+  Answer forged = Post("/updateSessionDataSuccess", {{"keys", aliceKey}});
+  EXPECT_EQ(forged.status, 403);
+  EXPECT_EQ(forged.body["ServerReturnCode"], 10);
+  EXPECT_EQ(Post("/updateSessionDataSuccess", {{"keys", aliceKey + "," + bobKey}}).status, 403);
+  EXPECT_EQ(Post("/updateSessionDataSuccess", {{"keys", bobKey + "," + aliceKey}}).body["confirmed"], 1);
+  store_->Db().Run([&](Tx& tx) {
+    EXPECT_EQ(tx.Query("SELECT confirmed FROM session_records WHERE record_key = $1", {aliceKey})[0][0].Int(), 0);
+    EXPECT_EQ(tx.Query("SELECT confirmed FROM session_records WHERE record_key = $1", {bobKey})[0][0].Int(), 1);
+  });
+  EXPECT_EQ(Post("/updateSessionDataSuccess", {{"keys", aliceKey}, {"playerToken", a["playerToken"]}}).body["confirmed"],
+            1);
+}
+
+// Every kind of record a player stores has a bound: beyond it the answer is the retry
+// contract's "slow down" and nothing is stored; what could never fit is refused outright.
+TEST_P(HttpServerTest, StoredRecordsHaveAPerPlayerBound) {
+  quotas_.receiptsPerMinute = 2;
+  quotas_.receiptBytesPerDay = 10000;
+  quotas_.progressKeysPerDay = 2;
+  quotas_.progressRecordsPerDay = 4;
+  quotas_.sessionRecordsPerDay = 2;
+  quotas_.performanceReportsPerDay = 2;
+  StartServer();
+  std::string pid = std::to_string(Init("hoarder"));
+  std::string other = std::to_string(Init("bystander"));
+  auto slowDown = [](const Answer& a, const char* what) {
+    EXPECT_EQ(a.status, 429) << what;
+    EXPECT_EQ(a.body.value("ServerReturnCode", -99), -1) << what;
+    EXPECT_FALSE(a.retryAfter.empty()) << what;
+  };
+  auto pay = [&](const std::string& who, const std::string& receipt) {
+    return Post("/payment", {{"playerId", who}, {"isSubscription", "0"}, {"receipt", receipt}, {"userInitiated", "1"}});
+  };
+  EXPECT_EQ(pay(pid, "receipt-1").status, 200);
+  EXPECT_EQ(pay(pid, "receipt-2").status, 200);
+  slowDown(pay(pid, "receipt-3"), "receipts a minute");
+  EXPECT_EQ(pay(pid, "receipt-1").body["duplicate"], true);  // a resend is not a new receipt
+  EXPECT_EQ(pay(other, "receipt-4").status, 200);             // others are not held back
+  Answer huge = pay(pid, std::string(20000, 'r'));
+  EXPECT_EQ(huge.status, 400);
+  EXPECT_NE(huge.body.value("error", "").find("receipt"), std::string::npos);
+  clock_.Advance(30'000);
+  EXPECT_EQ(pay(pid, std::string(6000, 'a')).status, 200);
+  clock_.Advance(60'000);
+  slowDown(pay(pid, std::string(6000, 'b')), "receipt bytes a day");
+
+  auto progress = [&](int records, const std::string& key) {
+    std::string list = "[";
+    for (int i = 0; i < records; ++i) {
+      list += std::string(i ? "," : "") + R"({"stepName":"L00)" + std::to_string(i) + R"(","stepCount":1,"stepDuration":1,"status":0})";
+    }
+    Fields f = {{"playerId", pid}, {"progress", list + "]"}};
+    if (!key.empty()) f.push_back({"progressKey", key});
+    return Post("/updatePlayerProgress", f);
+  };
+  EXPECT_EQ(progress(1, "k1").status, 200);
+  EXPECT_EQ(progress(1, "k2").status, 200);
+  slowDown(progress(1, "k3"), "progress keys");
+  EXPECT_EQ(progress(2, "").status, 200);
+  slowDown(progress(1, ""), "progress records");
+  EXPECT_EQ(progress(5, "").status, 400);  // more than a day's bound: it would never fit
+
+  auto session = [&](const std::string& key) {
+    return Post("/updateSessionData",
+                {{"playerId", pid},
+                 {"sessionData", json{{"impressionDataList", {{{"k", pid + "_" + key}, {"d", 30}, {"i", "{}"}}}}}.dump()}});
+  };
+  EXPECT_EQ(session("1").status, 200);
+  EXPECT_EQ(session("2").status, 200);
+  slowDown(session("3"), "session records");
+
+  Fields report = {{"deviceModel", "m"}, {"deviceOs", "o"}, {"qualitySetting", "2"}, {"initialFps", "30"},
+                   {"finalFps", "30"}};
+  EXPECT_EQ(Post("/performance", report).status, 200);
+  EXPECT_EQ(Post("/performance", report).status, 200);
+  slowDown(Post("/performance", report), "performance reports of one address");
+
+  EXPECT_EQ(Count("payments"), 4);
+  EXPECT_EQ(Count("progress_keys"), 2);
+  EXPECT_EQ(Count("session_records"), 2);
+  EXPECT_EQ(Count("performance_reports"), 2);
+}
+
 TEST_P(HttpServerTest, ZeroCharactersAndUnboundedPricesAreRefused) {
   int64_t id = Init("device-1");
   std::string pid = std::to_string(id);
@@ -698,6 +832,199 @@ TEST(HttpServerSqliteTest, LockedStoreAnswersRetry) {
   int64_t attempts = 0;
   store.Db().Run([&](Tx& tx) { attempts = tx.Query("SELECT SUM(attempts) FROM progress")[0][0].Int(); });
   EXPECT_EQ(attempts, 1);  // only the report answered 200 is stored
+}
+
+// The database's own socket seen through a relay that can be cut: down, it refuses new
+// connections and breaks the open ones, as a killed or unreachable database does.
+class PgRelay {
+ public:
+  // `target`: the folder of the database's socket and its port.
+  PgRelay(std::string target, int port) : port_(port) {
+    target_ = target + "/.s.PGSQL." + std::to_string(port);
+    char tmpl[] = "/tmp/hq-relay-XXXXXX";
+    if (mkdtemp(tmpl)) folder_ = tmpl;
+    thread_ = std::thread([this] { Loop(); });
+  }
+  ~PgRelay() {
+    stop_ = true;
+    thread_.join();
+    Cut();
+    ::unlink(Path().c_str());
+    ::rmdir(folder_.c_str());
+  }
+  const std::string& Folder() const { return folder_; }
+  // Applied by the relay's thread before these return.
+  void Up() { Ask(1); }
+  void Down() { Ask(2); }
+
+ private:
+  std::string Path() const { return folder_ + "/.s.PGSQL." + std::to_string(port_); }
+  void Ask(int what) {
+    std::unique_lock lock(mutex_);
+    asked_ = what;
+    done_.wait(lock, [&] { return asked_ == 0; });
+  }
+  void Cut() {
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = -1;
+    for (auto [a, b] : pairs_) {
+      ::close(a);
+      ::close(b);
+    }
+    pairs_.clear();
+  }
+  static int Unix(const std::string& path, bool listen) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    int ok = listen ? ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 64) == 0
+                    : ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (!ok) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  void Loop() {
+    while (!stop_) {
+      {
+        std::lock_guard lock(mutex_);
+        if (asked_ == 1 && listener_ < 0) {
+          ::unlink(Path().c_str());
+          listener_ = Unix(Path(), true);
+        } else if (asked_ == 2) {
+          Cut();
+          ::unlink(Path().c_str());
+        }
+        if (asked_ != 0) {
+          asked_ = 0;
+          done_.notify_all();
+        }
+      }
+      std::vector<pollfd> fds;
+      if (listener_ >= 0) fds.push_back({listener_, POLLIN, 0});
+      for (auto [a, b] : pairs_) {
+        fds.push_back({a, POLLIN, 0});
+        fds.push_back({b, POLLIN, 0});
+      }
+      if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
+      size_t i = 0;
+      if (listener_ >= 0 && (fds[i++].revents & POLLIN)) {
+        int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        int server = client >= 0 ? Unix(target_, false) : -1;
+        if (server >= 0) {
+          pairs_.emplace_back(client, server);
+        } else if (client >= 0) {
+          ::close(client);
+        }
+      }
+      for (size_t p = 0; p < pairs_.size() && i + 1 < fds.size() + 1; ++p, i += 2) {
+        bool closed = false;
+        for (int side = 0; side < 2 && i + side < fds.size(); ++side) {
+          if (!(fds[i + side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+          char buf[16384];
+          int from = side == 0 ? pairs_[p].first : pairs_[p].second;
+          int to = side == 0 ? pairs_[p].second : pairs_[p].first;
+          ssize_t n = ::recv(from, buf, sizeof buf, 0);
+          if (n <= 0 || ::send(to, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) closed = true;
+        }
+        if (closed) {
+          ::close(pairs_[p].first);
+          ::close(pairs_[p].second);
+          pairs_[p] = {-1, -1};
+        }
+      }
+      std::erase_if(pairs_, [](const auto& pr) { return pr.first < 0; });
+    }
+  }
+
+  int port_;
+  std::string target_, folder_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable done_;
+  int asked_ = 0;
+  int listener_ = -1;
+  std::vector<std::pair<int, int>> pairs_;
+};
+
+// PostgreSQL down at start and gone for a while later: the server starts all the same and
+// answers "retry" (503, code -1), connects once the database is there, and through an outage
+// answers the devices it knows from what it has of them, for a bounded time.
+TEST(HttpServerPostgresTest, TheServerRidesOutTheDatabaseBeingAway) {
+  testing::TempStore temp("postgres");
+  HQ_REQUIRE_BACKEND(temp);
+  std::string conninfo = temp.Options().pgConnection;
+  std::smatch host, port;
+  if (!std::regex_search(conninfo, host, std::regex(R"(host=(/\S+))"))) GTEST_SKIP() << "not a local socket";
+  int pgPort = std::regex_search(conninfo, port, std::regex(R"(port=(\d+))")) ? std::stoi(port[1]) : 5432;
+  PgRelay relay(host[1], pgPort);
+  DatabaseOptions o = temp.Options();
+  o.pgConnection = conninfo + " host=" + relay.Folder();  // the last of a keyword counts
+  auto store = std::make_unique<Store>(OpenDatabase(o));  // the database is down
+  ManualClock clock(kStart);
+  ServiceOptions so;
+  so.clock = clock.AsClock();
+  so.deviceRatePerSecond = 0;
+  Service service(*store, so);
+  HttpOptions ho;
+  ho.port = 0;
+  ho.accessLog = nullptr;
+  ho.addressRatePerSecond = 0;
+  ho.clock = clock.AsClock();
+  HttpServer server(service, ho);
+  httplib::Client client("127.0.0.1", server.Start());
+  auto post = [&](const std::string& op, const Fields& extra) {
+    Fields f = {{"clientApiVersion", "1.2"}, {"secretKey", kSecret}, {"gameId", "77"}};
+    f.insert(f.end(), extra.begin(), extra.end());
+    auto res = client.Post(("/hq" + op).c_str(), Encode(f), "application/x-www-form-urlencoded");
+    Answer a;
+    if (res) {
+      a.status = res->status;
+      a.body = json::parse(res->body, nullptr, false);
+    }
+    return a;
+  };
+  auto device = [](const std::string& id) {
+    return Fields{{"platform", "2"}, {"environment", "3"}, {"deviceId", id}, {"userAge", "0"}, {"lang", "English"},
+                  {"deviceModel", "m"}, {"deviceOs", "o"}, {"clientVersion", "1.0"}};
+  };
+  auto retry = [](const Answer& a, const char* when) {
+    EXPECT_EQ(a.status, 503) << when;
+    EXPECT_EQ(a.body.value("ServerReturnCode", -99), -1) << when;
+  };
+  retry(post("/initialize", device("known")), "down at start");
+
+  relay.Up();
+  GameRow g;
+  g.id = 77;
+  g.name = "outage";
+  g.secret = HashSecret(kSecret);
+  ASSERT_TRUE(store->CreateGame(g, kStart));
+  Answer first = post("/initialize", device("known"));
+  ASSERT_EQ(first.status, 200);
+  int64_t id = first.body["playerId"];
+  Fields report = {{"playerId", std::to_string(id)},
+                   {"playerToken", first.body["playerToken"]},
+                   {"progress", R"([{"stepName":"L001","stepCount":1,"stepDuration":3,"status":1}])"}};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(post("/updatePlayerProgress", report).status, 200);
+
+  relay.Down();  // the pool's connections break under the statements sent next
+  clock.Advance(61'000);  // past the game's cache and the device's last-seen interval
+  retry(post("/updatePlayerProgress", report), "a write in the outage");
+  Answer known = post("/initialize", device("known"));
+  EXPECT_EQ(known.status, 200);
+  EXPECT_EQ(known.body.value("playerId", int64_t{0}), id);
+  retry(post("/initialize", device("new")), "a device not known");
+  clock.Advance(so.outageCacheMs);
+  retry(post("/initialize", device("known")), "past the bound");
+
+  relay.Up();
+  EXPECT_EQ(post("/initialize", device("known")).status, 200);
+  EXPECT_EQ(post("/updatePlayerProgress", report).status, 200);
+  server.Stop();
 }
 
 }  // namespace

@@ -44,6 +44,47 @@ bool HasBody(const HttpParser& parser) {
 
 }  // namespace
 
+void HttpParser::on_field_impl(http::field name, boost::beast::string_view nameString,
+                               boost::beast::string_view value, boost::beast::error_code& ec) {
+  // The field table stores lengths in 16 bits and throws beyond them.
+  constexpr size_t kMaxField = 60000;
+  if (nameString.size() > kMaxField || value.size() > kMaxField || ++fields_ > 4 * maxFields_ ||
+      (is_header_done() && fields_ > maxFields_)) {
+    ec = http::error::header_limit;
+    return;
+  }
+  get().insert(name, nameString, value);
+}
+
+BodyProgress FeedBody(HttpParser& parser, std::string_view bytes, size_t maxPending) {
+  BodyProgress out;
+  maxPending = std::max<size_t>(maxPending, 1);
+  while (!parser.is_done() && out.used < bytes.size()) {
+    std::string_view window = bytes.substr(out.used, maxPending);
+    boost::beast::error_code ec;
+    size_t used = 0;
+    try {
+      used = parser.put(boost::asio::buffer(window.data(), window.size()), ec);
+    } catch (const std::length_error&) {
+      ec = http::error::header_limit;
+    } catch (const std::exception&) {
+      ec = http::error::bad_value;
+    }
+    out.used += used;
+    if (ec == http::error::need_more) {
+      // A whole window that does not parse is a size line or trailer longer than a header may be.
+      if (used == 0 && window.size() == maxPending) out.error = http::error::header_limit;
+      if (used == 0) break;
+      continue;
+    }
+    if (ec) {
+      out.error = ec;
+      break;
+    }
+  }
+  return out;
+}
+
 std::string EscapeForLog(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -146,19 +187,42 @@ RequestRouter::Decision RequestRouter::OnHeader(const HttpParser& parser, std::s
   if (fields > options_.maxHeaderFields) {
     return answer(MakeError(ReturnCode::InvalidField, "too many header fields", 431), false);
   }
+  // One framing only, and only the one the game sends: a coding we do not decode, or a length
+  // beside a chunked body, would let the two ends of a proxy disagree on where a request ends.
+  size_t codings = 0;
+  bool onlyChunked = true;
+  bool length = false;
+  for (const auto& f : req) {
+    if (f.name() == http::field::transfer_encoding) {
+      ++codings;
+      std::string_view v(f.value().data(), f.value().size());
+      onlyChunked = onlyChunked && boost::beast::iequals(Trim(v), "chunked");
+    } else if (f.name() == http::field::content_length) {
+      length = true;
+    }
+  }
+  if (codings > 1 || (codings == 1 && (!onlyChunked || length || !parser.chunked()))) {
+    body = true;  // whatever follows cannot be trusted to be the next request
+    return answer(MakeError(ReturnCode::InvalidField, "bad framing: Transfer-Encoding must be chunked alone", 400),
+                  false);
+  }
   std::string_view target(req.target().data(), req.target().size());
   std::string_view path = target.substr(0, target.find('?'));
   std::string_view op = Operation(path);
   bool health = path == "/healthz";
+  auto limited = [&]() -> std::optional<Reply> {
+    if (int wait = addressLimiter_.Acquire(ClientAddress(req.base(), peer))) {
+      Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
+      r.retryAfterSeconds = wait;
+      return r;
+    }
+    return std::nullopt;
+  };
   if (const ExtraRoute* route = FindExtraRoute(path)) {
     if (parser.content_length() && *parser.content_length() > route->maxBody) {
       return answer(MakeError(ReturnCode::BodyTooLarge, "request body too large", 413), false);
     }
-    if (int wait = addressLimiter_.Acquire(ClientAddress(req.base(), peer))) {
-      Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
-      r.retryAfterSeconds = wait;
-      return answer(r, false);
-    }
+    if (auto r = limited()) return answer(*r, false);
     // The route's prefix stands for the operation: Answer knows it by its address.
     d.readBody = true;
     d.operation = route->prefix;
@@ -166,6 +230,8 @@ RequestRouter::Decision RequestRouter::OnHeader(const HttpParser& parser, std::s
   }
   if (req.method() != http::verb::post) {
     if (health && (req.method() == http::verb::get || req.method() == http::verb::head)) {
+      // Cheap as it is, an answer is still work: the health check counts like any request.
+      if (auto r = limited()) return answer(*r, false);
       Reply ok;
       ok.body = R"({"ServerReturnCode":0,"status":"ok"})";
       HttpResponse res = Make(ok, req.version(), !body && req.keep_alive());
@@ -199,18 +265,14 @@ RequestRouter::Decision RequestRouter::OnHeader(const HttpParser& parser, std::s
   if (parser.content_length() && *parser.content_length() > options_.maxBody) {
     return answer(MakeError(ReturnCode::BodyTooLarge, "request body too large", 413), false);
   }
-  if (int wait = addressLimiter_.Acquire(ClientAddress(req.base(), peer))) {
-    Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
-    r.retryAfterSeconds = wait;
-    return answer(r, false);  // the body stays unread
-  }
+  if (auto r = limited()) return answer(*r, false);  // the body stays unread
   d.readBody = true;
   d.operation = op;
   return d;
 }
 
 RequestRouter::QuickAnswer RequestRouter::AnswerWithoutBlocking(const HttpRequest& req, std::string_view op,
-                                                                LaterAnswer answerLater) {
+                                                                LaterAnswer answerLater, std::string_view peer) {
   QuickAnswer quick;
   if (op != "/initialize" && !(answerLater && op == "/updatePlayerProgress")) return quick;  // the others block
   std::string error;
@@ -219,7 +281,8 @@ RequestRouter::QuickAnswer RequestRouter::AnswerWithoutBlocking(const HttpReques
     quick.now = Make(MakeError(ReturnCode::InvalidField, error, 400), req.version(), req.keep_alive());
     return quick;
   }
-  Reply reply = service_.Handle(op, *form, /*mayBlock=*/false, answerLater ? &answerLater : nullptr);
+  Reply reply = service_.Handle(op, *form, /*mayBlock=*/false, answerLater ? &answerLater : nullptr,
+                                ClientAddress(req.base(), peer));
   if (reply.later) {
     quick.later = true;
   } else if (!reply.needsStore) {
@@ -228,13 +291,14 @@ RequestRouter::QuickAnswer RequestRouter::AnswerWithoutBlocking(const HttpReques
   return quick;
 }
 
-HttpResponse RequestRouter::Answer(const HttpRequest& req, std::string_view op) {
+HttpResponse RequestRouter::Answer(const HttpRequest& req, std::string_view op, std::string_view peer) {
   for (const ExtraRoute& r : options_.extraRoutes) {
     if (op.data() == r.prefix.data()) return AnswerExtra(r, req);
   }
   std::string error;
   auto form = Form::Parse(req.body(), &error);
-  Reply reply = form ? service_.Handle(op, *form) : MakeError(ReturnCode::InvalidField, error, 400);
+  Reply reply = form ? service_.Handle(op, *form, true, nullptr, ClientAddress(req.base(), peer))
+                     : MakeError(ReturnCode::InvalidField, error, 400);
   return Make(reply, req.version(), req.keep_alive());
 }
 
@@ -269,32 +333,44 @@ std::string RequestRouter::ServeBytes(std::string_view bytes, std::string_view p
   size_t offset = 0;
   auto start = std::chrono::steady_clock::now();
   while (offset < bytes.size()) {
-    HttpParser parser;
+    HttpParser parser(options_.maxHeaderFields);
     parser.header_limit(static_cast<std::uint32_t>(options_.maxHeaderBytes));
     parser.body_limit(options_.maxBody);
+    parser.eager(true);
     std::string_view head = bytes.substr(offset, 64);
-    boost::beast::error_code ec;
-    auto feed = [&] {
-      while (!ec && offset < bytes.size() && !parser.is_done()) {
-        size_t used = parser.put(boost::asio::buffer(bytes.data() + offset, bytes.size() - offset), ec);
-        if (ec == http::error::need_more) {
-          ec = {};
-          if (used == 0) return false;  // the rest is an incomplete request: the client would wait
-        }
-        offset += used;
-        if (parser.is_header_done() && !parser.is_done() && !ec) return true;
-      }
-      return !ec;
-    };
-    if (!feed()) {
-      if (ec) {
-        HttpResponse res = ForReadError(ec, head);
+    auto refuse = [&](const boost::beast::error_code& ec) {
+      HttpResponse res = ForReadError(ec, head);
+      if (parser.is_header_done() || !parser.get().method_string().empty()) {
+        Log(parser.get().method_string(), std::string(parser.get().target()), res, start);
+      } else {
         Log(LoggedMethod(head), {}, res, start);
-        out << res;
       }
+      out << res;
+    };
+    // The header, as the connection reads it: up to the header limit.
+    boost::beast::error_code ec;
+    while (!parser.is_header_done()) {
+      size_t used = 0;
+      try {
+        parser.eager(false);  // stop at the end of the header, as reading the header does
+        used = parser.put(boost::asio::buffer(bytes.data() + offset, bytes.size() - offset), ec);
+      } catch (const std::exception&) {
+        ec = http::error::header_limit;
+      }
+      offset += used;
+      if (ec == http::error::need_more) {
+        ec = {};
+        if (used == 0) break;
+        continue;
+      }
+      if (ec) break;
+    }
+    parser.eager(true);
+    if (ec) {
+      refuse(ec);
       break;
     }
-    if (!parser.is_header_done()) break;
+    if (!parser.is_header_done()) break;  // an incomplete header: the client would wait
     Decision d = OnHeader(parser, peer);
     if (!d.readBody) {
       std::string target(parser.get().target());
@@ -304,19 +380,17 @@ std::string RequestRouter::ServeBytes(std::string_view bytes, std::string_view p
       if (!parser.is_done()) break;
       continue;
     }
-    if (!parser.is_done()) {
-      if (!feed() || !parser.is_done()) {
-        if (ec) {
-          HttpResponse res = ForReadError(ec, head);
-          Log(parser.get().method_string(), std::string(parser.get().target()), res, start);
-          out << res;
-        }
-        break;
-      }
+    // The body, chunks and trailer included, with what stays unparsed bounded as on a connection.
+    BodyProgress fed = FeedBody(parser, bytes.substr(offset), options_.maxHeaderBytes);
+    offset += fed.used;
+    if (fed.error) {
+      refuse(fed.error);
+      break;
     }
+    if (!parser.is_done()) break;  // the rest has not arrived
     HttpRequest req = parser.release();
-    auto quick = AnswerWithoutBlocking(req, d.operation);
-    HttpResponse res = quick.now ? std::move(*quick.now) : Answer(req, d.operation);
+    auto quick = AnswerWithoutBlocking(req, d.operation, nullptr, peer);
+    HttpResponse res = quick.now ? std::move(*quick.now) : Answer(req, d.operation, peer);
     Log(req.method_string(), std::string(req.target()), res, start);
     out << res;
     if (!res.keep_alive()) break;

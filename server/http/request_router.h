@@ -16,9 +16,34 @@
 namespace hqserver {
 
 namespace http = boost::beast::http;
-using HttpParser = http::request_parser<http::string_body>;
 using HttpRequest = http::request<http::string_body>;
 using HttpResponse = http::response<http::string_body>;
+
+// The request parser with the limits the library leaves out: a field too long for its field
+// table (which throws instead of failing) and a trailer's fields counted with the header's are
+// refused as a header over the limit, so parsing never throws and a trailer is bounded like a
+// header. Its bytes are bounded by whoever feeds it (FeedBody).
+class HttpParser : public http::request_parser<http::string_body> {
+ public:
+  explicit HttpParser(size_t maxHeaderFields = 64) : maxFields_(maxHeaderFields) {}
+
+ private:
+  void on_field_impl(http::field name, boost::beast::string_view nameString, boost::beast::string_view value,
+                     boost::beast::error_code& ec) override;
+
+  size_t maxFields_;
+  size_t fields_ = 0;
+};
+
+// What the body's feeder did with the bytes it was given.
+struct BodyProgress {
+  size_t used = 0;               // bytes the parser took
+  boost::beast::error_code error;  // a framing error, or header_limit for a trailer too large
+};
+// Gives the parser, whose header is done, what `bytes` holds of the rest of the request. What it
+// cannot parse yet (a chunk's size line, the trailer) must fit in `maxPending` bytes, or the
+// request is refused as a header over the limit; nothing that parses throws out of it.
+BodyProgress FeedBody(HttpParser& parser, std::string_view bytes, size_t maxPending);
 
 // Everything the HTTP layer decides about a request, apart from moving bytes: what to answer
 // once the header is in, the answer once the body is in, the answers to broken framing and the
@@ -45,12 +70,13 @@ class RequestRouter {
     std::optional<HttpResponse> now;
     bool later = false;
   };
+  // `peer`: the connection's address (the client's is taken from it and the header).
   QuickAnswer AnswerWithoutBlocking(const HttpRequest& request, std::string_view operation,
-                                    LaterAnswer answerLater = nullptr);
+                                    LaterAnswer answerLater = nullptr, std::string_view peer = {});
   HttpResponse Respond(const Reply& reply, unsigned version, bool keepAlive) const {
     return Make(reply, version, keepAlive);
   }
-  HttpResponse Answer(const HttpRequest& request, std::string_view operation);
+  HttpResponse Answer(const HttpRequest& request, std::string_view operation, std::string_view peer = {});
 
   // The request could not be read whole: `ec` from the parser, `head` the first bytes of the
   // request as received (for the log's method token). The connection closes after it.

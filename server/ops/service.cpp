@@ -83,14 +83,37 @@ Reply MakeError(ReturnCode code, std::string_view message, int httpStatus) {
 Service::Service(Store& store, ServiceOptions options)
     : store_(store),
       options_(std::move(options)),
-      deviceLimiter_(options_.deviceRatePerSecond, options_.deviceBurst, options_.clock) {
+      deviceLimiter_(options_.deviceRatePerSecond, options_.deviceBurst, options_.clock),
+      receipts_(options_.quotas.receiptsPerMinute / 60, options_.quotas.receiptsPerMinute, options_.clock),
+      receiptBytes_(options_.quotas.receiptBytesPerDay / 86400, options_.quotas.receiptBytesPerDay, options_.clock),
+      progressKeys_(options_.quotas.progressKeysPerDay / 86400, options_.quotas.progressKeysPerDay, options_.clock),
+      progressRecords_(options_.quotas.progressRecordsPerDay / 86400, options_.quotas.progressRecordsPerDay,
+                       options_.clock),
+      sessionRecords_(options_.quotas.sessionRecordsPerDay / 86400, options_.quotas.sessionRecordsPerDay,
+                      options_.clock),
+      performanceReports_(options_.quotas.performanceReportsPerDay / 86400, options_.quotas.performanceReportsPerDay,
+                          options_.clock) {
   if (!options_.validator) options_.validator = std::make_shared<AcceptingValidator>();
-  tokenKey_ = store_.PlayerTokenKey();
+  try {
+    TokenKey();
+  } catch (const StoreUnavailable&) {
+    // read once the store is reachable; until then requests are answered "retry"
+  }
+}
+
+const std::string& Service::TokenKey() const {
+  if (tokenKeyReady_.load(std::memory_order_acquire)) return tokenKey_;
+  std::lock_guard lock(tokenKeyMutex_);
+  if (!tokenKeyReady_.load()) {
+    tokenKey_ = store_.PlayerTokenKey();
+    tokenKeyReady_.store(true, std::memory_order_release);
+  }
+  return tokenKey_;
 }
 
 std::string Service::TokenFor(int64_t playerId) const {
   std::string id = std::to_string(playerId);
-  return id + '.' + HmacHex(tokenKey_, "player-token\n" + id).substr(0, 40);
+  return id + '.' + HmacHex(TokenKey(), "player-token\n" + id).substr(0, 40);
 }
 
 std::optional<int64_t> Service::TokenPlayer(std::string_view token) const {
@@ -127,9 +150,10 @@ namespace {
 struct NeedsStore {};
 }  // namespace
 
-Reply Service::Handle(std::string_view op, const Form& form, bool mayBlock, const LaterAnswer* later) {
+Reply Service::Handle(std::string_view op, const Form& form, bool mayBlock, const LaterAnswer* later,
+                      std::string_view client) {
   try {
-    return Dispatch(op, form, mayBlock, later);
+    return Dispatch(op, form, mayBlock, later, client);
   } catch (const NeedsStore&) {
     Reply r;
     r.needsStore = true;
@@ -164,8 +188,22 @@ void Service::ReportOutage(const char* what) {
   outageCount_ = 0;
 }
 
-Reply Service::Dispatch(std::string_view op, const Form& form, bool mayBlock, const LaterAnswer* later) {
-  if (!mayBlock && op != "/initialize" && !(later && op == "/updatePlayerProgress")) throw NeedsStore{};
+std::optional<Reply> Service::Charge(RateLimiter& quota, const std::string& key, double cost, const char* what) {
+  if (!quota.Enabled() || cost <= 0) return std::nullopt;
+  // Asked again it would never fit: refused outright, so the client does not retry for ever.
+  if (!quota.Fits(cost)) return Invalid(std::string("more ") + what + " than a player may store in a day");
+  int wait = quota.Acquire(key, cost);
+  if (wait == 0) return std::nullopt;
+  Reply r = MakeError(ReturnCode::Transient, std::string("too many ") + what + " stored, retry later", 429);
+  r.retryAfterSeconds = wait;
+  return r;
+}
+
+Reply Service::Dispatch(std::string_view op, const Form& form, bool mayBlock, const LaterAnswer* later,
+                        std::string_view client) {
+  if (!mayBlock && (!tokenKeyReady_.load() || (op != "/initialize" && !(later && op == "/updatePlayerProgress")))) {
+    throw NeedsStore{};
+  }
   FieldReader f(form);
   std::shared_ptr<const Game> game;
   if (auto fail = Authenticate(f, game, mayBlock)) return *fail;
@@ -179,7 +217,7 @@ Reply Service::Dispatch(std::string_view op, const Form& form, bool mayBlock, co
   if (op == "/updatePlayerPushAttributes") return UpdatePushAttributes(*game, f);
   if (op == "/updatePlayerAbTestAttributes") return UpdateAbTestAttributes(*game, f);
   if (op == "/updatePlayerAdvertiserId") return UpdateAdvertiserId(*game, f);
-  if (op == "/performance") return Performance(*game, f);
+  if (op == "/performance") return Performance(*game, f, client);
   return MakeError(ReturnCode::UnknownOperation, "unknown operation", 404);
 }
 
@@ -203,14 +241,24 @@ std::optional<Reply> Service::Authenticate(FieldReader& f, std::shared_ptr<const
 
 std::shared_ptr<const Service::Game> Service::LoadGame(int64_t gameId, bool mayBlock) {
   int64_t now = options_.clock();
+  GameSlot known;
   {
     std::lock_guard lock(gamesMutex_);
     auto it = games_.find(gameId);
     if (it != games_.end() && now - it->second.loadedMs < options_.gameCacheMs) return it->second.game;
+    if (it != games_.end()) known = it->second;
   }
   if (!mayBlock) throw NeedsStore{};
+  std::optional<GameRow> read;
+  try {
+    read = store_.GetGame(gameId);
+  } catch (const StoreUnavailable&) {
+    // The store is away: a game read before serves for the outage, up to a bound.
+    if (known.game && now - known.loadedMs < options_.outageCacheMs) return known.game;
+    throw;
+  }
   std::shared_ptr<Game> game;
-  if (auto row = store_.GetGame(gameId)) {
+  if (auto row = read) {
     game = std::make_shared<Game>();
     game->row = *row;
     std::string error;
@@ -303,6 +351,28 @@ void Service::ForgetDevice(int64_t gameId, const std::string& deviceId) {
   shard.devices.erase(key);
 }
 
+Service::GroupChoice Service::ChooseGroup(const Game& game, const Device& device) {
+  GroupChoice c;
+  if (device.overrideTest && device.overrideGroup) {
+    const AbTest* t = FindTest(game.tests, *device.overrideTest);
+    if (t && HasGroup(*t, *device.overrideGroup)) {
+      c.test = t;
+      c.group = *device.overrideGroup;
+      return c;
+    }
+  }
+  auto active = std::find_if(game.tests.begin(), game.tests.end(), [](const AbTest& t) { return t.active; });
+  if (active == game.tests.end()) return c;
+  c.test = &*active;
+  auto known = device.groups.find(c.test->id);
+  if (known != device.groups.end() && HasGroup(*c.test, known->second)) {
+    c.group = known->second;
+  } else {
+    c.assign = true;
+  }
+  return c;
+}
+
 Reply Service::Initialize(const Game& game, FieldReader& f, bool mayBlock) {
   DeviceInfo info;
   info.platform = f.Int("platform", 0, 1000);
@@ -333,19 +403,24 @@ Reply Service::Initialize(const Game& game, FieldReader& f, bool mayBlock) {
   }
   bool needsWrite =
       !device || device->descriptionHash != description || now - device->writtenMs >= options_.lastSeenIntervalMs;
-  if (!mayBlock) {
-    // Everything the answer needs must be cached: the device, its A/B group, the suggestion.
-    if (needsWrite || !QualityCached(game.row.id, info.model, info.os)) throw NeedsStore{};
-    auto active = std::find_if(game.tests.begin(), game.tests.end(), [](const AbTest& t) { return t.active; });
-    bool overridden = device->overrideTest && device->overrideGroup && FindTest(game.tests, *device->overrideTest) &&
-                      HasGroup(*FindTest(game.tests, *device->overrideTest), *device->overrideGroup);
-    if (!overridden && active != game.tests.end()) {
-      auto known = device->groups.find(active->id);
-      if (known == device->groups.end() || !HasGroup(*active, known->second)) throw NeedsStore{};
+  // The group a known device runs in, worked out once: again only after a write changed the device.
+  std::optional<GroupChoice> choice;
+  if (!needsWrite) choice = ChooseGroup(game, *device);
+  // Everything the answer needs must be cached: the device, its A/B group, the suggestion.
+  if (!mayBlock && (needsWrite || choice->assign || !QualityCached(game.row.id, info.model, info.os))) {
+    throw NeedsStore{};
+  }
+  // Only a token that proves its player keys the limit (a client that has its token is limited by
+  // it, so others sending its device id cannot lock it out); anything else is limited by the
+  // device id, so made-up tokens make no keys of their own.
+  std::string limitKey = "d" + key;
+  if (token && !token->empty()) {
+    if (device && !device->token.empty() && EqualInConstantTime(*token, device->token)) {
+      limitKey = "k" + std::to_string(device->playerId);
+    } else if (auto owner = TokenPlayer(*token)) {
+      limitKey = "k" + std::to_string(*owner);
     }
   }
-  // A client that has its token is limited by it, so others sending its device id cannot lock it out.
-  std::string limitKey = token && !token->empty() ? "k" + *token : "d" + key;
   if (int wait = deviceLimiter_.Enabled() ? deviceLimiter_.Acquire(limitKey) : 0) {
     Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
     r.retryAfterSeconds = wait;
@@ -355,8 +430,21 @@ Reply Service::Initialize(const Game& game, FieldReader& f, bool mayBlock) {
   bool changed = false;
   // A known device with an unchanged description only needs its last-seen time refreshed now and
   // then; skipping that write keeps the common start-up request off the write path.
+  std::optional<Registration> registered;
   if (needsWrite) {
-    Registration reg = store_.RegisterDevice(game.row.id, deviceId, info, now);
+    try {
+      registered = store_.RegisterDevice(game.row.id, deviceId, info, now);
+    } catch (const StoreUnavailable&) {
+      // Only its last-seen time was due: a known device starts from what is cached for the
+      // outage, up to a bound.
+      bool known = device && device->descriptionHash == description && now - device->writtenMs < options_.outageCacheMs;
+      if (!known) throw;
+      choice = ChooseGroup(game, *device);
+      if (choice->assign) throw;
+    }
+  }
+  if (registered) {
+    const Registration& reg = *registered;
     Device d = device.value_or(Device{});
     if (d.playerId != reg.playerId) d.groups.clear();
     d.playerId = reg.playerId;
@@ -366,6 +454,7 @@ Reply Service::Initialize(const Game& game, FieldReader& f, bool mayBlock) {
     d.overrideGroup = reg.overrideGroup;
     device = d;
     changed = true;
+    choice = ChooseGroup(game, *device);
     std::lock_guard lock(playersMutex_);
     if (players_.size() > kMaxCacheEntries) players_.clear();
     auto& cached = players_[reg.playerId];
@@ -373,30 +462,14 @@ Reply Service::Initialize(const Game& game, FieldReader& f, bool mayBlock) {
     cached.deviceId = deviceId;
   }
 
-  const AbTest* test = nullptr;
-  int64_t group = 0;
-  if (device->overrideTest && device->overrideGroup) {
-    const AbTest* t = FindTest(game.tests, *device->overrideTest);
-    if (t && HasGroup(*t, *device->overrideGroup)) {
-      test = t;
-      group = *device->overrideGroup;
-    }
-  }
-  if (!test) {
-    auto active = std::find_if(game.tests.begin(), game.tests.end(), [](const AbTest& t) { return t.active; });
-    if (active != game.tests.end()) {
-      test = &*active;
-      auto known = device->groups.find(test->id);
-      if (known != device->groups.end() && HasGroup(*test, known->second)) {
-        group = known->second;
-      } else {
-        // Stored on first assignment, so a later change of weights does not move the player.
-        group = store_.AssignAbGroup(device->playerId, test->id, PickGroup(device->playerId, *test));
-        if (!HasGroup(*test, group)) group = PickGroup(device->playerId, *test);
-        device->groups[test->id] = group;
-        changed = true;
-      }
-    }
+  const AbTest* test = choice->test;
+  int64_t group = choice->group;
+  if (choice->assign) {
+    // Stored on first assignment, so a later change of weights does not move the player.
+    group = store_.AssignAbGroup(device->playerId, test->id, PickGroup(device->playerId, *test));
+    if (!HasGroup(*test, group)) group = PickGroup(device->playerId, *test);
+    device->groups[test->id] = group;
+    changed = true;
   }
 
   // Written by hand: this is the hottest answer, and its big parts are prepared per game.
@@ -460,8 +533,17 @@ std::optional<int64_t> Service::SuggestQuality(int64_t gameId, int64_t playerId,
   }
   if (!cached && !mayBlock) return std::nullopt;
   if (!cached) {
-    cached = std::make_shared<const std::vector<std::pair<int64_t, int64_t>>>(
-        store_.RecentQualities(gameId, model, os, 1000));
+    std::vector<std::pair<int64_t, int64_t>> recent;
+    try {
+      recent = store_.RecentQualities(gameId, model, os, 1000);
+    } catch (const StoreUnavailable&) {
+      // A suggestion is only a hint: without the store, the one last computed or none.
+      std::lock_guard lock(qualityMutex_);
+      auto it = quality_.find(key);
+      if (it == quality_.end()) return std::nullopt;
+      recent = *it->second.reports;
+    }
+    cached = std::make_shared<const std::vector<std::pair<int64_t, int64_t>>>(std::move(recent));
     std::lock_guard lock(qualityMutex_);
     if (quality_.size() > 10000) quality_.clear();
     quality_[key] = Quality{now, cached};
@@ -501,6 +583,16 @@ Reply Service::UpdatePlayerProgress(const Game& game, FieldReader& f, bool mayBl
   // Asked before the player's rate is counted, so a request asked again is counted once.
   if (!mayBlock && ProgressKeysDue(now)) throw NeedsStore{};
   if (auto fail = CheckPlayer(game, playerId, f, mayBlock)) return *fail;
+  std::string player = std::to_string(playerId);
+  if (auto slow = Charge(progressRecords_, player, static_cast<double>(records->size()), "progress records")) {
+    return *slow;
+  }
+  if (key) {
+    if (auto slow = Charge(progressKeys_, player, 1, "progress keys")) {
+      if (progressRecords_.Enabled()) progressRecords_.Refund(player, static_cast<double>(records->size()));
+      return *slow;
+    }
+  }
   PruneProgressKeys(now);
   // A repeat gets the first attempt's answer: its sender only needs to learn the batch arrived.
   Reply stored = Ok({{"stored", records->size()}});
@@ -562,6 +654,10 @@ Reply Service::UpdateSessionData(const Game& game, FieldReader& f) {
     }
   }
   if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
+  if (auto slow = Charge(sessionRecords_, std::to_string(playerId), static_cast<double>(records->size()),
+                         "session records")) {
+    return *slow;
+  }
   int stored = store_.StoreSessionRecords(game.row.id, playerId, *records, options_.clock());
   return Ok({{"stored", stored}, {"duplicates", static_cast<int>(records->size()) - stored}});
 }
@@ -574,17 +670,22 @@ Reply Service::UpdateSessionDataSuccess(const Game& game, FieldReader& f) {
   std::string error;
   auto list = ParseKeyList(keys, &error);
   if (!list) return Invalid(error);
-  // The confirmation names no player; the token (or a player id) says who sends it, and then
-  // only that player's own records are confirmed. Without either, as older clients send it.
+  // The confirmation names no player; the token (or a player id) says who sends it. Without
+  // either, as older clients send it, the sender is the player its first key names, which holds
+  // only for a player who has never used a token (CheckPlayer refuses it otherwise). Either way
+  // only the sender's own records are confirmed.
   if (!sender && token && !token->empty()) {
     sender = TokenPlayer(*token);
     if (!sender) return MakeError(ReturnCode::PlayerTokenRefused, "wrong player token", 403);
   }
-  if (sender) {
-    if (auto fail = CheckPlayer(game, *sender, f)) return *fail;
-    std::string prefix = std::to_string(*sender) + '_';
-    std::erase_if(*list, [&](const std::string& k) { return k.compare(0, prefix.size(), prefix) != 0; });
+  if (!sender) {
+    const std::string& first = list->front();
+    sender = ParseInt(std::string_view(first).substr(0, first.find('_')));
+    if (!sender || *sender <= 0) return Invalid("invalid field 'keys': a key does not begin with a player id");
   }
+  if (auto fail = CheckPlayer(game, *sender, f)) return *fail;
+  std::string prefix = std::to_string(*sender) + '_';
+  std::erase_if(*list, [&](const std::string& k) { return k.compare(0, prefix.size(), prefix) != 0; });
   int confirmed = list->empty() ? 0 : store_.ConfirmSessionKeys(game.row.id, sender, *list);
   return Ok({{"confirmed", confirmed}});
 }
@@ -601,6 +702,9 @@ Reply Service::MakePayment(const Game& game, FieldReader& f) {
   p.currency = f.OptionalText("currency", 16);
   p.userInitiated = f.Flag("userInitiated");
   if (!f.Ok()) return Invalid(f.Error());
+  if (!receiptBytes_.Fits(static_cast<double>(p.receipt.size()))) {
+    return Invalid("invalid field 'receipt': larger than a player may store in a day");
+  }
   if (auto fail = CheckPlayer(game, playerId, f)) return *fail;
 
   std::string hash = Sha256Hex(p.receipt);
@@ -609,6 +713,13 @@ Reply Service::MakePayment(const Game& game, FieldReader& f) {
       return MakeError(ReturnCode::ReceiptOfOtherPlayer, "receipt already used by another player", 409);
     }
     return Ok({{"duplicate", true}, {"verified", false}});
+  }
+  // Counted once a receipt is new: a resend of a stored one costs nothing.
+  std::string player = std::to_string(playerId);
+  if (auto slow = Charge(receipts_, player, 1, "receipts")) return *slow;
+  if (auto slow = Charge(receiptBytes_, player, static_cast<double>(p.receipt.size()), "receipt bytes")) {
+    if (receipts_.Enabled()) receipts_.Refund(player, 1);
+    return *slow;
   }
   ReceiptValidator::Verdict verdict = options_.validator->Check(game.row.id, playerId, p);
   if (!verdict.accepted) {
@@ -675,7 +786,7 @@ Reply Service::UpdateAdvertiserId(const Game& game, FieldReader& f) {
   return Ok(json::object());
 }
 
-Reply Service::Performance(const Game& game, FieldReader& f) {
+Reply Service::Performance(const Game& game, FieldReader& f, std::string_view client) {
   std::string model = f.Text("deviceModel", 256, true);
   std::string os = f.Text("deviceOs", 256, true);
   int64_t quality = f.Int("qualitySetting", 1, 10);
@@ -688,6 +799,8 @@ Reply Service::Performance(const Game& game, FieldReader& f) {
   if (playerId) {
     if (auto fail = CheckPlayer(game, *playerId, f)) return *fail;
   }
+  std::string sender = playerId ? "p" + std::to_string(*playerId) : "a" + std::string(client);
+  if (auto slow = Charge(performanceReports_, sender, 1, "performance reports")) return *slow;
   store_.AddPerformance(game.row.id, playerId.value_or(0), model, os, quality, initialFps, finalFps, options_.clock());
   return Ok(json::object());
 }

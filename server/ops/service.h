@@ -65,7 +65,22 @@ struct ServiceOptions {
   // than a phone is likely to stay offline with a batch whose answer was lost.
   int64_t progressKeyWindowMs = 7 * 24 * 3600 * 1000LL;
   int64_t progressKeyPruneIntervalMs = 60000;  // how often a server forgets expired keys
+  // While the store is away, a game and a known device are answered from what was last read of
+  // them, up to this long after it was read; then "retry" like the rest.
+  int64_t outageCacheMs = 15 * 60 * 1000;
   std::shared_ptr<ReceiptValidator> validator;
+  // What one player may have stored, counted per server (0 switches a bound off); beyond it a
+  // request is answered "slow down" (429, code -1, Retry-After) and stores nothing. Each is
+  // refilled evenly over its period, so a day's bound is also the most a day adds.
+  struct Quotas {
+    double receiptsPerMinute = 5;
+    double receiptBytesPerDay = 1 << 20;
+    double progressKeysPerDay = 2000;      // each key is kept for the key window
+    double progressRecordsPerDay = 20000;  // records of the player's batches
+    double sessionRecordsPerDay = 5000;
+    // Reports with a player id count against the player, the others against their address.
+    double performanceReportsPerDay = 200;
+  } quotas;
 };
 
 // The operations, independent of HTTP: a form in, a JSON answer out.
@@ -83,7 +98,9 @@ class Service {
   // device, the common case); anything else answers `needsStore`, having changed nothing.
   // Given `later` as well, a progress report of a known player is handed to the store without
   // waiting for it: the reply says `later`, and `later` gets the answer once the write is durable.
-  Reply Handle(std::string_view op, const Form& form, bool mayBlock = true, const LaterAnswer* later = nullptr);
+  // `client`: the sender's address, for what is bounded per address.
+  Reply Handle(std::string_view op, const Form& form, bool mayBlock = true, const LaterAnswer* later = nullptr,
+               std::string_view client = {});
 
   // The credential `/initialize` gives a player ("playerToken"), sent back with every later
   // request: "<player id>.<keyed hash of the id>", so any server on the same store can check it.
@@ -133,7 +150,10 @@ class Service {
     return deviceShards_[std::hash<std::string>{}(key) % kDeviceShards];
   }
 
-  Reply Dispatch(std::string_view op, const Form& form, bool mayBlock, const LaterAnswer* later);
+  Reply Dispatch(std::string_view op, const Form& form, bool mayBlock, const LaterAnswer* later,
+                 std::string_view client);
+  // Takes `cost` from `quota` for `key`: the "slow down" answer when it is used up.
+  std::optional<Reply> Charge(RateLimiter& quota, const std::string& key, double cost, const char* what);
   // The answer to a failure of the store or of our own code (what `error` holds), as the
   // clients' retry rule needs it.
   Reply FailureReply(std::string_view op, std::exception_ptr error);
@@ -151,6 +171,14 @@ class Service {
   bool ProgressKeysDue(int64_t nowMs) const;
   void PruneProgressKeys(int64_t nowMs);
 
+  // The A/B test a device runs and its group; `assign`: the group is still to be chosen and stored.
+  struct GroupChoice {
+    const AbTest* test = nullptr;
+    int64_t group = 0;
+    bool assign = false;
+  };
+  static GroupChoice ChooseGroup(const Game& game, const Device& device);
+
   Reply Initialize(const Game& game, FieldReader& f, bool mayBlock);
   Reply UpdatePlayerProgress(const Game& game, FieldReader& f, bool mayBlock, const LaterAnswer* later);
   Reply UpdateSession(const Game& game, FieldReader& f);
@@ -161,12 +189,17 @@ class Service {
   Reply UpdatePushAttributes(const Game& game, FieldReader& f);
   Reply UpdateAbTestAttributes(const Game& game, FieldReader& f);
   Reply UpdateAdvertiserId(const Game& game, FieldReader& f);
-  Reply Performance(const Game& game, FieldReader& f);
+  Reply Performance(const Game& game, FieldReader& f, std::string_view client);
 
   Store& store_;
   ServiceOptions options_;
   RateLimiter deviceLimiter_;
-  std::string tokenKey_;
+  RateLimiter receipts_, receiptBytes_, progressKeys_, progressRecords_, sessionRecords_, performanceReports_;
+  // The token key, read from the store when it is first needed (the store may be away at start).
+  const std::string& TokenKey() const;
+  mutable std::mutex tokenKeyMutex_;
+  mutable std::string tokenKey_;
+  mutable std::atomic<bool> tokenKeyReady_{false};
 
   std::mutex gamesMutex_;
   std::unordered_map<int64_t, GameSlot> games_;

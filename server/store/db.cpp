@@ -30,7 +30,12 @@ std::optional<int64_t> Field::OptInt() const {
 }
 
 std::unique_ptr<Database> OpenDatabase(const DatabaseOptions& options) {
-  auto db = options.pgConnection.empty() ? OpenSqlite(options) : OpenPostgres(options);
+  if (!options.pgConnection.empty()) {
+    DatabaseOptions pg = options;
+    pg.migrate = true;
+    return OpenPostgres(pg);
+  }
+  auto db = OpenSqlite(options);
   Migrate(*db);
   return db;
 }

@@ -144,6 +144,9 @@ struct DatabaseOptions {
   // Reads only: SQLite opens the file read-only and takes no write lock (plain read
   // transactions, no group commit); PostgreSQL marks every transaction read-only.
   bool readOnly = false;
+  // PostgreSQL: bring the schema up to date before the first use (at open, or once the
+  // database is first reached when it is down at open).
+  bool migrate = false;
 };
 
 std::unique_ptr<Database> OpenSqlite(const DatabaseOptions& options);

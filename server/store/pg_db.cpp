@@ -1,9 +1,11 @@
-#include <pqxx/pqxx>
+#include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -25,25 +27,66 @@ bool IsTransientState(const std::string& state) {
   return cls == "08" || cls == "40" || cls == "53" || cls == "57" || cls == "58";
 }
 
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// A statement that failed: its SQLSTATE, and whether the connection went with it.
+class PgError : public std::runtime_error {
+ public:
+  PgError(const std::string& message, std::string state, bool broken)
+      : std::runtime_error(message), state_(std::move(state)), broken_(broken) {}
+  const std::string& State() const { return state_; }
+  bool Broken() const { return broken_; }
+
+ private:
+  std::string state_;
+  bool broken_;
+};
+
+// libpq is used directly: every result it hands out is owned here from the moment it exists,
+// also when the connection breaks while the statement runs.
 struct PgConn {
-  std::unique_ptr<pqxx::connection> conn;
+  PGconn* conn = nullptr;
   std::unordered_map<std::string, std::string> prepared;  // sql -> statement name
-  bool broken = false;
+  ~PgConn() {
+    if (conn) PQfinish(conn);
+  }
+  bool Ok() const { return conn && PQstatus(conn) == CONNECTION_OK; }
+
+  // Owns `raw` and throws when it is not a success.
+  Result Check(PGresult* raw, const char* what) {
+    Result r(raw, &PQclear);
+    ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+    std::string state;
+    if (r) {
+      const char* s = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+      if (s) state = s;
+    }
+    const char* message = r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn);
+    std::string text = message && *message ? message : what;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    throw PgError(text, state, !Ok());
+  }
+
+  Result Exec(const std::string& sql) { return Check(PQexec(conn, sql.c_str()), "statement failed"); }
 };
 
 class PgTx final : public Tx {
  public:
-  // `w`: a transaction, or a nontransaction for a single statement that commits by itself.
-  PgTx(PgConn& c, pqxx::transaction_base& w) : c_(c), w_(w) {}
+  explicit PgTx(PgConn& c) : c_(c) {}
 
   Rows Query(std::string_view sql, std::initializer_list<Param> params) override {
-    pqxx::result r = Run(sql, params);
+    Result r = Run(sql, params);
+    int n = PQntuples(r.get()), cols = PQnfields(r.get());
     Rows rows;
-    rows.reserve(r.size());
-    for (const auto& pr : r) {
-      Row row(pr.size());
-      for (pqxx::row::size_type i = 0; i < pr.size(); ++i) {
-        if (!pr[i].is_null()) row[i] = Field(std::string(pr[i].c_str(), pr[i].size()));
+    rows.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      Row row(static_cast<size_t>(cols));
+      for (int k = 0; k < cols; ++k) {
+        if (!PQgetisnull(r.get(), i, k)) {
+          row[static_cast<size_t>(k)] =
+              Field(std::string(PQgetvalue(r.get(), i, k), static_cast<size_t>(PQgetlength(r.get(), i, k))));
+        }
       }
       rows.push_back(std::move(row));
     }
@@ -51,18 +94,20 @@ class PgTx final : public Tx {
   }
 
   int64_t Exec(std::string_view sql, std::initializer_list<Param> params) override {
-    return static_cast<int64_t>(Run(sql, params).affected_rows());
+    Result r = Run(sql, params);
+    const char* affected = PQcmdTuples(r.get());
+    return affected && *affected ? std::strtoll(affected, nullptr, 10) : 0;
   }
 
-  void Script(const std::string& sql) override { w_.exec(sql); }
+  void Script(const std::string& sql) override { c_.Exec(sql); }
 
  private:
-  pqxx::result Run(std::string_view sql, std::initializer_list<Param> params) {
+  Result Run(std::string_view sql, std::initializer_list<Param> params) {
     std::string key(sql);
     auto it = c_.prepared.find(key);
     if (it == c_.prepared.end()) {
       std::string name = "s" + std::to_string(c_.prepared.size());
-      c_.conn->prepare(name, key);
+      c_.Check(PQprepare(c_.conn, name.c_str(), key.c_str(), 0, nullptr), "prepare failed");
       it = c_.prepared.emplace(key, name).first;
     }
     std::vector<std::string> storage;
@@ -87,12 +132,16 @@ class PgTx final : public Tx {
       values.push_back(p.kind() == Param::Kind::Null ? nullptr : storage[i].c_str());
       ++i;
     }
-    return w_.exec_prepared(it->second, pqxx::prepare::make_dynamic_params(values));
+    return c_.Check(PQexecPrepared(c_.conn, it->second.c_str(), static_cast<int>(values.size()), values.data(),
+                                   nullptr, nullptr, 0),
+                    "statement failed");
   }
 
   PgConn& c_;
-  pqxx::transaction_base& w_;
 };
+
+// Set while this thread brings the schema up to date (Migrate runs its own transactions).
+thread_local bool tMigrating = false;
 
 class PgDb final : public Database {
  public:
@@ -102,9 +151,20 @@ class PgDb final : public Database {
         throw std::invalid_argument("PostgreSQL schema name must be [a-z0-9_]+");
       }
     }
-    // Connect once up front so a wrong connection string is reported at start.
-    auto c = Connect();
-    Release(std::move(c));
+    // A connection string that cannot work is reported at start; a database that is down is not
+    // a reason not to start: requests are answered "retry" until it is reachable.
+    char* error = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(o.pgConnection.c_str(), &error);
+    if (error) PQfreemem(error);
+    if (!parsed) throw std::invalid_argument("the PostgreSQL connection string is not valid");
+    PQconninfoFree(parsed);
+    schemaReady_ = !o.migrate;
+    try {
+      EnsureSchema();
+      Release(Connect());
+    } catch (const StoreUnavailable&) {
+      std::fprintf(stderr, "PostgreSQL is not reachable yet: requests are answered 503 until it is\n");
+    }
     // A lane per two connections (measured best on the benchmark: fewer lanes leave requests
     // queued while a commit waits for the disk, more share fewer requests per commit).
     size_t lanes = static_cast<size_t>(std::clamp(o.poolSize / 2, 1, 16));
@@ -120,12 +180,13 @@ class PgDb final : public Database {
   }
 
   void Run(const std::function<void(Tx&)>& fn) override {
+    EnsureSchema();
     std::unique_ptr<PgConn> c = Acquire();
     try {
-      pqxx::work w(*c->conn);
-      PgTx tx(*c, w);
+      c->Exec("BEGIN");
+      PgTx tx(*c);
       fn(tx);
-      w.commit();
+      c->Exec("COMMIT");
     } catch (...) {
       std::exception_ptr e = Settle(std::move(c));
       std::rethrow_exception(e);
@@ -160,34 +221,54 @@ class PgDb final : public Database {
   };
   static constexpr size_t kMaxBatch = 256;
 
-  // After a failed transaction on `c`: the connection back to the pool (or dropped when it is
-  // lost), and the failure as the caller should see it.
+  // After a failed transaction on `c`: the connection back to the pool (rolled back), or
+  // dropped when it is lost, and the failure as the caller should see it.
   std::exception_ptr Settle(std::unique_ptr<PgConn> c) {
+    std::exception_ptr original = std::current_exception();
+    bool keep = c && c->Ok() && PQtransactionStatus(c->conn) != PQTRANS_UNKNOWN;
+    if (keep && PQtransactionStatus(c->conn) != PQTRANS_IDLE) {
+      try {
+        c->Exec("ROLLBACK");
+      } catch (const std::exception&) {
+        keep = false;
+      }
+    }
+    if (keep) {
+      Release(std::move(c));
+    } else {
+      c.reset();
+      Drop();
+    }
     try {
-      throw;
-    } catch (const pqxx::broken_connection& e) {
-      Drop();
-      return std::make_exception_ptr(StoreUnavailable(std::string("PostgreSQL connection lost: ") + e.what()));
-    } catch (const pqxx::sql_error& e) {
-      bool transient = IsTransientState(e.sqlstate());
-      if (!c->conn->is_open()) {
-        Drop();
-      } else {
-        Release(std::move(c));
+      std::rethrow_exception(original);
+    } catch (const PgError& e) {
+      if (e.Broken()) {
+        return std::make_exception_ptr(StoreUnavailable(std::string("PostgreSQL connection lost: ") + e.what()));
       }
-      if (transient) return std::make_exception_ptr(StoreUnavailable(std::string("PostgreSQL: ") + e.what()));
+      if (IsTransientState(e.State())) {
+        return std::make_exception_ptr(StoreUnavailable(std::string("PostgreSQL: ") + e.what()));
+      }
       return std::make_exception_ptr(std::runtime_error(std::string("PostgreSQL: ") + e.what()));
-    } catch (const pqxx::in_doubt_error& e) {
-      Drop();
-      return std::make_exception_ptr(StoreUnavailable(std::string("PostgreSQL: ") + e.what()));
     } catch (...) {
-      if (c && c->conn->is_open()) {
-        Release(std::move(c));
-      } else {
-        Drop();
-      }
       return std::current_exception();
     }
+  }
+
+  // Brings the schema up to date once the database can be reached (the store opened for the
+  // service; a reader opened beside it does not migrate).
+  void EnsureSchema() {
+    if (schemaReady_.load(std::memory_order_acquire) || tMigrating) return;
+    std::lock_guard lock(schemaMutex_);
+    if (schemaReady_.load()) return;
+    tMigrating = true;
+    try {
+      Migrate(*this);
+    } catch (...) {
+      tMigrating = false;
+      throw;
+    }
+    tMigrating = false;
+    schemaReady_.store(true, std::memory_order_release);
   }
 
   void LaneLoop(Lane& lane) {
@@ -213,6 +294,7 @@ class PgDb final : public Database {
     std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a->key < b->key; });
     std::unique_ptr<PgConn> c;
     try {
+      EnsureSchema();
       c = Acquire();
     } catch (...) {
       for (auto& j : batch) j->error = std::current_exception();
@@ -221,8 +303,8 @@ class PgDb final : public Database {
     if (oneStatement) return RunAsOneStatement(*kind, batch, std::move(c));
     bool jobFailed = false;
     try {
-      pqxx::work w(*c->conn);
-      PgTx tx(*c, w);
+      c->Exec("BEGIN");
+      PgTx tx(*c);
       for (auto& j : batch) {
         try {
           (*j->fn)(tx);
@@ -231,7 +313,7 @@ class PgDb final : public Database {
           throw;
         }
       }
-      w.commit();
+      c->Exec("COMMIT");
     } catch (...) {
       std::exception_ptr e = Settle(std::move(c));
       if (jobFailed) {
@@ -252,14 +334,19 @@ class PgDb final : public Database {
     std::vector<void*> items;
     for (auto& j : batch) items.push_back(j->together.item.get());
     try {
-      pqxx::nontransaction n(*c->conn);
-      PgTx tx(*c, n);
+      PgTx tx(*c);
       kind.RunAll(tx, items);
-    } catch (const pqxx::sql_error&) {
-      // The statement was refused and changed nothing: each write again on its own, so only a
-      // failing one fails.
-      Settle(std::move(c));
-      for (auto& j : batch) RunAlone(*j);
+    } catch (const PgError& e) {
+      bool broken = e.Broken();
+      std::exception_ptr error = Settle(std::move(c));
+      if (!broken) {
+        // The statement was refused and changed nothing: each write again on its own, so only a
+        // failing one fails.
+        for (auto& j : batch) RunAlone(*j);
+        return;
+      }
+      // Whether the statement committed is not known: no write runs again.
+      for (auto& j : batch) j->error = error;
       return;
     } catch (...) {
       // Whether the statement committed is not known: no write runs again.
@@ -280,20 +367,23 @@ class PgDb final : public Database {
 
   std::unique_ptr<PgConn> Connect() {
     auto c = std::make_unique<PgConn>();
+    // A database host that does not answer must not hold a thread for long; a time-out given in
+    // the connection string wins (of a keyword given twice, the last counts).
+    bool uri = options_.pgConnection.rfind("postgres", 0) == 0;
+    std::string conninfo = uri ? options_.pgConnection : "connect_timeout=5 " + options_.pgConnection;
+    c->conn = PQconnectdb(conninfo.c_str());
+    // The message may echo parts of the connection string; keep it out of answers and logs.
+    if (!c->Ok()) throw StoreUnavailable("cannot connect to PostgreSQL");
+    PQsetNoticeProcessor(c->conn, [](void*, const char*) {}, nullptr);  // "already exists, skipping" and the like
     try {
-      c->conn = std::make_unique<pqxx::connection>(options_.pgConnection);
       if (!options_.pgSchema.empty()) {
-        pqxx::nontransaction n(*c->conn);
-        n.exec("CREATE SCHEMA IF NOT EXISTS " + options_.pgSchema);
-        n.exec("SET search_path TO " + options_.pgSchema);
+        c->Exec("CREATE SCHEMA IF NOT EXISTS " + options_.pgSchema);
+        c->Exec("SET search_path TO " + options_.pgSchema);
       }
-      if (options_.readOnly) {
-        pqxx::nontransaction n(*c->conn);
-        n.exec("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
-      }
-    } catch (const pqxx::broken_connection&) {
-      // The message may echo parts of the connection string; keep it out of answers and logs.
-      throw StoreUnavailable("cannot connect to PostgreSQL");
+      if (options_.readOnly) c->Exec("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+    } catch (const PgError& e) {
+      if (e.Broken() || IsTransientState(e.State())) throw StoreUnavailable("cannot connect to PostgreSQL");
+      throw std::runtime_error(std::string("PostgreSQL: ") + e.what());
     }
     return c;
   }
@@ -335,6 +425,8 @@ class PgDb final : public Database {
   }
 
   DatabaseOptions options_;
+  std::atomic<bool> schemaReady_{true};
+  std::mutex schemaMutex_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<std::unique_ptr<PgConn>> free_;

@@ -1,5 +1,7 @@
 #include "server/store/store.h"
 
+#include "server/core/form.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -189,6 +191,26 @@ std::string Store::PlayerTokenKey() {
     key = tx.Query("SELECT value FROM server_keys WHERE name = 'player-token'").at(0)[0].Text();
   });
   return key;
+}
+
+void Store::SetDashboardSignOut(int64_t ms) {
+  db_->Run([&](Tx& tx) {
+    Rows r = tx.Query("SELECT value FROM server_keys WHERE name = 'dashboard-sign-out'");
+    auto before = r.empty() ? std::nullopt : ParseInt(r[0][0].Text());
+    if (before && *before >= ms) return;  // it only moves forward, whichever server writes last
+    tx.Exec("INSERT INTO server_keys (name, value) VALUES ('dashboard-sign-out', $1) "
+            "ON CONFLICT (name) DO UPDATE SET value = excluded.value",
+            {std::to_string(ms)});
+  });
+}
+
+int64_t Store::DashboardSignOut() {
+  int64_t out = 0;
+  db_->Run([&](Tx& tx) {
+    Rows r = tx.Query("SELECT value FROM server_keys WHERE name = 'dashboard-sign-out'");
+    if (!r.empty()) out = ParseInt(r[0][0].Text()).value_or(0);
+  });
+  return out;
 }
 
 int64_t Store::AssignAbGroup(int64_t playerId, int64_t testId, int64_t group) {

@@ -107,6 +107,9 @@ class Store {
   void MarkTokenUsed(int64_t playerId);
   // The key the players' tokens are derived from: made once per store, shared by every server on it.
   std::string PlayerTokenKey();
+  // The dashboard's last sign-out (ms): a session begun before it is over on every server.
+  void SetDashboardSignOut(int64_t ms);
+  int64_t DashboardSignOut();
 
   // The stored group, or the given one stored when the player has none yet for the test.
   int64_t AssignAbGroup(int64_t playerId, int64_t testId, int64_t group);

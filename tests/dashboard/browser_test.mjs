@@ -21,7 +21,11 @@ const tokenFile = path.join(work, 'token');
 fs.writeFileSync(tokenFile, token + '\n', { mode: 0o600 });
 const store = path.join(work, 'hq.sqlite');
 const players = 4000;
-const seeded = execFileSync(process.env.HQ_DASHBOARD_SEED, [store, String(players), '12'], { encoding: 'utf8' });
+// Ad formats are named by the players' clients: names that mean something to a plain object
+// must come out as names.
+const hostileFormats = ['valueOf', 'constructor', '__defineGetter__', '__proto__', 'hasOwnProperty', 'toString'];
+const seeded = execFileSync(process.env.HQ_DASHBOARD_SEED, [store, String(players), '12', ...hostileFormats],
+                            { encoding: 'utf8' });
 console.log(seeded.trim());
 
 let server;
@@ -136,8 +140,11 @@ try {
   await page.screenshot({ path: path.join(shots, 'games.png') });
 
   await Promise.all([page.waitForURL(base + '/dashboard/games/12'), page.click('#games a')]);
-  await page.waitForFunction(() => window.Chart && Chart.getChart('funnel-chart') &&
-                                   Chart.getChart('revenue-chart') && document.getElementById('status').textContent === '');
+  await page.waitForFunction(() => (window.Chart && Chart.getChart('funnel-chart') && Chart.getChart('revenue-chart') &&
+                                    document.getElementById('status').textContent === '') ||
+                                   document.getElementById('status').textContent.includes('Could not load'));
+  check(!(await page.textContent('#status')).includes('Could not load'),
+        'the game page loads: ' + await page.textContent('#status'));
   const bars = await page.evaluate(() => {
     const chart = Chart.getChart('funnel-chart');
     const meta = chart.getDatasetMeta(0);
@@ -151,6 +158,8 @@ try {
   check(bars.count >= 10 && bars.height > 20, `the funnel chart has its bars (${bars.count}, ${bars.height} px high)`);
   check(Math.abs(bars.px[0] - 0x45) < 8 && Math.abs(bars.px[1] - 0x7b) < 8 && Math.abs(bars.px[2] - 0x9d) < 8,
         'the funnel bar is drawn in its colour: ' + bars.px);
+  const labels = await page.evaluate(() => (Chart.getChart('revenue-chart')?.data.datasets ?? []).map(d => d.label));
+  for (const f of hostileFormats) check(labels.includes(f), `the revenue chart shows the format "${f}"`);
   for (const table of ['funnel', 'installs', 'ab-tests', 'devices']) {
     check(await page.locator(`#${table} tbody tr`).count() > 0, `the ${table} table has rows`);
   }

@@ -1,8 +1,11 @@
 // Fills a SQLite store with made-up players for the dashboard:
-//   hq-dashboard-seed STORE_FILE [PLAYERS] [GAME_ID]
+//   hq-dashboard-seed STORE_FILE [PLAYERS] [GAME_ID] [AD_FORMAT...]
+// Each AD_FORMAT named is also given an impression (of the first player, stored as the
+// operations store a session record), so the pages meet whatever names players send.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "server/dashboard/demo_data.h"
 #include "server/store/db.h"
@@ -11,7 +14,7 @@
 int main(int argc, char** argv) {
   using namespace hqserver;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s STORE_FILE [PLAYERS] [GAME_ID]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s STORE_FILE [PLAYERS] [GAME_ID] [AD_FORMAT...]\n", argv[0]);
     return 2;
   }
   try {
@@ -22,6 +25,16 @@ int main(int argc, char** argv) {
     if (argc > 2) o.players = std::atoll(argv[2]);
     if (argc > 3) o.gameId = std::atoll(argv[3]);
     DemoDataCounts c = SeedDemoData(store, o);
+    if (argc > 4) {
+      int64_t player = 0;
+      store.Db().Run([&](Tx& tx) {
+        Rows r = tx.Query("SELECT MIN(id) FROM players WHERE game_id = $1", {o.gameId});
+        if (!r.empty()) player = r[0][0].Int();
+      });
+      SessionRecord record{std::to_string(player) + "_formats", 60, {}};
+      for (int i = 4; i < argc; ++i) record.impressions.push_back({"main", "net", argv[i], 1, 0.25});
+      store.StoreSessionRecords(o.gameId, player, {record}, (o.firstDay + o.days / 2) * 86400000LL);
+    }
     std::printf("game %lld: %lld players, %lld progress records, %lld sessions, %lld impressions\n",
                 static_cast<long long>(o.gameId), static_cast<long long>(c.players),
                 static_cast<long long>(c.progressRecords), static_cast<long long>(c.sessions),

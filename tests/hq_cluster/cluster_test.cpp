@@ -156,7 +156,9 @@ class ClusterTest : public ::testing::Test {
     auto child = std::make_unique<Child>(std::vector<std::string>{
         HQ_SERVER_BINARY, "serve", "--port", "0", "--pg", temp_->Options().pgConnection, "--pg-schema",
         temp_->Options().pgSchema, "--pool", "4", "--threads", "8", "--io-threads", "2", "--rate-device", "0",
-        "--rate-address", "0", "--trusted-proxies", "127.0.0.1", "--no-access-log"});
+        "--rate-address", "0", "--trusted-proxies", "127.0.0.1", "--no-access-log",
+        // Each simulated player buys a dozen times within a second: more than a player's quota.
+        "--quota-receipts-per-minute", "0"});
     ASSERT_TRUE(child->Running());
     std::string line = child->WaitFor("listening on 127.0.0.1:", 15000);
     ASSERT_FALSE(line.empty()) << child->Output();

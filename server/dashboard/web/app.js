@@ -28,7 +28,7 @@
     body.replaceChildren();
     for (const r of rows) {
       const tr = document.createElement('tr');
-      for (const [key, numeric] of columns) cell(tr, typeof key === 'function' ? key(r) : String(r[key] ?? ''), numeric);
+      for (const [key, numeric] of columns) cell(tr, typeof key === 'function' ? key(r) : String(own(r, key) ?? ''), numeric);
       body.appendChild(tr);
     }
   }
@@ -39,11 +39,13 @@
     el.className = error ? 'status error' : 'status';
   }
 
-  const charts = {};
+  // Names that come from the figures (ad formats, sources, steps) are players' words: they key
+  // Maps only, never plain objects, where "constructor" or "__proto__" would mean something else.
+  const charts = new Map();
   function chart(id, config) {
-    if (charts[id]) charts[id].destroy();
+    if (charts.has(id)) charts.get(id).destroy();
     config.options = Object.assign({ animation: false, responsive: true, maintainAspectRatio: false }, config.options);
-    charts[id] = new Chart(document.getElementById(id), config);
+    charts.set(id, new Chart(document.getElementById(id), config));
   }
 
   async function gamesPage() {
@@ -62,7 +64,8 @@
     status(games.length ? '' : 'No games yet.');
   }
 
-  const palette = { banner: '#8ecae6', interstitial: '#219ebc', rewarded: '#fb8500' };
+  const palette = new Map([['banner', '#8ecae6'], ['interstitial', '#219ebc'], ['rewarded', '#fb8500']]);
+  const own = (object, key) => (Object.prototype.hasOwnProperty.call(object, key) ? object[key] : undefined);
 
   async function daysFor(id) {
     const from = document.getElementById('from').value;
@@ -89,7 +92,8 @@
       type: 'bar',
       data: {
         labels: revenue.map(d => d.day),
-        datasets: formats.map(f => ({ label: f, data: revenue.map(d => d.formats[f] || 0), backgroundColor: palette[f] || '#999' }))
+        datasets: formats.map(f => ({ label: f, data: revenue.map(d => own(d.formats, f) || 0),
+                                      backgroundColor: palette.get(f) || '#999' }))
       },
       options: { scales: { x: { stacked: true }, y: { stacked: true, beginAtZero: true } } }
     });
