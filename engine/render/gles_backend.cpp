@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/debug.h"
+#include "engine/render/gl_state.h"
 
 namespace engine {
 
@@ -187,9 +188,18 @@ unsigned Compile(GLenum type, const std::string& name, const char* source, std::
   return s;
 }
 
+// Where the counts of the frame go; the backend points it at its own.
+GlCounters* g_counters = nullptr;
+void Count(int GlCounters::*field, int n = 1) {
+  if (g_counters) g_counters->*field += n;
+}
+
 struct Program {
   GLuint id = 0;
-  GLint Loc(const char* name) const { return glGetUniformLocation(id, name); }
+  GLint Loc(const char* name) const {
+    Count(&GlCounters::uniformLookups);
+    return glGetUniformLocation(id, name);
+  }
 };
 
 // Uniform locations of a surface program (plain or skinned), looked up once.
@@ -238,13 +248,15 @@ struct GpuTexture {
   GLuint id = 0;
 };
 
-void MatrixUniform(GLint loc, const Matrix4x4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, m.m); }
-void ColorUniform(GLint loc, Color c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
+void MatrixUniform(GLint loc, const Matrix4x4& m) { Count(&GlCounters::uniformUploads), glUniformMatrix4fv(loc, 1, GL_FALSE, m.m); }
+void ColorUniform(GLint loc, Color c) { Count(&GlCounters::uniformUploads), glUniform4f(loc, c.r, c.g, c.b, c.a); }
 
 }  // namespace
 
 struct GlesBackend::Impl {
   bool ready = false;
+  GlState gl;
+  GlCounters lastFrame;
   Program surface, skinned, sky, ui;
   SurfaceUniforms su, ku;  // of the surface and the skinned program
   GLuint dynamicVao = 0, dynamicVbo = 0, dynamicEbo = 0;
@@ -271,7 +283,7 @@ struct GlesBackend::Impl {
     if (stale || g.version != t->Version()) {
       g.owner = t;
       g.version = t->Version();
-      glBindTexture(GL_TEXTURE_2D, g.id);
+      gl.BindTexture(0, g.id);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       if (t->GetFormat() == Texture::Format::Alpha8) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->Width(), t->Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
@@ -340,7 +352,7 @@ struct GlesBackend::Impl {
   // attributes, and filled again whenever the mesh changed (`fill` writes
   // vertex i).
   template <class V, class Layout, class Fill>
-  static GpuMesh& Upload(std::unordered_map<const Mesh*, GpuMesh>& table, const std::shared_ptr<Mesh>& mesh,
+  GpuMesh& Upload(std::unordered_map<const Mesh*, GpuMesh>& table, const std::shared_ptr<Mesh>& mesh,
                          std::vector<V>& vertices, Layout layout, Fill fill) {
     GpuMesh& g = table[mesh.get()];
     bool stale = g.owner.lock() != mesh;
@@ -348,7 +360,7 @@ struct GlesBackend::Impl {
       glGenVertexArrays(1, &g.vao);
       glGenBuffers(1, &g.vbo);
       glGenBuffers(1, &g.ebo);
-      glBindVertexArray(g.vao);
+      gl.BindVertexArray(g.vao);
       glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
       layout();
@@ -364,11 +376,11 @@ struct GlesBackend::Impl {
       idx.reserve(m.indices.size());
       // An out-of-range index would read past the buffer on some drivers.
       for (std::uint32_t i : m.indices) idx.push_back(i < m.positions.size() ? i : 0);
-      glBindVertexArray(g.vao);
+      gl.BindVertexArray(g.vao);
       glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(),
+      Count(&GlCounters::bufferUploads), glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(),
                    GL_STATIC_DRAW);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+      Count(&GlCounters::bufferUploads), glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
                    GL_STATIC_DRAW);
       g.count = static_cast<GLsizei>(idx.size());
     }
@@ -398,45 +410,52 @@ struct GlesBackend::Impl {
       auto b = static_cast<std::uint32_t>(q * 4);
       idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
     }
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+    Count(&GlCounters::bufferUploads), glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
                  GL_STATIC_DRAW);
     capacity = cap;
   }
 
   void UseSurface(const Material& m, const Matrix4x4& model, bool skinnedMesh = false) {
     const SurfaceUniforms& u = skinnedMesh ? ku : su;
-    glUseProgram(skinnedMesh ? skinned.id : surface.id);
+    gl.UseProgram(skinnedMesh ? skinned.id : surface.id);
     if (!skinnedMesh) {
       MatrixUniform(u.model, model);
       Matrix4x4 n = model.Inverse().Transposed();
       float n3[9] = {n.At(0, 0), n.At(1, 0), n.At(2, 0), n.At(0, 1), n.At(1, 1),
                      n.At(2, 1), n.At(0, 2), n.At(1, 2), n.At(2, 2)};
-      glUniformMatrix3fv(u.normal, 1, GL_FALSE, n3);
+      Count(&GlCounters::uniformUploads), glUniformMatrix3fv(u.normal, 1, GL_FALSE, n3);
     }
     // A mirrored object (one negative scale) turns its winding inside out.
     float det = model.At(0, 0) * (model.At(1, 1) * model.At(2, 2) - model.At(1, 2) * model.At(2, 1)) -
                 model.At(0, 1) * (model.At(1, 0) * model.At(2, 2) - model.At(1, 2) * model.At(2, 0)) +
                 model.At(0, 2) * (model.At(1, 0) * model.At(2, 1) - model.At(1, 1) * model.At(2, 0));
-    glFrontFace(det < 0 ? GL_CCW : GL_CW);
-    if (m.DoubleSided()) glDisable(GL_CULL_FACE);
-    else glEnable(GL_CULL_FACE);
+    gl.FrontFace(det < 0 ? GL_CCW : GL_CW);
+    if (m.DoubleSided()) gl.Set(GL_CULL_FACE, false);
+    else gl.Set(GL_CULL_FACE, true);
     ColorUniform(u.color, m.GetColor());
     bool lit = m.GetKind() == Material::Kind::Lit;
-    glUniform1i(u.lit, lit ? 1 : 0);
+    Count(&GlCounters::uniformUploads), glUniform1i(u.lit, lit ? 1 : 0);
     Color lc = lighting.hasLight ? lighting.color * lighting.intensity : Color::Black();
-    glUniform3f(u.lightColor, lc.r, lc.g, lc.b);
-    glUniform1i(u.fogMode, (lighting.fog && m.Fogged()) ? static_cast<int>(lighting.fogMode) + 1 : 0);
-    glUniform1f(u.alphaCutoff, m.AlphaCutoff());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, TextureFor(m.MainTexture()));
-    glUniform1i(u.texture, 0);
+    Count(&GlCounters::uniformUploads), glUniform3f(u.lightColor, lc.r, lc.g, lc.b);
+    Count(&GlCounters::uniformUploads), glUniform1i(u.fogMode, (lighting.fog && m.Fogged()) ? static_cast<int>(lighting.fogMode) + 1 : 0);
+    Count(&GlCounters::uniformUploads), glUniform1f(u.alphaCutoff, m.AlphaCutoff());
+    gl.BindTexture(0, TextureFor(m.MainTexture()));
+    Count(&GlCounters::uniformUploads), glUniform1i(u.texture, 0);
     if (m.IsTransparent()) {
-      glEnable(GL_BLEND);
-      glDepthMask(GL_FALSE);
+      gl.Set(GL_BLEND, true);
+      gl.DepthMask(false);
     } else {
-      glDisable(GL_BLEND);
-      glDepthMask(GL_TRUE);
+      gl.Set(GL_BLEND, false);
+      gl.DepthMask(true);
     }
+  }
+
+  void Drew(int instances, long triangles) {
+    GlCounters& c = gl.Counters();
+    ++c.drawCalls;
+    if (instances > 1) ++c.instancedDraws;
+    c.instances += instances;
+    c.triangles += triangles * instances;
   }
 
   void SweepCaches() {
@@ -499,6 +518,7 @@ unsigned GlesBackend::BuildProgram(const std::string& name, const char* vs, cons
 bool GlesBackend::Initialize(std::string& error) {
   Impl& s = *_impl;
   if (s.ready) return true;
+  g_counters = &s.gl.Counters();
   const GLubyte* version = glGetString(GL_VERSION);
   if (!version) {
     error = "No OpenGL ES context is current: the renderer cannot start";
@@ -519,14 +539,14 @@ bool GlesBackend::Initialize(std::string& error) {
   glGenVertexArrays(1, &s.dynamicVao);
   glGenBuffers(1, &s.dynamicVbo);
   glGenBuffers(1, &s.dynamicEbo);
-  glBindVertexArray(s.dynamicVao);
+  s.gl.BindVertexArray(s.dynamicVao);
   glBindBuffer(GL_ARRAY_BUFFER, s.dynamicVbo);
   Impl::SetSurfaceLayout();
 
   glGenVertexArrays(1, &s.uiVao);
   glGenBuffers(1, &s.uiVbo);
   glGenBuffers(1, &s.uiEbo);
-  glBindVertexArray(s.uiVao);
+  s.gl.BindVertexArray(s.uiVao);
   glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
   auto stride = static_cast<GLsizei>(sizeof(UiVertex));
   glEnableVertexAttribArray(0);
@@ -536,10 +556,10 @@ bool GlesBackend::Initialize(std::string& error) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, color)));
   Impl::EnsureQuadIndices(s.uiEbo, s.uiQuadCapacity, 256);
-  glBindVertexArray(s.dynamicVao);
+  s.gl.BindVertexArray(s.dynamicVao);
   Impl::EnsureQuadIndices(s.dynamicEbo, s.dynamicQuadCapacity, 256);
   glGenVertexArrays(1, &s.skyVao);
-  glBindVertexArray(0);
+  s.gl.BindVertexArray(0);
 
   GLenum err = glGetError();
   if (err != GL_NO_ERROR) {
@@ -552,32 +572,39 @@ bool GlesBackend::Initialize(std::string& error) {
 
 void GlesBackend::BeginFrame(int width, int height) {
   Impl& s = *_impl;
+  s.gl.Invalidate();
+  s.gl.Counters() = {};
+  g_counters = &s.gl.Counters();
   s.width = width;
   s.height = height;
   glViewport(0, 0, width, height);
-  glDisable(GL_SCISSOR_TEST);
+  s.gl.Set(GL_SCISSOR_TEST, false);
   // Primitives are wound clockwise seen from outside (left-handed space).
-  glFrontFace(GL_CW);
+  s.gl.FrontFace(GL_CW);
   glCullFace(GL_BACK);
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_DEPTH_TEST);
+  s.gl.Set(GL_CULL_FACE, true);
+  s.gl.Set(GL_DEPTH_TEST, true);
   glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_TRUE);
+  s.gl.DepthMask(true);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_BLEND);
+  s.gl.Set(GL_BLEND, false);
 }
 
 void GlesBackend::Clear(bool color, bool depth, Color c) {
+  Impl& s = *_impl;
   GLbitfield bits = 0;
   if (color) {
     glClearColor(c.r, c.g, c.b, 1.0f);
     bits |= GL_COLOR_BUFFER_BIT;
   }
   if (depth) {
-    glDepthMask(GL_TRUE);
+    s.gl.DepthMask(true);
     bits |= GL_DEPTH_BUFFER_BIT;
   }
-  if (bits) glClear(bits);
+  if (bits) {
+    ++s.gl.Counters().clears;
+    glClear(bits);
+  }
 }
 
 void GlesBackend::SetView(const ViewState& view, const LightingState& lighting) {
@@ -586,37 +613,38 @@ void GlesBackend::SetView(const ViewState& view, const LightingState& lighting) 
   s.lighting = lighting;
   if (!s.ready) return;
   for (auto [program, u] : {std::pair{&s.surface, &s.su}, std::pair{&s.skinned, &s.ku}}) {
-    glUseProgram(program->id);
+    s.gl.UseProgram(program->id);
     MatrixUniform(u->viewProjection, view.viewProjection);
     Vector3 d = lighting.direction.Normalized();
-    glUniform3f(u->lightDir, d.x, d.y, d.z);
-    glUniform3f(u->ambient, lighting.ambient.r, lighting.ambient.g, lighting.ambient.b);
-    glUniform3f(u->camera, view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
-    glUniform3f(u->fogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);
-    glUniform3f(u->fogParams, lighting.fogStart, lighting.fogEnd, lighting.fogDensity);
+    Count(&GlCounters::uniformUploads), glUniform3f(u->lightDir, d.x, d.y, d.z);
+    Count(&GlCounters::uniformUploads), glUniform3f(u->ambient, lighting.ambient.r, lighting.ambient.g, lighting.ambient.b);
+    Count(&GlCounters::uniformUploads), glUniform3f(u->camera, view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
+    Count(&GlCounters::uniformUploads), glUniform3f(u->fogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);
+    Count(&GlCounters::uniformUploads), glUniform3f(u->fogParams, lighting.fogStart, lighting.fogEnd, lighting.fogDensity);
   }
 }
 
 void GlesBackend::DrawSky(const Material& sky) {
   Impl& s = *_impl;
   if (!s.ready) return;
-  glUseProgram(s.sky.id);
+  s.gl.UseProgram(s.sky.id);
   MatrixUniform(s.sky.Loc("u_inverseViewProjection"), s.view.viewProjection.Inverse());
-  glUniform3f(s.sky.Loc("u_cameraPosition"), s.view.cameraPosition.x, s.view.cameraPosition.y,
+  Count(&GlCounters::uniformUploads), glUniform3f(s.sky.Loc("u_cameraPosition"), s.view.cameraPosition.x, s.view.cameraPosition.y,
               s.view.cameraPosition.z);
   ColorUniform(s.sky.Loc("u_top"), sky.SkyTop());
   ColorUniform(s.sky.Loc("u_horizon"), sky.SkyHorizon());
   ColorUniform(s.sky.Loc("u_bottom"), sky.SkyBottom());
-  glUniform1f(s.sky.Loc("u_exponent"), sky.SkyExponent());
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_BLEND);
-  glBindVertexArray(s.skyVao);
+  Count(&GlCounters::uniformUploads), glUniform1f(s.sky.Loc("u_exponent"), sky.SkyExponent());
+  s.gl.Set(GL_DEPTH_TEST, false);
+  s.gl.Set(GL_CULL_FACE, false);
+  s.gl.DepthMask(false);
+  s.gl.Set(GL_BLEND, false);
+  s.gl.BindVertexArray(s.skyVao);
+  s.Drew(1, 1);
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
+  s.gl.Set(GL_CULL_FACE, true);
+  s.gl.Set(GL_DEPTH_TEST, true);
+  s.gl.DepthMask(true);
 }
 
 void GlesBackend::DrawMesh(const std::shared_ptr<Mesh>& mesh, const Material& material, const Matrix4x4& model) {
@@ -625,11 +653,12 @@ void GlesBackend::DrawMesh(const std::shared_ptr<Mesh>& mesh, const Material& ma
   GpuMesh& g = s.MeshFor(mesh);
   if (g.count == 0) return;
   s.UseSurface(material, model);
-  glBindVertexArray(g.vao);
+  s.gl.BindVertexArray(g.vao);
+  s.Drew(1, g.count / 3);
   glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
-  glDepthMask(GL_TRUE);
-  glFrontFace(GL_CW);
-  glEnable(GL_CULL_FACE);
+  s.gl.DepthMask(true);
+  s.gl.FrontFace(GL_CW);
+  s.gl.Set(GL_CULL_FACE, true);
 }
 
 void GlesBackend::DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Material& material,
@@ -643,12 +672,13 @@ void GlesBackend::DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Mater
   GpuMesh& g = s.SkinnedMeshFor(mesh);
   if (g.count == 0) return;
   s.UseSurface(material, Matrix4x4::Identity(), true);
-  glUniformMatrix4fv(s.ku.bones, static_cast<GLsizei>(skin.size()), GL_FALSE, skin[0].m);
-  glBindVertexArray(g.vao);
+  Count(&GlCounters::uniformUploads), glUniformMatrix4fv(s.ku.bones, static_cast<GLsizei>(skin.size()), GL_FALSE, skin[0].m);
+  s.gl.BindVertexArray(g.vao);
+  s.Drew(1, g.count / 3);
   glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
-  glDepthMask(GL_TRUE);
-  glFrontFace(GL_CW);
-  glEnable(GL_CULL_FACE);
+  s.gl.DepthMask(true);
+  s.gl.FrontFace(GL_CW);
+  s.gl.Set(GL_CULL_FACE, true);
 }
 
 void GlesBackend::DrawBillboards(const std::vector<BillboardVertex>& quads, const Material* material) {
@@ -668,33 +698,33 @@ void GlesBackend::DrawBillboards(const std::vector<BillboardVertex>& quads, cons
   }
   s.UseSurface(m, Matrix4x4::Identity());
   // Particles fade by their colour's alpha: always blended, never writing depth.
-  glUniform1i(s.su.lit, 0);
-  glEnable(GL_BLEND);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  glBindVertexArray(s.dynamicVao);
+  Count(&GlCounters::uniformUploads), glUniform1i(s.su.lit, 0);
+  s.gl.Set(GL_BLEND, true);
+  s.gl.DepthMask(false);
+  s.gl.Set(GL_CULL_FACE, false);
+  s.gl.BindVertexArray(s.dynamicVao);
   glBindBuffer(GL_ARRAY_BUFFER, s.dynamicVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.scratch.size() * sizeof(Vertex)), s.scratch.data(),
+  Count(&GlCounters::bufferUploads), glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.scratch.size() * sizeof(Vertex)), s.scratch.data(),
                GL_STREAM_DRAW);
   auto count = static_cast<GLsizei>(quads.size() / 4);
   Impl::EnsureQuadIndices(s.dynamicEbo, s.dynamicQuadCapacity, count);
+  s.Drew(1, count * 2);
   glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_INT, nullptr);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_CULL_FACE);
+  s.gl.DepthMask(true);
+  s.gl.Set(GL_CULL_FACE, true);
 }
 
 void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
   Impl& s = *_impl;
   if (!s.ready || quads.empty()) return;
-  glUseProgram(s.ui.id);
-  glUniform2f(s.ui.Loc("u_screen"), static_cast<float>(std::max(s.width, 1)), static_cast<float>(std::max(s.height, 1)));
-  glUniform1i(s.ui.Loc("u_texture"), 0);
-  glActiveTexture(GL_TEXTURE0);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_BLEND);
-  glBindVertexArray(s.uiVao);
+  s.gl.UseProgram(s.ui.id);
+  Count(&GlCounters::uniformUploads), glUniform2f(s.ui.Loc("u_screen"), static_cast<float>(std::max(s.width, 1)), static_cast<float>(std::max(s.height, 1)));
+  Count(&GlCounters::uniformUploads), glUniform1i(s.ui.Loc("u_texture"), 0);
+  s.gl.Set(GL_DEPTH_TEST, false);
+  s.gl.Set(GL_CULL_FACE, false);
+  s.gl.DepthMask(false);
+  s.gl.Set(GL_BLEND, true);
+  s.gl.BindVertexArray(s.uiVao);
   Impl::EnsureQuadIndices(s.uiEbo, s.uiQuadCapacity, static_cast<GLsizei>(quads.size()));
 
   s.uiScratch.resize(quads.size() * 4);
@@ -705,7 +735,7 @@ void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
                                 {q.color.r, q.color.g, q.color.b, q.color.a}};
   }
   glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.uiScratch.size() * sizeof(UiVertex)), s.uiScratch.data(),
+  Count(&GlCounters::bufferUploads), glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.uiScratch.size() * sizeof(UiVertex)), s.uiScratch.data(),
                GL_STREAM_DRAW);
 
   auto sameClip = [](const std::optional<ClipRect>& a, const std::optional<ClipRect>& b) {
@@ -719,31 +749,35 @@ void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
     std::size_t end = start + 1;
     const Texture* tex = quads[start].texture.get();
     while (end < quads.size() && quads[end].texture.get() == tex && sameClip(quads[end].clip, quads[start].clip)) ++end;
-    glBindTexture(GL_TEXTURE_2D, s.TextureFor(quads[start].texture));
+    s.gl.BindTexture(0, s.TextureFor(quads[start].texture));
     if (const auto& clip = quads[start].clip) {
-      glEnable(GL_SCISSOR_TEST);
+      s.gl.Set(GL_SCISSOR_TEST, true);
       int x0 = static_cast<int>(std::floor(clip->xMin)), y0 = static_cast<int>(std::floor(clip->yMin));
       int x1 = static_cast<int>(std::ceil(clip->xMax)), y1 = static_cast<int>(std::ceil(clip->yMax));
       glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
     } else {
-      glDisable(GL_SCISSOR_TEST);
+      s.gl.Set(GL_SCISSOR_TEST, false);
     }
+    s.Drew(1, static_cast<long>(end - start) * 2);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - start) * 6), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(start * 6 * sizeof(std::uint32_t)));
     start = end;
   }
-  glDisable(GL_SCISSOR_TEST);
-  glEnable(GL_DEPTH_TEST);
-  glEnable(GL_CULL_FACE);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
+  s.gl.Set(GL_SCISSOR_TEST, false);
+  s.gl.Set(GL_DEPTH_TEST, true);
+  s.gl.Set(GL_CULL_FACE, true);
+  s.gl.DepthMask(true);
+  s.gl.Set(GL_BLEND, false);
 }
 
 void GlesBackend::EndFrame() {
   Impl& s = *_impl;
   if (!s.ready) return;
-  glBindVertexArray(0);
+  s.gl.BindVertexArray(0);
   s.SweepCaches();
+  s.lastFrame = s.gl.Counters();
 }
+
+const GlCounters& GlesBackend::LastFrameCounters() const { return _impl->lastFrame; }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/gl_counters.h"
 #include "engine/render/render_backend.h"
 
 namespace engine {
@@ -31,6 +32,9 @@ class GlesBackend : public RenderBackend {
   void DrawBillboards(const std::vector<BillboardVertex>& quads, const Material* material) override;
   void DrawUi(const std::vector<UiQuad>& quads) override;
   void EndFrame() override;
+
+  // What the last finished frame sent to the driver.
+  const GlCounters& LastFrameCounters() const;
 
   // Compiles and links one program; 0 with a message naming the shader and
   // carrying the GL's log when it fails.
