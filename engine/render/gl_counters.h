@@ -1,6 +1,7 @@
 #pragma once
 // GlCounters: what the GLES backend sent to the driver in one frame, by kind.
-// "Redundant" calls set a value that was already in place.
+// A call that would set a value already in place never reaches the driver;
+// `skipped` counts those.
 namespace engine {
 
 struct GlCounters {
@@ -16,13 +17,13 @@ struct GlCounters {
   int uniformUploads = 0;
   int uniformLookups = 0;  // glGetUniformLocation
   int bufferUploads = 0;   // glBufferData / glBufferSubData
-  int redundantProgramBinds = 0;
-  int redundantTextureBinds = 0;
-  int redundantStateChanges = 0;
+  int bufferBinds = 0;     // a uniform block's buffer range
+  int skipped = 0;  // calls the state cache kept from the driver: the value was in place
+  int uiDraws = 0;  // of drawCalls, the UI's
 
   int Total() const {
     return drawCalls + clears + programBinds + textureBinds + vertexArrayBinds + stateChanges + uniformUploads +
-           uniformLookups + bufferUploads;
+           uniformLookups + bufferUploads + bufferBinds;
   }
 };
 

@@ -2,12 +2,6 @@
 
 namespace engine {
 
-namespace {
-// Off only to measure what the backend asks for against what reaches the
-// driver: every call then goes through and the repeats are counted.
-constexpr bool kSkipRepeats = false;
-}  // namespace
-
 void GlState::Invalidate() {
   _program = _vao = kUnknown;
   _activeUnit = -1;
@@ -19,8 +13,8 @@ void GlState::Invalidate() {
 
 void GlState::UseProgram(GLuint program) {
   if (program == _program) {
-    ++_counters.redundantProgramBinds;
-    if (kSkipRepeats) return;
+    ++_counters.skipped;
+    return;
   }
   _program = program;
   ++_counters.programBinds;
@@ -30,11 +24,10 @@ void GlState::UseProgram(GLuint program) {
 void GlState::BindTexture(int unit, GLuint texture) {
   auto u = static_cast<std::size_t>(unit);
   if (u < _textures.size() && _textures[u] == texture) {
-    ++_counters.redundantTextureBinds;
-    if (kSkipRepeats) return;
+    ++_counters.skipped;
+    return;
   }
-  if (unit != _activeUnit || !kSkipRepeats) {
-    if (unit == _activeUnit) ++_counters.redundantStateChanges;
+  if (unit != _activeUnit) {
     _activeUnit = unit;
     ++_counters.stateChanges;
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
@@ -45,7 +38,10 @@ void GlState::BindTexture(int unit, GLuint texture) {
 }
 
 void GlState::BindVertexArray(GLuint vao) {
-  if (vao == _vao && kSkipRepeats) return;
+  if (vao == _vao) {
+    ++_counters.skipped;
+    return;
+  }
   _vao = vao;
   ++_counters.vertexArrayBinds;
   glBindVertexArray(vao);
@@ -65,8 +61,8 @@ void GlState::Set(GLenum capability, bool on) {
   int slot = Slot(capability);
   int value = on ? 1 : 0;
   if (slot >= 0 && _caps[static_cast<std::size_t>(slot)] == value) {
-    ++_counters.redundantStateChanges;
-    if (kSkipRepeats) return;
+    ++_counters.skipped;
+    return;
   }
   if (slot >= 0) _caps[static_cast<std::size_t>(slot)] = value;
   ++_counters.stateChanges;
@@ -77,8 +73,8 @@ void GlState::Set(GLenum capability, bool on) {
 void GlState::DepthMask(bool on) {
   int value = on ? 1 : 0;
   if (_depthMask == value) {
-    ++_counters.redundantStateChanges;
-    if (kSkipRepeats) return;
+    ++_counters.skipped;
+    return;
   }
   _depthMask = value;
   ++_counters.stateChanges;
@@ -87,8 +83,8 @@ void GlState::DepthMask(bool on) {
 
 void GlState::FrontFace(GLenum mode) {
   if (_frontFace == mode) {
-    ++_counters.redundantStateChanges;
-    if (kSkipRepeats) return;
+    ++_counters.skipped;
+    return;
   }
   _frontFace = mode;
   ++_counters.stateChanges;

@@ -27,6 +27,7 @@ class GlesBackend : public RenderBackend {
   void SetView(const ViewState& view, const LightingState& lighting) override;
   void DrawSky(const Material& sky) override;
   void DrawMesh(const std::shared_ptr<Mesh>& mesh, const Material& material, const Matrix4x4& model) override;
+  void DrawMeshInstances(const std::shared_ptr<Mesh>& mesh, const MeshInstance* instances, std::size_t count) override;
   void DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Material& material,
                        const std::vector<Matrix4x4>& skin) override;
   void DrawBillboards(const std::vector<BillboardVertex>& quads, const Material* material) override;

@@ -1,5 +1,6 @@
 #include "engine/render/mesh.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -70,6 +71,19 @@ Vector3 Mesh::BoundsMax() const {
             std::numeric_limits<float>::lowest()};
   for (const Vector3& p : positions) m = {std::max(m.x, p.x), std::max(m.y, p.y), std::max(m.z, p.z)};
   return m;
+}
+
+std::uint64_t Mesh::NextVersion() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+const Bounds& Mesh::LocalBounds() const {
+  if (_boundsVersion != _version) {
+    _bounds = {BoundsMin(), BoundsMax()};
+    _boundsVersion = _version;
+  }
+  return _bounds;
 }
 
 namespace {
