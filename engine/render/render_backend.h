@@ -95,6 +95,7 @@ class NullBackend : public RenderBackend {
     Color lastClearColor;
     int skies = 0;
     std::vector<MeshDraw> meshes;
+    std::vector<std::size_t> batches;  // the objects of each batch of meshes, in order
     std::vector<SkinnedDraw> skinnedMeshes;
     int billboardQuads = 0;
     int uiQuads = 0;
@@ -108,6 +109,10 @@ class NullBackend : public RenderBackend {
   void DrawSky(const Material&) override { ++_frame.skies; }
   void DrawMesh(const std::shared_ptr<Mesh>& mesh, const Material& material, const Matrix4x4& model) override {
     _frame.meshes.push_back({mesh.get(), &material, model});
+  }
+  void DrawMeshInstances(const std::shared_ptr<Mesh>& mesh, const MeshInstance* instances, std::size_t count) override {
+    _frame.batches.push_back(count);
+    RenderBackend::DrawMeshInstances(mesh, instances, count);
   }
   void DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Material& material,
                        const std::vector<Matrix4x4>& skin) override {
