@@ -317,10 +317,10 @@ struct GlesBackend::Impl {
   // block after it; the buffer is given up and started afresh when full.
   GLsizeiptr instanceCapacity = 0, instanceOffset = 0, uboAlignment = 256;
   std::vector<InstanceData> instanceScratch;
-  // Offscreen nothing waits for the GPU: each frame waits for the one before
-  // it, so the driver cannot queue frames without end.
+  // Offscreen nothing waits for the GPU (no vsync, no display): each frame
+  // waits for its own work at its end, so the driver cannot queue frames
+  // without end.
   bool fencePerFrame = false;
-  GLsync fence = nullptr;
   GLuint dynamicVao = 0, dynamicVbo = 0, dynamicEbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
   GLsizei uiQuadCapacity = 0, dynamicQuadCapacity = 0;
@@ -922,13 +922,9 @@ void GlesBackend::EndFrame() {
   s.gl.BindVertexArray(0);
   s.SweepCaches();
   if (s.fencePerFrame) {
-    // Waits for the frame before this one, not this one: the GPU keeps a
-    // frame's work to do while the next is prepared.
-    if (s.fence) {
-      glClientWaitSync(s.fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64{1'000'000'000});
-      glDeleteSync(s.fence);
-    }
-    s.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64{1'000'000'000});
+    glDeleteSync(fence);
   }
   s.lastFrame = s.gl.Counters();
 }
