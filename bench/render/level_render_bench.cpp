@@ -49,6 +49,7 @@ double ThreadCpuSeconds() {
 struct Session {
   engine::Window window;
   std::unique_ptr<engine::Renderer> renderer;
+  std::unique_ptr<engine::Renderer> nullRenderer = std::make_unique<engine::Renderer>(nullptr);
   engine::GlesBackend* backend = nullptr;
   std::unique_ptr<engine::World> world;
   std::filesystem::path dir;
@@ -114,6 +115,25 @@ void DrawFrames(benchmark::State& state) {
   put("frame_wall_ms", frames ? wall / static_cast<double>(frames) * 1e3 : 0);
 }
 
+// The renderer's own share of the same frames (gathering, culling, sorting,
+// batching) through the null backend, which records the draws and sends
+// nothing: on the software rasteriser the GLES frame's CPU time is mostly its
+// vertex processing, which a phone's GPU does.
+void EngineOnlyFrames(benchmark::State& state) {
+  Session& s = *g_session;
+  if (!s.failure.empty()) return state.SkipWithError(s.failure.c_str());
+  double cpu = 0;
+  long frames = 0;
+  for (auto _ : state) {
+    s.world->Frame(kDt);
+    double c0 = ThreadCpuSeconds();
+    s.nullRenderer->Render(*s.world, kWidth, kHeight);
+    cpu += ThreadCpuSeconds() - c0;
+    ++frames;
+  }
+  state.counters["render_cpu_us"] = frames ? cpu / static_cast<double>(frames) * 1e6 : 0;
+}
+
 // Five seconds into the run: the trench, the trees, the items ahead.
 void BM_MidLevelFrame(benchmark::State& state) {
   Session& s = *g_session;
@@ -123,6 +143,9 @@ void BM_MidLevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MidLevelFrame)->Iterations(60)->Unit(benchmark::kMillisecond);
 
+void BM_MidLevelFrame_NullBackend(benchmark::State& state) { EngineOnlyFrames(state); }
+BENCHMARK(BM_MidLevelFrame_NullBackend)->Iterations(60)->Unit(benchmark::kMicrosecond);
+
 // The game-over panel, a second after it came in, over the finished level.
 void BM_GameOverFrame(benchmark::State& state) {
   Session& s = *g_session;
@@ -131,6 +154,9 @@ void BM_GameOverFrame(benchmark::State& state) {
   DrawFrames(state);
 }
 BENCHMARK(BM_GameOverFrame)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_GameOverFrame_NullBackend(benchmark::State& state) { EngineOnlyFrames(state); }
+BENCHMARK(BM_GameOverFrame_NullBackend)->Iterations(60)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -317,6 +317,13 @@ struct GlesBackend::Impl {
   // block after it; the buffer is given up and started afresh when full.
   GLsizeiptr instanceCapacity = 0, instanceOffset = 0, uboAlignment = 256;
   std::vector<InstanceData> instanceScratch;
+  GLuint boundUniformBuffer = 0;  // forgotten (0) at the start of a frame
+
+  void BindUniformBuffer(GLuint buffer) {
+    if (buffer == boundUniformBuffer) return;
+    boundUniformBuffer = buffer;
+    Count(&GlCounters::bufferBinds), glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+  }
   // Offscreen nothing waits for the GPU (no vsync, no display): each frame
   // waits for its own work at its end, so the driver cannot queue frames
   // without end.
@@ -479,13 +486,13 @@ struct GlesBackend::Impl {
 
   // The program and state a material needs; `mirrored` for objects that one
   // negative scale turned inside out.
-  void UseSurface(const Material& m, bool mirrored, bool skinnedMesh = false) {
+  void UseSurface(const Material& m, bool mirrored, bool skinnedMesh = false, bool unlit = false) {
     SurfaceUniforms& u = skinnedMesh ? ku : su;
     gl.UseProgram(skinnedMesh ? skinned.id : surface.id);
     gl.FrontFace(mirrored ? GL_CCW : GL_CW);
     gl.Set(GL_CULL_FACE, !m.DoubleSided());
     gl.Set(GL_DEPTH_TEST, true);
-    u.SetLit(m.GetKind() == Material::Kind::Lit);
+    u.SetLit(!unlit && m.GetKind() == Material::Kind::Lit);
     u.SetFogMode((lighting.fog && m.Fogged()) ? static_cast<int>(lighting.fogMode) + 1 : 0);
     u.SetAlphaCutoff(m.AlphaCutoff());
     gl.BindTexture(0, TextureFor(m.MainTexture()));
@@ -513,7 +520,7 @@ struct GlesBackend::Impl {
   // Instances block.
   void BindInstances(std::size_t first, std::size_t count) {
     auto bytes = static_cast<GLsizeiptr>(count * sizeof(InstanceData));
-    glBindBuffer(GL_UNIFORM_BUFFER, instanceUbo);
+    BindUniformBuffer(instanceUbo);
     if (instanceOffset + kInstancesBlockSize > instanceCapacity) {
       Count(&GlCounters::bufferUploads), glBufferData(GL_UNIFORM_BUFFER, instanceCapacity, nullptr, GL_STREAM_DRAW);
       instanceOffset = 0;
@@ -720,9 +727,9 @@ void GlesBackend::BeginFrame(int width, int height) {
   Count(&GlCounters::stateChanges, 4);  // viewport, cull face, depth function, blend function
   if (!s.ready) return;
   // Whatever ran between frames may have bound buffers of its own.
-  Count(&GlCounters::bufferBinds, 2);
-  glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, s.frameUbo);
-  glBindBuffer(GL_UNIFORM_BUFFER, s.instanceUbo);
+  s.boundUniformBuffer = 0;
+  Count(&GlCounters::bufferBinds), glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, s.frameUbo);
+  s.BindUniformBuffer(s.instanceUbo);
   Count(&GlCounters::bufferUploads), glBufferData(GL_UNIFORM_BUFFER, s.instanceCapacity, nullptr, GL_STREAM_DRAW);
   s.instanceOffset = 0;
 }
@@ -761,7 +768,7 @@ void GlesBackend::SetView(const ViewState& view, const LightingState& lighting) 
   put(f.ambient, lighting.ambient.r, lighting.ambient.g, lighting.ambient.b);
   put(f.fogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);
   put(f.fogParams, lighting.fogStart, lighting.fogEnd, lighting.fogDensity);
-  glBindBuffer(GL_UNIFORM_BUFFER, s.frameUbo);
+  s.BindUniformBuffer(s.frameUbo);
   Count(&GlCounters::bufferUploads), glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof f, &f);
 }
 
@@ -836,10 +843,9 @@ void GlesBackend::DrawBillboards(const std::vector<BillboardVertex>& quads, cons
     s.scratch[i] = {{b.position.x, b.position.y, b.position.z}, {0, 0, -1}, {b.color.r, b.color.g, b.color.b, b.color.a},
                     {b.uv.x, b.uv.y}};
   }
-  s.UseSurface(m, false);
   // Particles fade by their colour's alpha: always blended, never writing
   // depth, never lit, seen from both sides.
-  s.su.SetLit(false);
+  s.UseSurface(m, false, false, true);
   s.gl.Set(GL_BLEND, true);
   s.gl.DepthMask(false);
   s.gl.Set(GL_CULL_FACE, false);

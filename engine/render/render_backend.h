@@ -61,9 +61,10 @@ class RenderBackend {
   virtual void DrawSky(const Material& sky) = 0;
   // Blended without depth writes when the material is transparent.
   virtual void DrawMesh(const std::shared_ptr<Mesh>& mesh, const Material& material, const Matrix4x4& model) = 0;
-  // Objects sharing `mesh` and all of their materials but the colour, all
-  // opaque or all transparent, in the order given (later ones blend over
-  // earlier ones). Backends without instancing draw them one by one.
+  // Objects sharing `mesh` and all of their materials but the colour (so all
+  // opaque or all transparent), all mirrored or none, drawn in the order
+  // given (later ones blend over earlier ones). Backends without instancing
+  // draw them one by one.
   virtual void DrawMeshInstances(const std::shared_ptr<Mesh>& mesh, const MeshInstance* instances, std::size_t count);
   // A skinned mesh posed by `skin` (one matrix per bone, from the mesh's
   // space into the world). Backends without skinning of their own get the
