@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string_view>
 
 namespace engine {
 
@@ -84,6 +85,29 @@ const Bounds& Mesh::LocalBounds() const {
     _boundsVersion = _version;
   }
   return _bounds;
+}
+
+std::uint64_t Mesh::ContentHash() const {
+  if (_hashVersion != _version) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&h](const auto& v) {
+      std::string_view bytes(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
+      // Every array with its length, so that moving a boundary changes the sum.
+      h ^= std::hash<std::string_view>{}(bytes) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+      h ^= v.size() + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    };
+    mix(positions);
+    mix(normals);
+    mix(colors);
+    mix(uvs);
+    mix(indices);
+    mix(boneIndices);
+    mix(boneWeights);
+    mix(bindPoses);
+    _hash = h;
+    _hashVersion = _version;
+  }
+  return _hash;
 }
 
 namespace {

@@ -47,6 +47,10 @@ class Mesh {
   // The same box, worked out once per Version() (what the renderer asks for
   // every frame).
   const Bounds& LocalBounds() const;
+  // A fingerprint of the arrays (once per Version()): meshes with equal ones
+  // hold the same triangles, so that copies of one mesh (ground pieces not
+  // yet sculpted) can be drawn as instances of one of them.
+  std::uint64_t ContentHash() const;
 
   // Unit primitives centred on the origin: a cube of side 1, a sphere of
   // diameter 1, a cylinder of diameter 1 and height 2, a plane of 10 x 10 in
@@ -77,6 +81,7 @@ class Mesh {
   std::uint64_t _version = NextVersion();
   mutable Bounds _bounds;
   mutable std::uint64_t _boundsVersion = 0;
+  mutable std::uint64_t _hash = 0, _hashVersion = 0;
 };
 
 }  // namespace engine

@@ -37,7 +37,7 @@ std::uint64_t RenderQueue::KeyOf(const Mesh& mesh, const Material& m, const Matr
     if (t == _textures.size()) _textures.push_back(state.texture);
     _statesByTexture.push_back(static_cast<int>(t));
   }
-  auto [it, added] = _meshes.try_emplace(&mesh, static_cast<std::uint32_t>(_meshes.size()));
+  auto [it, added] = _meshes.try_emplace(mesh.ContentHash(), static_cast<std::uint32_t>(_meshes.size()));
   (void)added;
   return static_cast<std::uint64_t>(_statesByTexture[s] & 0xFFF) << 52 | static_cast<std::uint64_t>(s & 0xFFFFF) << 32 |
          static_cast<std::uint64_t>(it->second & 0xFFFFFF) << 8 | (Mirrored(model) ? 1u : 0u);

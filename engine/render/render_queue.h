@@ -1,7 +1,8 @@
 #pragma once
 // RenderQueue: one camera's draws for one frame. Opaque meshes are sorted by
 // what they need set (texture and the rest of the material but its colour,
-// then the mesh, then the winding) and front to back within that, so equal
+// then the mesh, copies holding the same triangles counting as one, then the
+// winding) and front to back within that, so equal
 // neighbours go to the backend as one instanced batch; skinned meshes follow.
 // Transparent surfaces and particles keep their order from far to near, and
 // only neighbours in that order are batched, so blending stays as it was.
@@ -65,7 +66,8 @@ class RenderQueue {
   std::vector<SurfaceState> _states;
   std::vector<int> _statesByTexture;  // parallel to _states: the texture's number
   std::vector<const Texture*> _textures;
-  std::unordered_map<const Mesh*, std::uint32_t> _meshes;
+  // By content: copies of one mesh share a number, and so a batch.
+  std::unordered_map<std::uint64_t, std::uint32_t> _meshes;
 };
 
 template <class Meshes>

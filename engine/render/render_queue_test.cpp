@@ -134,6 +134,27 @@ TEST_F(RenderQueueTest, OpaqueObjectsGoInBatchesOfMeshAndStateWithTheirOwnColour
   }
 }
 
+TEST_F(RenderQueueTest, CopiesOfAMeshShareABatchUntilOneIsChanged) {
+  auto soil = Material::Create(Color::Red());
+  std::vector<std::shared_ptr<Mesh>> copies;
+  for (int i = 0; i < 4; ++i) {
+    copies.push_back(std::make_shared<Mesh>(*Mesh::Plane(4)));
+    Add("Cube", {static_cast<float>(i) * 2 - 3, -1, 10}, soil)
+        ->GetGameObject()
+        ->GetComponent<MeshFilter>()
+        ->SetSharedMesh(copies.back());
+  }
+  EXPECT_EQ(Draw().batches, (std::vector<std::size_t>{4}));
+  // Dug into: its own triangles now, drawn as itself, the others still as one.
+  copies[2]->positions[7].y -= 0.5f;
+  copies[2]->MarkChanged();
+  const auto& frame = Draw();
+  EXPECT_EQ(frame.batches, (std::vector<std::size_t>{3, 1}));
+  ASSERT_EQ(frame.meshes.size(), 4u);
+  EXPECT_EQ(frame.meshes[3].mesh, copies[2].get());
+  EXPECT_FLOAT_EQ(frame.meshes[3].model.At(0, 3), 1) << "in its own place";
+}
+
 TEST_F(RenderQueueTest, TransparentBatchesOnlyNeighboursSoTheFarToNearOrderHolds) {
   auto glass = Material::Create({1, 1, 1, 0.5f});
   auto tinted = Material::Create({0, 1, 0, 0.5f});
