@@ -252,22 +252,26 @@ struct SurfaceUniforms {
   void SetLit(bool on) {
     if (litValue == int{on}) return;
     litValue = on;
-    Count(&GlCounters::uniformUploads), glUniform1i(lit, on ? 1 : 0);
+    Count(&GlCounters::uniformUploads);
+    glUniform1i(lit, on ? 1 : 0);
   }
   void SetFogMode(int mode) {
     if (fogModeValue == mode) return;
     fogModeValue = mode;
-    Count(&GlCounters::uniformUploads), glUniform1i(fogMode, mode);
+    Count(&GlCounters::uniformUploads);
+    glUniform1i(fogMode, mode);
   }
   void SetAlphaCutoff(float cutoff) {
     if (cutoffValue == cutoff) return;
     cutoffValue = cutoff;
-    Count(&GlCounters::uniformUploads), glUniform1f(alphaCutoff, cutoff);
+    Count(&GlCounters::uniformUploads);
+    glUniform1f(alphaCutoff, cutoff);
   }
   void SetColor(Color c) {
     if (color < 0 || colorValue == c) return;
     colorValue = c;
-    Count(&GlCounters::uniformUploads), glUniform4f(color, c.r, c.g, c.b, c.a);
+    Count(&GlCounters::uniformUploads);
+    glUniform4f(color, c.r, c.g, c.b, c.a);
   }
 };
 
@@ -297,8 +301,14 @@ struct GpuTexture {
   GLuint id = 0;
 };
 
-void MatrixUniform(GLint loc, const Matrix4x4& m) { Count(&GlCounters::uniformUploads), glUniformMatrix4fv(loc, 1, GL_FALSE, m.m); }
-void ColorUniform(GLint loc, Color c) { Count(&GlCounters::uniformUploads), glUniform4f(loc, c.r, c.g, c.b, c.a); }
+void MatrixUniform(GLint loc, const Matrix4x4& m) {
+  Count(&GlCounters::uniformUploads);
+  glUniformMatrix4fv(loc, 1, GL_FALSE, m.m);
+}
+void ColorUniform(GLint loc, Color c) {
+  Count(&GlCounters::uniformUploads);
+  glUniform4f(loc, c.r, c.g, c.b, c.a);
+}
 
 }  // namespace
 
@@ -322,7 +332,8 @@ struct GlesBackend::Impl {
   void BindUniformBuffer(GLuint buffer) {
     if (buffer == boundUniformBuffer) return;
     boundUniformBuffer = buffer;
-    Count(&GlCounters::bufferBinds), glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+    Count(&GlCounters::bufferBinds);
+    glBindBuffer(GL_UNIFORM_BUFFER, buffer);
   }
   // Offscreen nothing waits for the GPU (no vsync, no display): each frame
   // waits for its own work at its end, so the driver cannot queue frames
@@ -447,9 +458,11 @@ struct GlesBackend::Impl {
       for (std::uint32_t i : m.indices) idx.push_back(i < m.positions.size() ? i : 0);
       gl.BindVertexArray(g.vao);
       glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-      Count(&GlCounters::bufferUploads), glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(),
+      Count(&GlCounters::bufferUploads);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(),
                    GL_STATIC_DRAW);
-      Count(&GlCounters::bufferUploads), glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+      Count(&GlCounters::bufferUploads);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
                    GL_STATIC_DRAW);
       g.count = static_cast<GLsizei>(idx.size());
     }
@@ -479,7 +492,8 @@ struct GlesBackend::Impl {
       auto b = static_cast<std::uint32_t>(q * 4);
       idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
     }
-    Count(&GlCounters::bufferUploads), glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+    Count(&GlCounters::bufferUploads);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
                  GL_STATIC_DRAW);
     capacity = cap;
   }
@@ -522,7 +536,8 @@ struct GlesBackend::Impl {
     auto bytes = static_cast<GLsizeiptr>(count * sizeof(InstanceData));
     BindUniformBuffer(instanceUbo);
     if (instanceOffset + kInstancesBlockSize > instanceCapacity) {
-      Count(&GlCounters::bufferUploads), glBufferData(GL_UNIFORM_BUFFER, instanceCapacity, nullptr, GL_STREAM_DRAW);
+      Count(&GlCounters::bufferUploads);
+      glBufferData(GL_UNIFORM_BUFFER, instanceCapacity, nullptr, GL_STREAM_DRAW);
       instanceOffset = 0;
     }
     // Unsynchronised: no draw of this frame reads this part of the buffer, and
@@ -537,8 +552,8 @@ struct GlesBackend::Impl {
     } else {
       glBufferSubData(GL_UNIFORM_BUFFER, instanceOffset, bytes, instanceScratch.data() + first);
     }
-    Count(&GlCounters::bufferBinds),
-        glBindBufferRange(GL_UNIFORM_BUFFER, kInstancesBinding, instanceUbo, instanceOffset, kInstancesBlockSize);
+    Count(&GlCounters::bufferBinds);
+    glBindBufferRange(GL_UNIFORM_BUFFER, kInstancesBinding, instanceUbo, instanceOffset, kInstancesBlockSize);
     instanceOffset += (bytes + uboAlignment - 1) / uboAlignment * uboAlignment;
   }
 
@@ -728,9 +743,11 @@ void GlesBackend::BeginFrame(int width, int height) {
   if (!s.ready) return;
   // Whatever ran between frames may have bound buffers of its own.
   s.boundUniformBuffer = 0;
-  Count(&GlCounters::bufferBinds), glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, s.frameUbo);
+  Count(&GlCounters::bufferBinds);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, s.frameUbo);
   s.BindUniformBuffer(s.instanceUbo);
-  Count(&GlCounters::bufferUploads), glBufferData(GL_UNIFORM_BUFFER, s.instanceCapacity, nullptr, GL_STREAM_DRAW);
+  Count(&GlCounters::bufferUploads);
+  glBufferData(GL_UNIFORM_BUFFER, s.instanceCapacity, nullptr, GL_STREAM_DRAW);
   s.instanceOffset = 0;
 }
 
@@ -769,7 +786,8 @@ void GlesBackend::SetView(const ViewState& view, const LightingState& lighting) 
   put(f.fogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);
   put(f.fogParams, lighting.fogStart, lighting.fogEnd, lighting.fogDensity);
   s.BindUniformBuffer(s.frameUbo);
-  Count(&GlCounters::bufferUploads), glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof f, &f);
+  Count(&GlCounters::bufferUploads);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof f, &f);
 }
 
 void GlesBackend::DrawSky(const Material& sky) {
@@ -777,12 +795,14 @@ void GlesBackend::DrawSky(const Material& sky) {
   if (!s.ready) return;
   s.gl.UseProgram(s.sky.id);
   MatrixUniform(s.skyU.inverseViewProjection, s.view.viewProjection.Inverse());
-  Count(&GlCounters::uniformUploads), glUniform3f(s.skyU.cameraPosition, s.view.cameraPosition.x, s.view.cameraPosition.y,
+  Count(&GlCounters::uniformUploads);
+  glUniform3f(s.skyU.cameraPosition, s.view.cameraPosition.x, s.view.cameraPosition.y,
               s.view.cameraPosition.z);
   ColorUniform(s.skyU.top, sky.SkyTop());
   ColorUniform(s.skyU.horizon, sky.SkyHorizon());
   ColorUniform(s.skyU.bottom, sky.SkyBottom());
-  Count(&GlCounters::uniformUploads), glUniform1f(s.skyU.exponent, sky.SkyExponent());
+  Count(&GlCounters::uniformUploads);
+  glUniform1f(s.skyU.exponent, sky.SkyExponent());
   s.gl.Set(GL_DEPTH_TEST, false);
   s.gl.Set(GL_CULL_FACE, false);
   s.gl.DepthMask(false);
@@ -822,7 +842,8 @@ void GlesBackend::DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Mater
   if (g.count == 0) return;
   s.UseSurface(material, false, true);
   s.ku.SetColor(material.GetColor());
-  Count(&GlCounters::uniformUploads), glUniformMatrix4fv(s.ku.bones, static_cast<GLsizei>(skin.size()), GL_FALSE, skin[0].m);
+  Count(&GlCounters::uniformUploads);
+  glUniformMatrix4fv(s.ku.bones, static_cast<GLsizei>(skin.size()), GL_FALSE, skin[0].m);
   s.gl.BindVertexArray(g.vao);
   s.Drew(1, g.count / 3);
   glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
@@ -854,7 +875,8 @@ void GlesBackend::DrawBillboards(const std::vector<BillboardVertex>& quads, cons
   s.BindInstances(0, 1);
   s.gl.BindVertexArray(s.dynamicVao);
   glBindBuffer(GL_ARRAY_BUFFER, s.dynamicVbo);
-  Count(&GlCounters::bufferUploads), glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.scratch.size() * sizeof(Vertex)), s.scratch.data(),
+  Count(&GlCounters::bufferUploads);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.scratch.size() * sizeof(Vertex)), s.scratch.data(),
                GL_STREAM_DRAW);
   auto count = static_cast<GLsizei>(quads.size() / 4);
   Impl::EnsureQuadIndices(s.dynamicEbo, s.dynamicQuadCapacity, count);
@@ -869,7 +891,8 @@ void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
   const float screen[2] = {static_cast<float>(std::max(s.width, 1)), static_cast<float>(std::max(s.height, 1))};
   if (screen[0] != s.uiScreenValue[0] || screen[1] != s.uiScreenValue[1]) {
     s.uiScreenValue[0] = screen[0], s.uiScreenValue[1] = screen[1];
-    Count(&GlCounters::uniformUploads), glUniform2f(s.uiScreen, screen[0], screen[1]);
+    Count(&GlCounters::uniformUploads);
+    glUniform2f(s.uiScreen, screen[0], screen[1]);
   }
   s.gl.Set(GL_DEPTH_TEST, false);
   s.gl.Set(GL_CULL_FACE, false);
@@ -886,7 +909,8 @@ void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
                                 {q.color.r, q.color.g, q.color.b, q.color.a}};
   }
   glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
-  Count(&GlCounters::bufferUploads), glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.uiScratch.size() * sizeof(UiVertex)), s.uiScratch.data(),
+  Count(&GlCounters::bufferUploads);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.uiScratch.size() * sizeof(UiVertex)), s.uiScratch.data(),
                GL_STREAM_DRAW);
 
   auto sameClip = [](const std::optional<ClipRect>& a, const std::optional<ClipRect>& b) {
