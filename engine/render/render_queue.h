@@ -2,8 +2,8 @@
 // RenderQueue: one camera's draws for one frame. Opaque meshes are sorted by
 // what they need set (texture and the rest of the material but its colour,
 // then the mesh, copies holding the same triangles counting as one, then the
-// winding) and front to back within that, so equal
-// neighbours go to the backend as one instanced batch; skinned meshes follow.
+// winding) and front to back within that, so equal neighbours go to the
+// backend as one instanced batch; opaque skinned meshes go before them.
 // Transparent surfaces and particles keep their order from far to near, and
 // only neighbours in that order are batched, so blending stays as it was.
 #include <cstdint>
@@ -83,8 +83,10 @@ void RenderQueue::Batch(const std::vector<Item>& items, std::size_t& i, Meshes& 
 template <class Meshes, class Other>
 void RenderQueue::Draw(Meshes meshes, Other other) {
   Sort();
-  for (std::size_t i = 0; i < _opaque.size();) Batch(_opaque, i, meshes);
+  // Skinned meshes first: the surface program then stays bound from the
+  // opaque batches into the transparent ones.
   for (const Item& item : _opaqueSkinned) other(item);
+  for (std::size_t i = 0; i < _opaque.size();) Batch(_opaque, i, meshes);
   for (std::size_t i = 0; i < _transparent.size();) {
     if (_transparent[i].mesh && !_transparent[i].skinned) {
       Batch(_transparent, i, meshes);
