@@ -1,14 +1,16 @@
 // A real level drawn offscreen by the real renderer (540 x 1170, a phone's
 // shape): the boot scene, the bot playing, and what the GLES backend sent to
 // the driver in a frame mid-run and in a frame of the game-over panel (draw
-// calls, program and texture binds, state changes, uniform uploads, with the
-// repeats of a value already set), plus the CPU time of the renderer's work.
+// calls, program and texture binds, state changes, uniform uploads, and
+// `skipped`: the calls the state cache kept back because the value was in
+// place), plus the CPU time of the renderer's work.
 //
 // The software rasteriser's own time says nothing about a phone's GPU, so the
 // frame is timed on the thread's CPU clock without waiting for the GPU
-// (`render_cpu_us`: gathering, culling, sorting and issuing the calls), and
-// on the wall clock with glFinish (`frame_wall_ms`, for comparison between
-// runs of the same machine only).
+// (`render_cpu_us`: gathering, culling, sorting and issuing the calls; on
+// the software rasteriser most of it is the driver's vertex processing, which
+// the _NullBackend runs leave out), and on the wall clock with glFinish
+// (`frame_wall_ms`, for comparison between runs of the same machine only).
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
