@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/debug.h"
+#include "engine/render/gl_state.h"
 
 namespace engine {
 
@@ -26,61 +28,76 @@ struct UiVertex {
   float color[4];
 };
 
-const char* kSurfaceVs = R"(#version 300 es
+// What every surface program reads once per camera, from one uniform block
+// shared by the programs (std140; FrameBlock below is its CPU side).
+const char* kFrameBlock = R"(
+layout(std140) uniform Frame {
+  mat4 u_viewProjection;
+  vec4 u_cameraPosition;
+  vec4 u_lightDirection;  // the way the light travels, unit length
+  vec4 u_lightColor;      // colour times intensity; black without a light
+  vec4 u_ambient;
+  vec4 u_fogColor;
+  vec4 u_fogParams;  // start, end, density
+};
+)";
+
+// Objects of one batch, one entry per instance (InstanceData below).
+constexpr int kMaxInstances = 128;
+const char* kSurfaceVs = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec2 a_uv;
-uniform mat4 u_model;
-uniform mat4 u_viewProjection;
-uniform mat3 u_normalMatrix;
+struct Instance {
+  mat4 model;
+  vec4 normal0, normal1, normal2;  // the columns of the normal matrix
+  vec4 color;
+};
+layout(std140) uniform Instances { Instance u_instances[128]; };
 out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_color;
 out vec2 v_uv;
+flat out vec4 v_tint;
 void main() {
-  vec4 world = u_model * vec4(a_position, 1.0);
+  Instance o = u_instances[gl_InstanceID];
+  vec4 world = o.model * vec4(a_position, 1.0);
   v_world = world.xyz;
-  v_normal = u_normalMatrix * a_normal;
+  v_normal = mat3(o.normal0.xyz, o.normal1.xyz, o.normal2.xyz) * a_normal;
   v_color = a_color;
   v_uv = a_uv;
+  v_tint = o.color;
   gl_Position = u_viewProjection * world;
 }
 )";
 
-const char* kSurfaceFs = R"(#version 300 es
-precision highp float;
+const char* kSurfaceFs = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec4 v_color;
 in vec2 v_uv;
-uniform vec4 u_color;
+flat in vec4 v_tint;
 uniform sampler2D u_texture;
 uniform bool u_lit;
-uniform vec3 u_lightDirection;
-uniform vec3 u_lightColor;
-uniform vec3 u_ambient;
-uniform vec3 u_cameraPosition;
 uniform int u_fogMode;  // 0 off, 1 linear, 2 exponential, 3 exponential squared
-uniform vec3 u_fogColor;
-uniform vec3 u_fogParams;  // start, end, density
 uniform float u_alphaCutoff;
 out vec4 o_color;
 void main() {
-  vec4 c = u_color * v_color * texture(u_texture, v_uv);
+  vec4 c = v_tint * v_color * texture(u_texture, v_uv);
   if (c.a < u_alphaCutoff) discard;
   if (u_lit) {
     vec3 n = normalize(v_normal);
-    float diffuse = max(dot(n, -u_lightDirection), 0.0);
-    c.rgb *= u_ambient + u_lightColor * diffuse;
+    float diffuse = max(dot(n, -u_lightDirection.xyz), 0.0);
+    c.rgb *= u_ambient.rgb + u_lightColor.rgb * diffuse;
   }
   if (u_fogMode != 0) {
-    float d = length(v_world - u_cameraPosition);
+    float d = length(v_world - u_cameraPosition.xyz);
     float f;
     if (u_fogMode == 1) f = (u_fogParams.y - d) / max(u_fogParams.y - u_fogParams.x, 1e-4);
     else if (u_fogMode == 2) f = exp(-u_fogParams.z * d);
     else f = exp(-(u_fogParams.z * d) * (u_fogParams.z * d));
-    c.rgb = mix(u_fogColor, c.rgb, clamp(f, 0.0, 1.0));
+    c.rgb = mix(u_fogColor.rgb, c.rgb, clamp(f, 0.0, 1.0));
   }
   o_color = c;
 }
@@ -90,19 +107,20 @@ void main() {
 // meshes with more are posed on the CPU. 32 bones keep the uniforms within
 // what every GLES 3 phone offers (128 of its 256 vectors).
 constexpr int kMaxGpuBones = 32;
-const char* kSkinnedVs = R"(#version 300 es
+const char* kSkinnedVs = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec2 a_uv;
 layout(location = 4) in vec4 a_joints;
 layout(location = 5) in vec4 a_weights;
-uniform mat4 u_viewProjection;
 uniform mat4 u_bones[32];
+uniform vec4 u_color;
 out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_color;
 out vec2 v_uv;
+flat out vec4 v_tint;
 void main() {
   mat4 skin = a_weights.x * u_bones[int(a_joints.x)] + a_weights.y * u_bones[int(a_joints.y)] +
               a_weights.z * u_bones[int(a_joints.z)] + a_weights.w * u_bones[int(a_joints.w)];
@@ -111,9 +129,24 @@ void main() {
   v_normal = mat3(skin) * a_normal;
   v_color = a_color;
   v_uv = a_uv;
+  v_tint = u_color;
   gl_Position = u_viewProjection * world;
 }
 )";
+
+// The std140 blocks as the CPU writes them.
+struct FrameBlock {
+  float viewProjection[16];
+  float cameraPosition[4], lightDirection[4], lightColor[4], ambient[4], fogColor[4], fogParams[4];
+};
+struct InstanceData {
+  float model[16];
+  float normal[12];
+  float color[4];
+};
+static_assert(sizeof(InstanceData) == 128, "the Instances block's array stride");
+constexpr GLuint kFrameBinding = 0, kInstancesBinding = 1;
+constexpr GLsizeiptr kInstancesBlockSize = kMaxInstances * static_cast<GLsizeiptr>(sizeof(InstanceData));
 
 const char* kSkyVs = R"(#version 300 es
 out vec2 v_ndc;
@@ -187,33 +220,63 @@ unsigned Compile(GLenum type, const std::string& name, const char* source, std::
   return s;
 }
 
+// Where the counts of the frame go; the backend points it at its own.
+GlCounters* g_counters = nullptr;
+void Count(int GlCounters::*field, int n = 1) {
+  if (g_counters) g_counters->*field += n;
+}
+
 struct Program {
   GLuint id = 0;
-  GLint Loc(const char* name) const { return glGetUniformLocation(id, name); }
+  GLint Loc(const char* name) const {
+    Count(&GlCounters::uniformLookups);
+    return glGetUniformLocation(id, name);
+  }
 };
 
-// Uniform locations of a surface program (plain or skinned), looked up once.
+// A surface program's per-material uniforms (plain or skinned): located once,
+// and sent only when the value differs from what the program holds.
 struct SurfaceUniforms {
-  GLint model = -1, viewProjection = -1, normal = -1, color = -1, texture = -1, lit = -1, lightDir = -1,
-        lightColor = -1, ambient = -1, camera = -1, fogMode = -1, fogColor = -1, fogParams = -1, alphaCutoff = -1,
-        bones = -1;
+  GLint texture = -1, lit = -1, fogMode = -1, alphaCutoff = -1, color = -1, bones = -1;
+  int litValue = -1, fogModeValue = -1;
+  float cutoffValue = -1;
+  Color colorValue{-1, -1, -1, -1};
   void Find(const Program& p) {
-    model = p.Loc("u_model");
-    viewProjection = p.Loc("u_viewProjection");
-    normal = p.Loc("u_normalMatrix");
-    color = p.Loc("u_color");
     texture = p.Loc("u_texture");
     lit = p.Loc("u_lit");
-    lightDir = p.Loc("u_lightDirection");
-    lightColor = p.Loc("u_lightColor");
-    ambient = p.Loc("u_ambient");
-    camera = p.Loc("u_cameraPosition");
     fogMode = p.Loc("u_fogMode");
-    fogColor = p.Loc("u_fogColor");
-    fogParams = p.Loc("u_fogParams");
     alphaCutoff = p.Loc("u_alphaCutoff");
+    color = p.Loc("u_color");
     bones = p.Loc("u_bones");
   }
+  void SetLit(bool on) {
+    if (litValue == int{on}) return;
+    litValue = on;
+    Count(&GlCounters::uniformUploads);
+    glUniform1i(lit, on ? 1 : 0);
+  }
+  void SetFogMode(int mode) {
+    if (fogModeValue == mode) return;
+    fogModeValue = mode;
+    Count(&GlCounters::uniformUploads);
+    glUniform1i(fogMode, mode);
+  }
+  void SetAlphaCutoff(float cutoff) {
+    if (cutoffValue == cutoff) return;
+    cutoffValue = cutoff;
+    Count(&GlCounters::uniformUploads);
+    glUniform1f(alphaCutoff, cutoff);
+  }
+  void SetColor(Color c) {
+    if (color < 0 || colorValue == c) return;
+    colorValue = c;
+    Count(&GlCounters::uniformUploads);
+    glUniform4f(color, c.r, c.g, c.b, c.a);
+  }
+};
+
+struct SkyUniforms {
+  GLint inverseViewProjection = -1, cameraPosition = -1, top = -1, horizon = -1, bottom = -1, exponent = -1;
 };
 
 struct SkinnedVertex {
@@ -238,15 +301,44 @@ struct GpuTexture {
   GLuint id = 0;
 };
 
-void MatrixUniform(GLint loc, const Matrix4x4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, m.m); }
-void ColorUniform(GLint loc, Color c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
+void MatrixUniform(GLint loc, const Matrix4x4& m) {
+  Count(&GlCounters::uniformUploads);
+  glUniformMatrix4fv(loc, 1, GL_FALSE, m.m);
+}
+void ColorUniform(GLint loc, Color c) {
+  Count(&GlCounters::uniformUploads);
+  glUniform4f(loc, c.r, c.g, c.b, c.a);
+}
 
 }  // namespace
 
 struct GlesBackend::Impl {
   bool ready = false;
+  GlState gl;
+  GlCounters lastFrame;
   Program surface, skinned, sky, ui;
   SurfaceUniforms su, ku;  // of the surface and the skinned program
+  SkyUniforms skyU;
+  GLint uiScreen = -1;
+  float uiScreenValue[2] = {-1, -1};
+  GLuint frameUbo = 0, instanceUbo = 0;
+  // Batches' instances go one after another into one buffer, each at an
+  // offset the driver accepts for a uniform block, with room for a whole
+  // block after it; the buffer is given up and started afresh when full.
+  GLsizeiptr instanceCapacity = 0, instanceOffset = 0, uboAlignment = 256;
+  std::vector<InstanceData> instanceScratch;
+  GLuint boundUniformBuffer = 0;  // forgotten (0) at the start of a frame
+
+  void BindUniformBuffer(GLuint buffer) {
+    if (buffer == boundUniformBuffer) return;
+    boundUniformBuffer = buffer;
+    Count(&GlCounters::bufferBinds);
+    glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+  }
+  // Offscreen nothing waits for the GPU (no vsync, no display): each frame
+  // waits for its own work at its end, so the driver cannot queue frames
+  // without end.
+  bool fencePerFrame = false;
   GLuint dynamicVao = 0, dynamicVbo = 0, dynamicEbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
   GLsizei uiQuadCapacity = 0, dynamicQuadCapacity = 0;
@@ -271,7 +363,7 @@ struct GlesBackend::Impl {
     if (stale || g.version != t->Version()) {
       g.owner = t;
       g.version = t->Version();
-      glBindTexture(GL_TEXTURE_2D, g.id);
+      gl.BindTexture(0, g.id);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       if (t->GetFormat() == Texture::Format::Alpha8) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->Width(), t->Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
@@ -340,7 +432,7 @@ struct GlesBackend::Impl {
   // attributes, and filled again whenever the mesh changed (`fill` writes
   // vertex i).
   template <class V, class Layout, class Fill>
-  static GpuMesh& Upload(std::unordered_map<const Mesh*, GpuMesh>& table, const std::shared_ptr<Mesh>& mesh,
+  GpuMesh& Upload(std::unordered_map<const Mesh*, GpuMesh>& table, const std::shared_ptr<Mesh>& mesh,
                          std::vector<V>& vertices, Layout layout, Fill fill) {
     GpuMesh& g = table[mesh.get()];
     bool stale = g.owner.lock() != mesh;
@@ -348,7 +440,7 @@ struct GlesBackend::Impl {
       glGenVertexArrays(1, &g.vao);
       glGenBuffers(1, &g.vbo);
       glGenBuffers(1, &g.ebo);
-      glBindVertexArray(g.vao);
+      gl.BindVertexArray(g.vao);
       glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
       layout();
@@ -364,10 +456,12 @@ struct GlesBackend::Impl {
       idx.reserve(m.indices.size());
       // An out-of-range index would read past the buffer on some drivers.
       for (std::uint32_t i : m.indices) idx.push_back(i < m.positions.size() ? i : 0);
-      glBindVertexArray(g.vao);
+      gl.BindVertexArray(g.vao);
       glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      Count(&GlCounters::bufferUploads);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(),
                    GL_STATIC_DRAW);
+      Count(&GlCounters::bufferUploads);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
                    GL_STATIC_DRAW);
       g.count = static_cast<GLsizei>(idx.size());
@@ -398,45 +492,90 @@ struct GlesBackend::Impl {
       auto b = static_cast<std::uint32_t>(q * 4);
       idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
     }
+    Count(&GlCounters::bufferUploads);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
                  GL_STATIC_DRAW);
     capacity = cap;
   }
 
-  void UseSurface(const Material& m, const Matrix4x4& model, bool skinnedMesh = false) {
-    const SurfaceUniforms& u = skinnedMesh ? ku : su;
-    glUseProgram(skinnedMesh ? skinned.id : surface.id);
-    if (!skinnedMesh) {
-      MatrixUniform(u.model, model);
-      Matrix4x4 n = model.Inverse().Transposed();
-      float n3[9] = {n.At(0, 0), n.At(1, 0), n.At(2, 0), n.At(0, 1), n.At(1, 1),
-                     n.At(2, 1), n.At(0, 2), n.At(1, 2), n.At(2, 2)};
-      glUniformMatrix3fv(u.normal, 1, GL_FALSE, n3);
-    }
-    // A mirrored object (one negative scale) turns its winding inside out.
+  // The program and state a material needs; `mirrored` for objects that one
+  // negative scale turned inside out.
+  void UseSurface(const Material& m, bool mirrored, bool skinnedMesh = false, bool unlit = false) {
+    SurfaceUniforms& u = skinnedMesh ? ku : su;
+    gl.UseProgram(skinnedMesh ? skinned.id : surface.id);
+    gl.FrontFace(mirrored ? GL_CCW : GL_CW);
+    gl.Set(GL_CULL_FACE, !m.DoubleSided());
+    gl.Set(GL_DEPTH_TEST, true);
+    u.SetLit(!unlit && m.GetKind() == Material::Kind::Lit);
+    u.SetFogMode((lighting.fog && m.Fogged()) ? static_cast<int>(lighting.fogMode) + 1 : 0);
+    u.SetAlphaCutoff(m.AlphaCutoff());
+    gl.BindTexture(0, TextureFor(m.MainTexture()));
+    gl.Set(GL_BLEND, m.IsTransparent());
+    gl.DepthMask(!m.IsTransparent());
+  }
+
+  static bool Mirrored(const Matrix4x4& model) {
     float det = model.At(0, 0) * (model.At(1, 1) * model.At(2, 2) - model.At(1, 2) * model.At(2, 1)) -
                 model.At(0, 1) * (model.At(1, 0) * model.At(2, 2) - model.At(1, 2) * model.At(2, 0)) +
                 model.At(0, 2) * (model.At(1, 0) * model.At(2, 1) - model.At(1, 1) * model.At(2, 0));
-    glFrontFace(det < 0 ? GL_CCW : GL_CW);
-    if (m.DoubleSided()) glDisable(GL_CULL_FACE);
-    else glEnable(GL_CULL_FACE);
-    ColorUniform(u.color, m.GetColor());
-    bool lit = m.GetKind() == Material::Kind::Lit;
-    glUniform1i(u.lit, lit ? 1 : 0);
-    Color lc = lighting.hasLight ? lighting.color * lighting.intensity : Color::Black();
-    glUniform3f(u.lightColor, lc.r, lc.g, lc.b);
-    glUniform1i(u.fogMode, (lighting.fog && m.Fogged()) ? static_cast<int>(lighting.fogMode) + 1 : 0);
-    glUniform1f(u.alphaCutoff, m.AlphaCutoff());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, TextureFor(m.MainTexture()));
-    glUniform1i(u.texture, 0);
-    if (m.IsTransparent()) {
-      glEnable(GL_BLEND);
-      glDepthMask(GL_FALSE);
-    } else {
-      glDisable(GL_BLEND);
-      glDepthMask(GL_TRUE);
+    return det < 0;
+  }
+
+  static void WriteInstance(InstanceData& d, const Matrix4x4& model, Color color) {
+    std::memcpy(d.model, model.m, sizeof d.model);
+    Matrix4x4 n = model.Inverse().Transposed();
+    float columns[12] = {n.At(0, 0), n.At(1, 0), n.At(2, 0), 0, n.At(0, 1), n.At(1, 1),
+                         n.At(2, 1), 0, n.At(0, 2), n.At(1, 2), n.At(2, 2), 0};
+    std::memcpy(d.normal, columns, sizeof d.normal);
+    d.color[0] = color.r, d.color[1] = color.g, d.color[2] = color.b, d.color[3] = color.a;
+  }
+
+  // Sends instanceScratch[first, first + count) and binds it as the
+  // Instances block.
+  void BindInstances(std::size_t first, std::size_t count) {
+    auto bytes = static_cast<GLsizeiptr>(count * sizeof(InstanceData));
+    BindUniformBuffer(instanceUbo);
+    if (instanceOffset + kInstancesBlockSize > instanceCapacity) {
+      Count(&GlCounters::bufferUploads);
+      glBufferData(GL_UNIFORM_BUFFER, instanceCapacity, nullptr, GL_STREAM_DRAW);
+      instanceOffset = 0;
     }
+    // Unsynchronised: no draw of this frame reads this part of the buffer, and
+    // the buffer was given up since the last frame's draws read it; a plain
+    // update would wait for the GPU to finish with the whole buffer.
+    Count(&GlCounters::bufferUploads);
+    void* to = glMapBufferRange(GL_UNIFORM_BUFFER, instanceOffset, bytes,
+                                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (to) {
+      std::memcpy(to, instanceScratch.data() + first, static_cast<std::size_t>(bytes));
+      glUnmapBuffer(GL_UNIFORM_BUFFER);
+    } else {
+      glBufferSubData(GL_UNIFORM_BUFFER, instanceOffset, bytes, instanceScratch.data() + first);
+    }
+    Count(&GlCounters::bufferBinds);
+    glBindBufferRange(GL_UNIFORM_BUFFER, kInstancesBinding, instanceUbo, instanceOffset, kInstancesBlockSize);
+    instanceOffset += (bytes + uboAlignment - 1) / uboAlignment * uboAlignment;
+  }
+
+  // The instances in instanceScratch, of `g`, in batches of what one block
+  // holds.
+  void DrawInstances(const GpuMesh& g) {
+    gl.BindVertexArray(g.vao);
+    for (std::size_t first = 0; first < instanceScratch.size(); first += kMaxInstances) {
+      std::size_t n = std::min<std::size_t>(kMaxInstances, instanceScratch.size() - first);
+      BindInstances(first, n);
+      Drew(static_cast<int>(n), g.count / 3);
+      if (n == 1) glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+      else glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(n));
+    }
+  }
+
+  void Drew(int instances, long triangles) {
+    GlCounters& c = gl.Counters();
+    ++c.drawCalls;
+    if (instances > 1) ++c.instancedDraws;
+    c.instances += instances;
+    c.triangles += triangles * instances;
   }
 
   void SweepCaches() {
@@ -499,14 +638,18 @@ unsigned GlesBackend::BuildProgram(const std::string& name, const char* vs, cons
 bool GlesBackend::Initialize(std::string& error) {
   Impl& s = *_impl;
   if (s.ready) return true;
+  g_counters = &s.gl.Counters();
   const GLubyte* version = glGetString(GL_VERSION);
   if (!version) {
     error = "No OpenGL ES context is current: the renderer cannot start";
     return false;
   }
-  s.surface.id = BuildProgram("surface", kSurfaceVs, kSurfaceFs, error);
+  const std::string vsHead = std::string("#version 300 es\n") + kFrameBlock;
+  const std::string fsHead = std::string("#version 300 es\nprecision highp float;\n") + kFrameBlock;
+  const std::string surfaceFs = fsHead + kSurfaceFs;
+  s.surface.id = BuildProgram("surface", (vsHead + kSurfaceVs).c_str(), surfaceFs.c_str(), error);
   if (!s.surface.id) return false;
-  s.skinned.id = BuildProgram("skinned surface", kSkinnedVs, kSurfaceFs, error);
+  s.skinned.id = BuildProgram("skinned surface", (vsHead + kSkinnedVs).c_str(), surfaceFs.c_str(), error);
   if (!s.skinned.id) return false;
   s.sky.id = BuildProgram("sky", kSkyVs, kSkyFs, error);
   if (!s.sky.id) return false;
@@ -515,18 +658,43 @@ bool GlesBackend::Initialize(std::string& error) {
 
   s.su.Find(s.surface);
   s.ku.Find(s.skinned);
+  for (const Program* p : {&s.surface, &s.skinned}) {
+    glUniformBlockBinding(p->id, glGetUniformBlockIndex(p->id, "Frame"), kFrameBinding);
+    GLuint instances = glGetUniformBlockIndex(p->id, "Instances");
+    if (instances != GL_INVALID_INDEX) glUniformBlockBinding(p->id, instances, kInstancesBinding);
+    s.gl.UseProgram(p->id);
+    glUniform1i(p->Loc("u_texture"), 0);
+  }
+  s.skyU = {s.sky.Loc("u_inverseViewProjection"), s.sky.Loc("u_cameraPosition"), s.sky.Loc("u_top"),
+            s.sky.Loc("u_horizon"), s.sky.Loc("u_bottom"), s.sky.Loc("u_exponent")};
+  s.uiScreen = s.ui.Loc("u_screen");
+  s.gl.UseProgram(s.ui.id);
+  glUniform1i(s.ui.Loc("u_texture"), 0);
+
+  GLint alignment = 0;
+  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+  s.uboAlignment = std::max<GLint>(alignment, 16);
+  glGenBuffers(1, &s.frameUbo);
+  glBindBuffer(GL_UNIFORM_BUFFER, s.frameUbo);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, s.frameUbo);
+  glGenBuffers(1, &s.instanceUbo);
+  glBindBuffer(GL_UNIFORM_BUFFER, s.instanceUbo);
+  s.instanceCapacity = 32 * kInstancesBlockSize;
+  glBufferData(GL_UNIFORM_BUFFER, s.instanceCapacity, nullptr, GL_STREAM_DRAW);
+  s.instanceOffset = 0;
 
   glGenVertexArrays(1, &s.dynamicVao);
   glGenBuffers(1, &s.dynamicVbo);
   glGenBuffers(1, &s.dynamicEbo);
-  glBindVertexArray(s.dynamicVao);
+  s.gl.BindVertexArray(s.dynamicVao);
   glBindBuffer(GL_ARRAY_BUFFER, s.dynamicVbo);
   Impl::SetSurfaceLayout();
 
   glGenVertexArrays(1, &s.uiVao);
   glGenBuffers(1, &s.uiVbo);
   glGenBuffers(1, &s.uiEbo);
-  glBindVertexArray(s.uiVao);
+  s.gl.BindVertexArray(s.uiVao);
   glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
   auto stride = static_cast<GLsizei>(sizeof(UiVertex));
   glEnableVertexAttribArray(0);
@@ -536,10 +704,13 @@ bool GlesBackend::Initialize(std::string& error) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, color)));
   Impl::EnsureQuadIndices(s.uiEbo, s.uiQuadCapacity, 256);
-  glBindVertexArray(s.dynamicVao);
+  s.gl.BindVertexArray(s.dynamicVao);
   Impl::EnsureQuadIndices(s.dynamicEbo, s.dynamicQuadCapacity, 256);
   glGenVertexArrays(1, &s.skyVao);
-  glBindVertexArray(0);
+  s.gl.BindVertexArray(0);
+
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  s.fencePerFrame = driver && std::strcmp(driver, "offscreen") == 0;
 
   GLenum err = glGetError();
   if (err != GL_NO_ERROR) {
@@ -552,32 +723,50 @@ bool GlesBackend::Initialize(std::string& error) {
 
 void GlesBackend::BeginFrame(int width, int height) {
   Impl& s = *_impl;
+  s.gl.Invalidate();
+  s.gl.Counters() = {};
+  g_counters = &s.gl.Counters();
   s.width = width;
   s.height = height;
   glViewport(0, 0, width, height);
-  glDisable(GL_SCISSOR_TEST);
+  s.gl.Set(GL_SCISSOR_TEST, false);
   // Primitives are wound clockwise seen from outside (left-handed space).
-  glFrontFace(GL_CW);
+  s.gl.FrontFace(GL_CW);
   glCullFace(GL_BACK);
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_DEPTH_TEST);
+  s.gl.Set(GL_CULL_FACE, true);
+  s.gl.Set(GL_DEPTH_TEST, true);
   glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_TRUE);
+  s.gl.DepthMask(true);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_BLEND);
+  s.gl.Set(GL_BLEND, false);
+  Count(&GlCounters::stateChanges, 4);  // viewport, cull face, depth function, blend function
+  if (!s.ready) return;
+  // Whatever ran between frames may have bound buffers of its own.
+  s.boundUniformBuffer = 0;
+  Count(&GlCounters::bufferBinds);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, s.frameUbo);
+  s.BindUniformBuffer(s.instanceUbo);
+  Count(&GlCounters::bufferUploads);
+  glBufferData(GL_UNIFORM_BUFFER, s.instanceCapacity, nullptr, GL_STREAM_DRAW);
+  s.instanceOffset = 0;
 }
 
 void GlesBackend::Clear(bool color, bool depth, Color c) {
+  Impl& s = *_impl;
   GLbitfield bits = 0;
   if (color) {
     glClearColor(c.r, c.g, c.b, 1.0f);
     bits |= GL_COLOR_BUFFER_BIT;
   }
   if (depth) {
-    glDepthMask(GL_TRUE);
+    s.gl.DepthMask(true);
     bits |= GL_DEPTH_BUFFER_BIT;
   }
-  if (bits) glClear(bits);
+  if (bits) {
+    s.gl.Set(GL_SCISSOR_TEST, false);
+    ++s.gl.Counters().clears;
+    glClear(bits);
+  }
 }
 
 void GlesBackend::SetView(const ViewState& view, const LightingState& lighting) {
@@ -585,51 +774,60 @@ void GlesBackend::SetView(const ViewState& view, const LightingState& lighting) 
   s.view = view;
   s.lighting = lighting;
   if (!s.ready) return;
-  for (auto [program, u] : {std::pair{&s.surface, &s.su}, std::pair{&s.skinned, &s.ku}}) {
-    glUseProgram(program->id);
-    MatrixUniform(u->viewProjection, view.viewProjection);
-    Vector3 d = lighting.direction.Normalized();
-    glUniform3f(u->lightDir, d.x, d.y, d.z);
-    glUniform3f(u->ambient, lighting.ambient.r, lighting.ambient.g, lighting.ambient.b);
-    glUniform3f(u->camera, view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
-    glUniform3f(u->fogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);
-    glUniform3f(u->fogParams, lighting.fogStart, lighting.fogEnd, lighting.fogDensity);
-  }
+  FrameBlock f{};
+  std::memcpy(f.viewProjection, view.viewProjection.m, sizeof f.viewProjection);
+  auto put = [](float* out, float x, float y, float z) { out[0] = x, out[1] = y, out[2] = z, out[3] = 0; };
+  put(f.cameraPosition, view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
+  Vector3 d = lighting.direction.Normalized();
+  put(f.lightDirection, d.x, d.y, d.z);
+  Color lc = lighting.hasLight ? lighting.color * lighting.intensity : Color::Black();
+  put(f.lightColor, lc.r, lc.g, lc.b);
+  put(f.ambient, lighting.ambient.r, lighting.ambient.g, lighting.ambient.b);
+  put(f.fogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);
+  put(f.fogParams, lighting.fogStart, lighting.fogEnd, lighting.fogDensity);
+  s.BindUniformBuffer(s.frameUbo);
+  Count(&GlCounters::bufferUploads);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof f, &f);
 }
 
 void GlesBackend::DrawSky(const Material& sky) {
   Impl& s = *_impl;
   if (!s.ready) return;
-  glUseProgram(s.sky.id);
-  MatrixUniform(s.sky.Loc("u_inverseViewProjection"), s.view.viewProjection.Inverse());
-  glUniform3f(s.sky.Loc("u_cameraPosition"), s.view.cameraPosition.x, s.view.cameraPosition.y,
+  s.gl.UseProgram(s.sky.id);
+  MatrixUniform(s.skyU.inverseViewProjection, s.view.viewProjection.Inverse());
+  Count(&GlCounters::uniformUploads);
+  glUniform3f(s.skyU.cameraPosition, s.view.cameraPosition.x, s.view.cameraPosition.y,
               s.view.cameraPosition.z);
-  ColorUniform(s.sky.Loc("u_top"), sky.SkyTop());
-  ColorUniform(s.sky.Loc("u_horizon"), sky.SkyHorizon());
-  ColorUniform(s.sky.Loc("u_bottom"), sky.SkyBottom());
-  glUniform1f(s.sky.Loc("u_exponent"), sky.SkyExponent());
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_BLEND);
-  glBindVertexArray(s.skyVao);
+  ColorUniform(s.skyU.top, sky.SkyTop());
+  ColorUniform(s.skyU.horizon, sky.SkyHorizon());
+  ColorUniform(s.skyU.bottom, sky.SkyBottom());
+  Count(&GlCounters::uniformUploads);
+  glUniform1f(s.skyU.exponent, sky.SkyExponent());
+  s.gl.Set(GL_DEPTH_TEST, false);
+  s.gl.Set(GL_CULL_FACE, false);
+  s.gl.DepthMask(false);
+  s.gl.Set(GL_BLEND, false);
+  s.gl.BindVertexArray(s.skyVao);
+  s.Drew(1, 1);
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
 }
 
 void GlesBackend::DrawMesh(const std::shared_ptr<Mesh>& mesh, const Material& material, const Matrix4x4& model) {
+  MeshInstance one{model, &material};
+  DrawMeshInstances(mesh, &one, 1);
+}
+
+void GlesBackend::DrawMeshInstances(const std::shared_ptr<Mesh>& mesh, const MeshInstance* instances,
+                                    std::size_t count) {
   Impl& s = *_impl;
-  if (!s.ready || !mesh) return;
+  if (!s.ready || !mesh || count == 0) return;
   GpuMesh& g = s.MeshFor(mesh);
   if (g.count == 0) return;
-  s.UseSurface(material, model);
-  glBindVertexArray(g.vao);
-  glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
-  glDepthMask(GL_TRUE);
-  glFrontFace(GL_CW);
-  glEnable(GL_CULL_FACE);
+  s.instanceScratch.resize(count);
+  for (std::size_t i = 0; i < count; ++i)
+    Impl::WriteInstance(s.instanceScratch[i], instances[i].model, instances[i].material->GetColor());
+  s.UseSurface(*instances[0].material, Impl::Mirrored(instances[0].model));
+  s.DrawInstances(g);
 }
 
 void GlesBackend::DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Material& material,
@@ -642,13 +840,13 @@ void GlesBackend::DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Mater
   }
   GpuMesh& g = s.SkinnedMeshFor(mesh);
   if (g.count == 0) return;
-  s.UseSurface(material, Matrix4x4::Identity(), true);
+  s.UseSurface(material, false, true);
+  s.ku.SetColor(material.GetColor());
+  Count(&GlCounters::uniformUploads);
   glUniformMatrix4fv(s.ku.bones, static_cast<GLsizei>(skin.size()), GL_FALSE, skin[0].m);
-  glBindVertexArray(g.vao);
+  s.gl.BindVertexArray(g.vao);
+  s.Drew(1, g.count / 3);
   glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
-  glDepthMask(GL_TRUE);
-  glFrontFace(GL_CW);
-  glEnable(GL_CULL_FACE);
 }
 
 void GlesBackend::DrawBillboards(const std::vector<BillboardVertex>& quads, const Material* material) {
@@ -666,35 +864,41 @@ void GlesBackend::DrawBillboards(const std::vector<BillboardVertex>& quads, cons
     s.scratch[i] = {{b.position.x, b.position.y, b.position.z}, {0, 0, -1}, {b.color.r, b.color.g, b.color.b, b.color.a},
                     {b.uv.x, b.uv.y}};
   }
-  s.UseSurface(m, Matrix4x4::Identity());
-  // Particles fade by their colour's alpha: always blended, never writing depth.
-  glUniform1i(s.su.lit, 0);
-  glEnable(GL_BLEND);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  glBindVertexArray(s.dynamicVao);
+  // Particles fade by their colour's alpha: always blended, never writing
+  // depth, never lit, seen from both sides.
+  s.UseSurface(m, false, false, true);
+  s.gl.Set(GL_BLEND, true);
+  s.gl.DepthMask(false);
+  s.gl.Set(GL_CULL_FACE, false);
+  s.instanceScratch.resize(1);
+  Impl::WriteInstance(s.instanceScratch[0], Matrix4x4::Identity(), m.GetColor());
+  s.BindInstances(0, 1);
+  s.gl.BindVertexArray(s.dynamicVao);
   glBindBuffer(GL_ARRAY_BUFFER, s.dynamicVbo);
+  Count(&GlCounters::bufferUploads);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.scratch.size() * sizeof(Vertex)), s.scratch.data(),
                GL_STREAM_DRAW);
   auto count = static_cast<GLsizei>(quads.size() / 4);
   Impl::EnsureQuadIndices(s.dynamicEbo, s.dynamicQuadCapacity, count);
+  s.Drew(1, count * 2);
   glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_INT, nullptr);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_CULL_FACE);
 }
 
 void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
   Impl& s = *_impl;
   if (!s.ready || quads.empty()) return;
-  glUseProgram(s.ui.id);
-  glUniform2f(s.ui.Loc("u_screen"), static_cast<float>(std::max(s.width, 1)), static_cast<float>(std::max(s.height, 1)));
-  glUniform1i(s.ui.Loc("u_texture"), 0);
-  glActiveTexture(GL_TEXTURE0);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_BLEND);
-  glBindVertexArray(s.uiVao);
+  s.gl.UseProgram(s.ui.id);
+  const float screen[2] = {static_cast<float>(std::max(s.width, 1)), static_cast<float>(std::max(s.height, 1))};
+  if (screen[0] != s.uiScreenValue[0] || screen[1] != s.uiScreenValue[1]) {
+    s.uiScreenValue[0] = screen[0], s.uiScreenValue[1] = screen[1];
+    Count(&GlCounters::uniformUploads);
+    glUniform2f(s.uiScreen, screen[0], screen[1]);
+  }
+  s.gl.Set(GL_DEPTH_TEST, false);
+  s.gl.Set(GL_CULL_FACE, false);
+  s.gl.DepthMask(false);
+  s.gl.Set(GL_BLEND, true);
+  s.gl.BindVertexArray(s.uiVao);
   Impl::EnsureQuadIndices(s.uiEbo, s.uiQuadCapacity, static_cast<GLsizei>(quads.size()));
 
   s.uiScratch.resize(quads.size() * 4);
@@ -705,6 +909,7 @@ void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
                                 {q.color.r, q.color.g, q.color.b, q.color.a}};
   }
   glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
+  Count(&GlCounters::bufferUploads);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.uiScratch.size() * sizeof(UiVertex)), s.uiScratch.data(),
                GL_STREAM_DRAW);
 
@@ -719,31 +924,41 @@ void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
     std::size_t end = start + 1;
     const Texture* tex = quads[start].texture.get();
     while (end < quads.size() && quads[end].texture.get() == tex && sameClip(quads[end].clip, quads[start].clip)) ++end;
-    glBindTexture(GL_TEXTURE_2D, s.TextureFor(quads[start].texture));
+    s.gl.BindTexture(0, s.TextureFor(quads[start].texture));
     if (const auto& clip = quads[start].clip) {
-      glEnable(GL_SCISSOR_TEST);
+      s.gl.Set(GL_SCISSOR_TEST, true);
       int x0 = static_cast<int>(std::floor(clip->xMin)), y0 = static_cast<int>(std::floor(clip->yMin));
       int x1 = static_cast<int>(std::ceil(clip->xMax)), y1 = static_cast<int>(std::ceil(clip->yMax));
       glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
     } else {
-      glDisable(GL_SCISSOR_TEST);
+      s.gl.Set(GL_SCISSOR_TEST, false);
     }
+    s.Drew(1, static_cast<long>(end - start) * 2);
+    ++s.gl.Counters().uiDraws;
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - start) * 6), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(start * 6 * sizeof(std::uint32_t)));
     start = end;
   }
-  glDisable(GL_SCISSOR_TEST);
-  glEnable(GL_DEPTH_TEST);
-  glEnable(GL_CULL_FACE);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
+  s.gl.Set(GL_SCISSOR_TEST, false);
+  s.gl.Set(GL_DEPTH_TEST, true);
+  s.gl.Set(GL_CULL_FACE, true);
+  s.gl.DepthMask(true);
+  s.gl.Set(GL_BLEND, false);
 }
 
 void GlesBackend::EndFrame() {
   Impl& s = *_impl;
   if (!s.ready) return;
-  glBindVertexArray(0);
+  s.gl.BindVertexArray(0);
   s.SweepCaches();
+  if (s.fencePerFrame) {
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64{1'000'000'000});
+    glDeleteSync(fence);
+  }
+  s.lastFrame = s.gl.Counters();
 }
+
+const GlCounters& GlesBackend::LastFrameCounters() const { return _impl->lastFrame; }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/gl_counters.h"
 #include "engine/render/render_backend.h"
 
 namespace engine {
@@ -26,11 +27,15 @@ class GlesBackend : public RenderBackend {
   void SetView(const ViewState& view, const LightingState& lighting) override;
   void DrawSky(const Material& sky) override;
   void DrawMesh(const std::shared_ptr<Mesh>& mesh, const Material& material, const Matrix4x4& model) override;
+  void DrawMeshInstances(const std::shared_ptr<Mesh>& mesh, const MeshInstance* instances, std::size_t count) override;
   void DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Material& material,
                        const std::vector<Matrix4x4>& skin) override;
   void DrawBillboards(const std::vector<BillboardVertex>& quads, const Material* material) override;
   void DrawUi(const std::vector<UiQuad>& quads) override;
   void EndFrame() override;
+
+  // What the last finished frame sent to the driver.
+  const GlCounters& LastFrameCounters() const;
 
   // Compiles and links one program; 0 with a message naming the shader and
   // carrying the GL's log when it fails.

@@ -8,6 +8,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
+#include "engine/render/gles_backend.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
@@ -263,6 +264,58 @@ TEST_F(GlesRenderTest, UiTexturesSampleBottomRowFirstAndCoverageAsAlpha) {
   UiDrawList::Main().Add(q);
   renderer->Render(world, w, h);
   EXPECT_TRUE(Near(window->PixelAt(10, 10), Color::Black()));
+}
+
+TEST_F(GlesRenderTest, RepeatedObjectsDrawInOneCallEachInItsOwnColourAndPlace) {
+  const Color colours[] = {Color::Red(), Color::Green(), Color::Blue(), {1, 1, 0, 1}};
+  const Vector3 places[] = {{-0.6f, -1.2f, 0}, {0.6f, -1.2f, 0}, {-0.6f, 1.2f, 0}, {0.6f, 1.2f, 0}};
+  std::vector<MeshRenderer*> cubes;
+  for (int i = 0; i < 4; ++i) {
+    cubes.push_back(AddCube(places[i], Material::Create(colours[i], Material::Kind::Unlit)));
+    cubes.back()->GetTransform()->SetLocalScale(Vector3::One() * 0.8f);
+  }
+  renderer->Render(world, w, h);
+  const GlCounters& c = static_cast<GlesBackend&>(renderer->Backend()).LastFrameCounters();
+  EXPECT_EQ(c.drawCalls, 1) << "four cubes differing only in colour";
+  EXPECT_EQ(c.instances, 4);
+  for (int i = 0; i < 4; ++i) {
+    Vector3 p = camera->WorldToScreenPoint(places[i]);
+    Color got = window->PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+    EXPECT_TRUE(Near(got, colours[i])) << i << ": " << Str(got);
+  }
+  EXPECT_TRUE(Near(window->PixelAt(w / 2, h / 2), kBackground)) << "nothing between them";
+}
+
+TEST_F(GlesRenderTest, AFrameSendsNoProgramTextureOrStateTwiceAndLooksNothingUp) {
+  GameObject* sun = world.CreateGameObject("Sun");
+  sun->AddComponent<Light>();
+  auto checker = [](Color a) {
+    auto t = std::make_shared<Texture>(2, 2);
+    for (int i = 0; i < 4; ++i) t->SetPixel(i % 2, i / 2, i % 3 ? a : Color::White());
+    return t;
+  };
+  std::vector<std::shared_ptr<Material>> materials;
+  for (Color tint : {Color::Red(), Color::Green()}) {
+    materials.push_back(Material::Create(tint));
+    materials.back()->SetMainTexture(checker(tint));
+  }
+  materials.push_back(Material::Create(Color::Blue()));           // untextured
+  materials.push_back(Material::Create({1, 1, 1, 0.5f}));        // glass, in front of the rest
+  for (int i = 0; i < 60; ++i) {
+    const bool glass = i % 4 == 3;
+    MeshRenderer* r = AddCube({static_cast<float>(i % 6) * 0.5f - 1.25f, static_cast<float>(i / 6) * 0.4f - 2,
+                               glass ? 3.0f : 4.0f},
+                              materials[static_cast<std::size_t>(i) % materials.size()]);
+    if (i % 7 == 0 && !glass) r->GetGameObject()->GetComponent<MeshFilter>()->SetSharedMesh(Mesh::Shared("Sphere"));
+  }
+  renderer->Render(world, w, h);  // the first frame uploads meshes and textures
+  renderer->Render(world, w, h);
+  const GlCounters& c = static_cast<GlesBackend&>(renderer->Backend()).LastFrameCounters();
+  EXPECT_EQ(c.programBinds, 1) << "every surface with the one surface program";
+  EXPECT_EQ(c.textureBinds, 3) << "two checkers and the white texture, each bound once";
+  EXPECT_EQ(c.uniformLookups, 0);
+  EXPECT_EQ(c.drawCalls, 7) << "three materials by two meshes, and the glass at one depth";
+  EXPECT_LE(c.uniformUploads, 3 * 2) << "lighting and fog per material state at most, the rest once per camera";
 }
 
 TEST_F(GlesRenderTest, CamerasDrawInDepthOrder) {

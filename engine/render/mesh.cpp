@@ -1,8 +1,10 @@
 #include "engine/render/mesh.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string_view>
 
 namespace engine {
 
@@ -70,6 +72,42 @@ Vector3 Mesh::BoundsMax() const {
             std::numeric_limits<float>::lowest()};
   for (const Vector3& p : positions) m = {std::max(m.x, p.x), std::max(m.y, p.y), std::max(m.z, p.z)};
   return m;
+}
+
+std::uint64_t Mesh::NextVersion() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+const Bounds& Mesh::LocalBounds() const {
+  if (_boundsVersion != _version) {
+    _bounds = {BoundsMin(), BoundsMax()};
+    _boundsVersion = _version;
+  }
+  return _bounds;
+}
+
+std::uint64_t Mesh::ContentHash() const {
+  if (_hashVersion != _version) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&h](const auto& v) {
+      std::string_view bytes(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
+      // Every array with its length, so that moving a boundary changes the sum.
+      h ^= std::hash<std::string_view>{}(bytes) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+      h ^= v.size() + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    };
+    mix(positions);
+    mix(normals);
+    mix(colors);
+    mix(uvs);
+    mix(indices);
+    mix(boneIndices);
+    mix(boneWeights);
+    mix(bindPoses);
+    _hash = h;
+    _hashVersion = _version;
+  }
+  return _hash;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/bounds.h"
 
 namespace engine {
 
@@ -35,7 +36,7 @@ class Mesh {
   // Meshes that should look faceted keep a vertex per face corner.
   void RecalculateNormals();
   // Call after editing the arrays (a ground mesh deformed at run time).
-  void MarkChanged() { ++_version; }
+  void MarkChanged() { _version = NextVersion(); }
   std::uint64_t Version() const { return _version; }
   std::size_t VertexCount() const { return positions.size(); }
   std::size_t TriangleCount() const { return indices.size() / 3; }
@@ -43,6 +44,13 @@ class Mesh {
   Vector3 BoundsMin() const;
   Vector3 BoundsMax() const;
   Vector3 BoundsCenter() const { return (BoundsMin() + BoundsMax()) * 0.5f; }
+  // The same box, worked out once per Version() (what the renderer asks for
+  // every frame).
+  const Bounds& LocalBounds() const;
+  // A fingerprint of the arrays (once per Version()): meshes with equal ones
+  // hold the same triangles, so that copies of one mesh (ground pieces not
+  // yet sculpted) can be drawn as instances of one of them.
+  std::uint64_t ContentHash() const;
 
   // Unit primitives centred on the origin: a cube of side 1, a sphere of
   // diameter 1, a cylinder of diameter 1 and height 2, a plane of 10 x 10 in
@@ -67,7 +75,13 @@ class Mesh {
 
  private:
   std::string _name;
-  std::uint64_t _version = 1;
+  // Unique across meshes, so that a cache keyed by a mesh's address and
+  // version cannot take a new mesh at a freed one's address for the old one.
+  static std::uint64_t NextVersion();
+  std::uint64_t _version = NextVersion();
+  mutable Bounds _bounds;
+  mutable std::uint64_t _boundsVersion = 0;
+  mutable std::uint64_t _hash = 0, _hashVersion = 0;
 };
 
 }  // namespace engine

@@ -2,12 +2,17 @@
 // MeshRenderer: draws its object's MeshFilter mesh with a material. Disabling
 // it hides the object without deactivating it (colliders and behaviours go on).
 // A behaviour only so that it has the enabled flag that scene data sets.
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/behaviour.h"
+#include "engine/render/bounds.h"
 #include "engine/render/material.h"
 
 namespace engine {
+
+class Mesh;
+class Transform;
 
 class MeshRenderer : public Behaviour {
  public:
@@ -23,6 +28,15 @@ class MeshRenderer : public Behaviour {
   // first use, so recolouring one object leaves the others alone.
   Material* GetMaterial();
 
+  // The world-space box around `mesh` where `transform` puts it, and the
+  // mesh's centre there (what transparent surfaces are sorted by); worked out
+  // again only when the transform, the mesh or its contents changed.
+  struct WorldBox {
+    Bounds bounds;
+    Vector3 center;
+  };
+  const WorldBox& WorldBounds(const Mesh& mesh, const Transform& transform);
+
   // "material": a material's resource path ("Materials/Red").
   template <class T>
   static void Reflect(T& t) {
@@ -32,6 +46,9 @@ class MeshRenderer : public Behaviour {
  private:
   std::shared_ptr<Material> _material;
   bool _ownsCopy = false;
+  WorldBox _world;
+  const Mesh* _boundsMesh = nullptr;
+  std::uint64_t _boundsMeshVersion = 0, _boundsTransformVersion = 0;
 };
 
 }  // namespace engine

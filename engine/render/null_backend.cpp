@@ -11,6 +11,11 @@ void RenderBackend::DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Mat
   DrawMesh(posed, material, Matrix4x4::Identity());
 }
 
+void RenderBackend::DrawMeshInstances(const std::shared_ptr<Mesh>& mesh, const MeshInstance* instances,
+                                      std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) DrawMesh(mesh, *instances[i].material, instances[i].model);
+}
+
 void NullBackend::BeginFrame(int width, int height) {
   _frame = Frame{};
   _frame.width = width;

@@ -40,6 +40,13 @@ struct BillboardVertex {
   Color color;
 };
 
+// One object of a batch drawn at once: where it stands and its own material
+// (the materials of one batch differ at most in their colour).
+struct MeshInstance {
+  Matrix4x4 model;
+  const Material* material;
+};
+
 class RenderBackend {
  public:
   virtual ~RenderBackend() = default;
@@ -54,6 +61,11 @@ class RenderBackend {
   virtual void DrawSky(const Material& sky) = 0;
   // Blended without depth writes when the material is transparent.
   virtual void DrawMesh(const std::shared_ptr<Mesh>& mesh, const Material& material, const Matrix4x4& model) = 0;
+  // Objects sharing `mesh` and all of their materials but the colour (so all
+  // opaque or all transparent), all mirrored or none, drawn in the order
+  // given (later ones blend over earlier ones). Backends without instancing
+  // draw them one by one.
+  virtual void DrawMeshInstances(const std::shared_ptr<Mesh>& mesh, const MeshInstance* instances, std::size_t count);
   // A skinned mesh posed by `skin` (one matrix per bone, from the mesh's
   // space into the world). Backends without skinning of their own get the
   // mesh posed on the CPU and drawn as a plain mesh.
@@ -84,6 +96,7 @@ class NullBackend : public RenderBackend {
     Color lastClearColor;
     int skies = 0;
     std::vector<MeshDraw> meshes;
+    std::vector<std::size_t> batches;  // the objects of each batch of meshes, in order
     std::vector<SkinnedDraw> skinnedMeshes;
     int billboardQuads = 0;
     int uiQuads = 0;
@@ -97,6 +110,10 @@ class NullBackend : public RenderBackend {
   void DrawSky(const Material&) override { ++_frame.skies; }
   void DrawMesh(const std::shared_ptr<Mesh>& mesh, const Material& material, const Matrix4x4& model) override {
     _frame.meshes.push_back({mesh.get(), &material, model});
+  }
+  void DrawMeshInstances(const std::shared_ptr<Mesh>& mesh, const MeshInstance* instances, std::size_t count) override {
+    _frame.batches.push_back(count);
+    RenderBackend::DrawMeshInstances(mesh, instances, count);
   }
   void DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Material& material,
                        const std::vector<Matrix4x4>& skin) override {

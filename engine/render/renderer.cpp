@@ -7,6 +7,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
+#include "engine/render/frustum.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
@@ -45,15 +46,6 @@ void Renderer::Render(World& world, int width, int height) {
 }
 
 namespace {
-
-struct Transparent {
-  float depth;
-  const std::shared_ptr<Mesh>* mesh;
-  const Material* material;
-  Matrix4x4 model;
-  ParticleSystem* particles;
-  SkinnedMeshRenderer* skinned = nullptr;
-};
 
 LightingState CurrentLighting(World& world) {
   LightingState l;
@@ -105,7 +97,8 @@ void Renderer::DrawCamera(Camera& camera, World& world, int width, int height) {
 
   const Vector3 forward = ct->Forward();
   auto depthOf = [&](Vector3 p) { return Vector3::Dot(p - view.cameraPosition, forward); };
-  std::vector<Transparent> transparent;
+  const Frustum frustum(view.viewProjection);
+  _queue.Clear();
 
   for (MeshRenderer* r : world.FindObjectsOfType<MeshRenderer>()) {
     if (!r->Enabled()) continue;
@@ -114,49 +107,40 @@ void Renderer::DrawCamera(Camera& camera, World& world, int width, int height) {
     auto* filter = go->GetComponent<MeshFilter>();
     if (!filter || !filter->SharedMesh() || filter->SharedMesh()->indices.empty()) continue;
     const Material& m = r->SharedMaterial() ? *r->SharedMaterial() : *Material::Missing();
-    const Matrix4x4& model = go->GetTransform()->LocalToWorldMatrix();
-    if (m.IsTransparent()) {
-      Vector3 centre = model.MultiplyPoint3x4(filter->SharedMesh()->BoundsCenter());
-      transparent.push_back({depthOf(centre), &filter->SharedMesh(), &m, model, nullptr});
-    } else {
-      _backend->DrawMesh(filter->SharedMesh(), m, model);
-      ++_stats.opaque;
+    const Transform& transform = *go->GetTransform();
+    const MeshRenderer::WorldBox& box = r->WorldBounds(*filter->SharedMesh(), transform);
+    if (!frustum.Intersects(box.bounds)) {
+      ++_stats.culled;
+      continue;
     }
+    _queue.AddMesh(filter->SharedMesh(), m, transform.LocalToWorldMatrix(), depthOf(box.center));
   }
   for (SkinnedMeshRenderer* r : world.FindObjectsOfType<SkinnedMeshRenderer>()) {
     if (!r->Enabled()) continue;
     GameObject* go = r->GetGameObject();
     if (!camera.DrawsLayer(go->Layer()) || !r->SharedMesh() || r->SharedMesh()->indices.empty()) continue;
     const Material& m = r->SharedMaterial() ? *r->SharedMaterial() : *Material::Missing();
-    if (m.IsTransparent()) {
-      transparent.push_back({depthOf(r->SortPosition()), &r->SharedMesh(), &m, Matrix4x4{}, nullptr, r});
-      continue;
-    }
-    r->ComputeSkinMatrices(_skin);
-    _backend->DrawSkinnedMesh(r->SharedMesh(), m, _skin);
-    ++_stats.opaque;
-    ++_stats.skinned;
+    _queue.AddSkinned(*r, r->SharedMesh(), m, m.IsTransparent() ? depthOf(r->SortPosition()) : 0.0f);
   }
   for (ParticleSystem* ps : world.FindObjectsOfType<ParticleSystem>()) {
     if (!ps->Enabled() || ps->ParticleCount() == 0 || !camera.DrawsLayer(ps->GetGameObject()->Layer())) continue;
-    transparent.push_back({depthOf(ps->GetTransform()->Position()), nullptr, nullptr, Matrix4x4{}, ps});
+    _queue.AddParticles(*ps, depthOf(ps->GetTransform()->Position()));
   }
-  std::stable_sort(transparent.begin(), transparent.end(),
-                   [](const Transparent& a, const Transparent& b) { return a.depth > b.depth; });
 
   const Vector3 right = ct->Right(), up = ct->Up();
-  for (const Transparent& t : transparent) {
+  auto meshes = [&](const std::shared_ptr<Mesh>& mesh, const MeshInstance* instances, std::size_t count) {
+    _backend->DrawMeshInstances(mesh, instances, count);
+    ++_stats.batches;
+    (instances[0].material->IsTransparent() ? _stats.transparent : _stats.opaque) += static_cast<int>(count);
+  };
+  auto other = [&](const RenderQueue::Item& t) {
     if (t.skinned) {
       t.skinned->ComputeSkinMatrices(_skin);
       _backend->DrawSkinnedMesh(*t.mesh, *t.material, _skin);
-      ++_stats.transparent;
+      ++(t.material->IsTransparent() ? _stats.transparent : _stats.opaque);
       ++_stats.skinned;
-      continue;
-    }
-    if (!t.particles) {
-      _backend->DrawMesh(*t.mesh, *t.material, t.model);
-      ++_stats.transparent;
-      continue;
+      ++_stats.batches;
+      return;
     }
     _billboards.clear();
     for (const auto& p : t.particles->Particles()) {
@@ -172,8 +156,10 @@ void Renderer::DrawCamera(Camera& camera, World& world, int width, int height) {
     }
     _backend->DrawBillboards(_billboards, t.particles->SharedMaterial().get());
     ++_stats.particleSystems;
+    ++_stats.batches;
     _stats.particles += t.particles->ParticleCount();
-  }
+  };
+  _queue.Draw(meshes, other);
 }
 
 }  // namespace engine

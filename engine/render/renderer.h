@@ -2,12 +2,16 @@
 // Renderer: draws the world through a backend, once per frame, after the
 // frame has run: every enabled camera in order of depth (sky or clear, opaque
 // renderers, then transparent renderers and particles from far to near),
-// then the UI draw list over it all, which it clears.
+// then the UI draw list over it all, which it clears. Mesh renderers whose
+// world box lies outside the camera's view are left out, and what is left
+// goes through a render queue that hands the backend whole batches of
+// objects sharing a mesh and a material's state.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/render/render_backend.h"
+#include "engine/render/render_queue.h"
 
 namespace engine {
 
@@ -35,6 +39,8 @@ class Renderer {
     int particleSystems = 0;
     int particles = 0;
     int uiQuads = 0;
+    int culled = 0;   // mesh renderers wholly outside their camera's view
+    int batches = 0;  // what the backend was asked to draw (one instanced batch counts once)
   };
   const Stats& LastFrame() const { return _stats; }
 
@@ -45,6 +51,7 @@ class Renderer {
   Stats _stats;
   std::vector<BillboardVertex> _billboards;
   std::vector<Matrix4x4> _skin;
+  RenderQueue _queue;
 };
 
 }  // namespace engine
