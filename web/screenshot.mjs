@@ -16,9 +16,15 @@ page.on('console', (m) => console.log(`[console.${m.type()}] ${m.text()}`));
 page.on('pageerror', (e) => console.log(`[pageerror] ${e.message}`));
 await page.goto(url);
 await page.waitForTimeout(Number(seconds) * 1000);
-const stats = await page.evaluate(() => ({ firstFrameMs: Module.dhFirstFrameMs, frames: Module.dhFrames }));
+const read = () => page.evaluate(() => ({ firstFrameMs: Module.dhFirstFrameMs, frames: Module.dhFrames,
+                                          updateMs: Module.dhUpdateMs, renderMs: Module.dhRenderMs,
+                                          heapMB: HEAP8.length / 1048576 }));
+const a = await read();
 await page.waitForTimeout(2000);
-const later = await page.evaluate(() => Module.dhFrames);
-console.log(JSON.stringify({ ...stats, fps: (later - stats.frames) / 2 }));
+const b = await read();
+const n = b.frames - a.frames;
+console.log(JSON.stringify({ firstFrameMs: Math.round(a.firstFrameMs), fps: n / 2,
+                             updateMsPerFrame: +((b.updateMs - a.updateMs) / n).toFixed(2),
+                             renderMsPerFrame: +((b.renderMs - a.renderMs) / n).toFixed(2), heapMB: b.heapMB }));
 await page.screenshot({ path: out });
 await browser.close();

@@ -104,6 +104,9 @@ struct Game {
   std::chrono::steady_clock::time_point last;
   long frames = 0;
   std::string storeStamp;
+  // Milliseconds of the game's own work (world and draw calls), summed for
+  // the page to read: what a frame costs apart from the browser's waiting.
+  double updateMs = 0, renderMs = 0;
   engine::EventToken levelToken = 0;
 };
 
@@ -157,11 +160,16 @@ void Frame(void* arg) {
   // long step, which the game takes as no more than a tenth of a second.
   if (delta > 0.1f) delta = 0.1f;
   game.world.Frame(delta);
+  auto updated = std::chrono::steady_clock::now();
   game.renderer->Render(game.world);
   game.debugConsole->Frame(delta);
   game.window.SwapBuffers();
+  auto rendered = std::chrono::steady_clock::now();
+  game.updateMs += std::chrono::duration<double, std::milli>(updated - now).count();
+  game.renderMs += std::chrono::duration<double, std::milli>(rendered - updated).count();
   if (++game.frames == 1) EM_ASM({ if (Module.dhFirstFrame) Module.dhFirstFrame(); });
-  EM_ASM({ Module.dhFrames = $0; }, game.frames);
+  EM_ASM({ Module.dhFrames = $0; Module.dhUpdateMs = $1; Module.dhRenderMs = $2; }, game.frames, game.updateMs,
+         game.renderMs);
   SyncStoreIfSaved(game);
 }
 
