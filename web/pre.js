@@ -25,8 +25,11 @@ Module['preRun'].push(function () {
       if (again) { again = false; Module.dhSyncStore(); }
     });
   };
-  document.addEventListener('visibilitychange', function () {
-    if (document.visibilityState === 'hidden') Module.dhSyncStore();
-  });
-  window.addEventListener('pagehide', function () { Module.dhSyncStore(); });
+  // A hidden page is a paused game, which saves; the program writes the
+  // store back itself when the save changed it.
+  var setHidden = function (hidden) {
+    if (Module['_dh_web_set_hidden']) Module['_dh_web_set_hidden'](hidden ? 1 : 0);
+  };
+  document.addEventListener('visibilitychange', function () { setHidden(document.visibilityState === 'hidden'); });
+  window.addEventListener('pagehide', function () { setHidden(true); });
 });

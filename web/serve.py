@@ -8,6 +8,9 @@ import http.server
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, format, *args):
+        pass
+
     extensions_map = {
         **http.server.SimpleHTTPRequestHandler.extensions_map,
         ".wasm": "application/wasm",
@@ -28,6 +31,8 @@ def main():
     args = parser.parse_args()
     handler = functools.partial(Handler, directory=args.directory)
     with http.server.ThreadingHTTPServer((args.bind, args.port), handler) as server:
+        # Port 0 takes a free one: the first line says which.
+        print(f"serving http://{args.bind}:{server.server_address[1]}/", flush=True)
         server.serve_forever()
 
 

@@ -175,6 +175,17 @@ void Frame(void* arg) {
 
 }  // namespace
 
+// The page calls this when it is hidden (another tab, the phone's home
+// screen, a reload) and shown again: hidden is the phone's pause, which saves,
+// and what it saved is written back to IndexedDB at once, since a hidden
+// page may never run again.
+extern "C" EMSCRIPTEN_KEEPALIVE void dh_web_set_hidden(int hidden) {
+  if (!g_game) return;
+  g_game->world.SetPaused(hidden != 0);
+  g_game->world.SetFocused(hidden == 0);
+  if (hidden) SyncStoreIfSaved(*g_game);
+}
+
 int main(int argc, char** argv) {
   // The page's files: the data the build packed, and the store's folder.
   setenv("DH_ASSETS", kAssetFolder, 0);
