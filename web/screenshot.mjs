@@ -1,15 +1,15 @@
 // Opens the page in Debian's Chromium with a phone's viewport and writes a
 // screenshot after a few seconds, with what the page reports.
-//   node web/screenshot.mjs URL OUT.png [seconds]
+//   node web/screenshot.mjs URL OUT.png [seconds] [device pixel ratio]
 import { chromium } from 'playwright-core';
 
-const [url, out, seconds = '5'] = process.argv.slice(2);
+const [url, out, seconds = '5', scale = '1'] = process.argv.slice(2);
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
   args: ['--enable-unsafe-swiftshader', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
          ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])],
 });
-const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1,
+const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: Number(scale),
                                            isMobile: true, hasTouch: true });
 const page = await context.newPage();
 page.on('console', (m) => console.log(`[console.${m.type()}] ${m.text()}`));

@@ -18,5 +18,7 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 # The game catches exceptions (the JSON library's, foreign code's in the
 # guard): catching is off by default in emscripten.
 # cmake/web/include holds what this emscripten's C++ library lacks.
-set(CMAKE_CXX_FLAGS_INIT "-fexceptions -isystem ${CMAKE_CURRENT_LIST_DIR}/include")
+# Its clang then finds the coroutine names through std and warns that they
+# are the experimental ones, which here they are on purpose.
+set(CMAKE_CXX_FLAGS_INIT "-fexceptions -isystem ${CMAKE_CURRENT_LIST_DIR}/include -Wno-deprecated-experimental-coroutine")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")
