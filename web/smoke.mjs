@@ -6,12 +6,15 @@
 //
 // It checks that the page draws (not blank) within its first seconds, that a
 // tap starts the level and a held finger plays it (the picture moves), and
-// that the page asks for nothing but its own files. Without --quick the bot
-// then plays a level to its end (the level line on the console, in the
-// headless run's format), the page is reloaded, and the next level's line
-// shows the money and level were kept. Screenshots go to DIR (default
+// that the page asks for nothing but its own files and the HQ address it was
+// given (a loopback port where nothing listens: the game plays offline, its
+// HQ client's requests going through the browser and failing). Without
+// --quick the bot then plays a level to its end (the level line on the
+// console, in the headless run's format), the page is hidden and reloaded,
+// and the next level's line shows the money and level were kept. Screenshots go to DIR (default
 // build/web-smoke). Prints the measured figures and "N passed, N failed".
 import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
 import { mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -83,7 +86,20 @@ async function pictureStats(page, png, previous) {
   }, { data: png.toString('base64'), before: previous ? previous.toString('base64') : null });
 }
 
+// A loopback port where nothing listens, for the HQ address.
+function unusedPort() {
+  return new Promise((resolvePort) => {
+    const probe = createServer();
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolvePort(port));
+    });
+  });
+}
+
 const { server, origin } = await startServer();
+const hq = `http://127.0.0.1:${await unusedPort()}/hq`;
+const query = `hq=${encodeURIComponent(hq)}`;
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
   args: ['--enable-unsafe-swiftshader', '--no-first-run', '--disable-background-networking',
@@ -96,16 +112,22 @@ try {
                                              isMobile: true, hasTouch: true });
   const page = await context.newPage();
   const foreign = [];
-  page.on('request', (r) => { if (!r.url().startsWith(`${origin}/`) && !r.url().startsWith('data:')) foreign.push(r.url()); });
+  const hqRequests = [];
+  page.on('request', (r) => {
+    if (r.url().startsWith(hq)) hqRequests.push(r.url());
+    else if (!r.url().startsWith(`${origin}/`) && !r.url().startsWith('data:')) foreign.push(r.url());
+  });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   const lines = [];
   page.on('console', (m) => { if (/^level \d+ /.test(m.text())) lines.push(m.text()); });
   const frames = () => page.evaluate(() => (typeof Module === 'object' && Module.dhFrames) || 0);
 
-  await page.goto(`${origin}/`);
+  await page.goto(`${origin}/?${query}`);
   await page.waitForFunction(() => typeof Module === 'object' && Module.dhFrames >= 30, null, { timeout: 30000 });
   figures.firstFrameMs = Math.round(await page.evaluate(() => Module.dhFirstFrameMs));
+  // The title screen once its fade-in is over.
+  await page.waitForTimeout(1500);
   const title = await page.screenshot({ path: join(shots, '1-title.png') });
   const titleStats = await pictureStats(page, title);
   check(titleStats.colours > 64 && titleStats.stddev > 10, 'the page draws the game',
@@ -135,7 +157,7 @@ try {
   if (!quick) {
     // The bot plays a level to its end; the store keeps what it earned
     // across a reload (the next level's line goes on from it).
-    await page.goto(`${origin}/?autoplay&seed=7`);
+    await page.goto(`${origin}/?autoplay&seed=7&${query}`);
     const deadline = Date.now() + 120000;
     while (lines.length < 1 && Date.now() < deadline) await page.waitForTimeout(500);
     check(lines.length >= 1, 'the bot plays a level to its end', lines[0] || 'no level line in 120 s');
@@ -159,7 +181,10 @@ try {
           Number(second[1]) >= Number(first[1]),
           'the money and level are kept across a reload', `${lines[0] || '-'} / ${lines[1] || '-'}`);
   }
-  check(foreign.length === 0, 'the page asks for nothing but its own files', foreign.slice(0, 3).join(' '));
+  check(foreign.length === 0, 'the page asks for nothing but its own files and the HQ address',
+        foreign.slice(0, 3).join(' '));
+  check(hqRequests.length > 0, "the HQ client's requests go through the browser",
+        `${hqRequests.length} requests, e.g. ${hqRequests[0] || '-'}`);
   check(errors.length === 0, 'no script errors', errors.slice(0, 3).join(' | '));
 } finally {
   await browser.close();

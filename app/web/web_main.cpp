@@ -6,8 +6,9 @@
 //
 // The page's query string becomes the arguments: ?autoplay lets the bot play,
 // ?seed=N seeds the random numbers, ?log turns the framework's log on, ?mute
-// silences it, ?console opens the debug console. One line per ended level is
-// written to the browser's console in the headless run's format.
+// silences it, ?console opens the debug console, ?hq=URL names the HQ
+// server. One line per ended level is written to the browser's console in
+// the headless run's format.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <sys/stat.h>
@@ -28,6 +29,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/platform/device_bridge.h"
+#include "engine/platform/network.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render/gles_backend.h"
 #include "engine/render/render_components.h"
@@ -70,6 +72,9 @@ Options Parse(int argc, char** argv) {
     else if (a == "--log") o.log = true;
     else if (a == "--mute") o.mute = true;
     else if (a == "--console") o.console = true;
+    // The HQ server's address in place of the settings' (as DH_SETTING_HQ_BASE_URL
+    // does on the desktop).
+    else if (a == "--hq" && i + 1 < argc) setenv("DH_SETTING_HQ_BASE_URL", argv[++i], 1);
     else if (a == "--seed" && i + 1 < argc) {
       char* end = nullptr;
       long n = std::strtol(argv[++i], &end, 10);
@@ -143,8 +148,17 @@ void SyncStoreIfSaved(Game& game) {
   EM_ASM({ Module.dhSyncStore(); });
 }
 
+// A page has no network interfaces to look at: the browser says whether it
+// is online.
+void UpdateReachability() {
+  const bool online = EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0;
+  engine::Network::SetOverride(online ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
+                                      : engine::NetworkReachability::NotReachable);
+}
+
 void Frame(void* arg) {
   Game& game = *static_cast<Game*>(arg);
+  UpdateReachability();
   if (!game.window.PumpEvents() || game.world.QuitRequested()) {
     game.world.Quit();
     vtx::PlayerStats::SaveDirtyStats(engine::PlayerPrefs::Lock::Wait);
@@ -201,6 +215,7 @@ int main(int argc, char** argv) {
   engine::RegisterAnimComponents();
   engine::RegisterUiComponents();
   game::RegisterGameComponents();
+  UpdateReachability();
   if (o.mute) engine::Audio::SetMuted(true);
 
   auto* game = new Game();
