@@ -18,8 +18,7 @@ DH_WEB_CACHE="${DH_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/deephaul-web}"
 DH_WEB_JOBS="${DH_WEB_JOBS:-6}"
 # What the browser build needs on top of scripts/deps.sh's packages.
 DH_WEB_PACKAGES=(emscripten dpkg-dev tcl autoconf automake libtool nlohmann-json3-dev libstb-dev libtinygltf-dev
-                 libsdl2-dev libbullet-dev libsqlite3-dev libsodium-dev libimgui-dev libfmt-dev
-                 chromium python3)
+                 libsdl2-dev libbullet-dev libsqlite3-dev libsodium-dev libimgui-dev libfmt-dev python3)
 
 dh_web_sudo() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
