@@ -3,6 +3,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cctype>
 #include <fstream>
@@ -140,6 +143,11 @@ bool DeviceBridge::OpenURL(const std::string& url) {
   }
   State().openedUrls.push_back(url);
   if (!State().launchesUrls) return true;
+#ifdef __EMSCRIPTEN__
+  // A page starts no programs: the browser opens the link in a new tab.
+  EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
+  return true;
+#else
   ReapOpeners(false);
   std::string opener = Settings::GetString("url_opener", "xdg-open");
   if (opener.empty()) opener = "xdg-open";
@@ -155,6 +163,7 @@ bool DeviceBridge::OpenURL(const std::string& url) {
   }
   State().openers.push_back(pid);
   return true;
+#endif
 }
 
 void DeviceBridge::SetLaunchesUrls(bool launches) { State().launchesUrls = launches; }

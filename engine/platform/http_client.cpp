@@ -1,6 +1,8 @@
 #include "engine/platform/http_client.h"
 
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -53,6 +55,8 @@ std::string HttpForm::Encode() const {
   return out;
 }
 
+// The browser build sends requests through http_client_fetch.cpp instead.
+#ifndef __EMSCRIPTEN__
 namespace {
 
 struct ClientState {
@@ -254,5 +258,7 @@ void HttpClient::Reset() {
   s.multi = nullptr;
   s.lastPolledFrame = -1;
 }
+
+#endif  // __EMSCRIPTEN__
 
 }  // namespace engine

@@ -366,6 +366,13 @@ struct GlesBackend::Impl {
       gl.BindTexture(0, g.id);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       if (t->GetFormat() == Texture::Format::Alpha8) {
+#ifdef __EMSCRIPTEN__
+        // WebGL 2 has no texture swizzle: the coverage goes up as white with
+        // the coverage in alpha.
+        std::vector<std::uint8_t> rgba(t->Pixels().size() * 4, 255);
+        for (std::size_t i = 0; i < t->Pixels().size(); ++i) rgba[i * 4 + 3] = t->Pixels()[i];
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+#else
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->Width(), t->Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
                      t->Pixels().data());
         // Coverage textures (glyphs) read as white with the coverage in alpha.
@@ -373,6 +380,7 @@ struct GlesBackend::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+#endif
       } else {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      t->Pixels().data());

@@ -1,0 +1,35 @@
+// Runs before the program: the preference store's folder is a file system
+// kept in IndexedDB, loaded before main starts and written back whenever the
+// program reports a save (Module.dhSyncStore) and when the page is hidden.
+Module['preRun'] = Module['preRun'] || [];
+Module['preRun'].push(function () {
+  var folder = '/persist';
+  FS.mkdir(folder);
+  FS.mount(IDBFS, {}, folder);
+  addRunDependency('dh-store');
+  FS.syncfs(true, function (err) {
+    if (err) console.warn('deephaul: the saved progress could not be read: ' + err);
+    removeRunDependency('dh-store');
+  });
+
+  // One write-back at a time; a save during one is written by the next.
+  var syncing = false, again = false;
+  Module.dhSyncs = 0;
+  Module.dhSyncStore = function () {
+    if (syncing) { again = true; return; }
+    syncing = true;
+    FS.syncfs(false, function (err) {
+      syncing = false;
+      Module.dhSyncs++;
+      if (err) console.warn('deephaul: the progress could not be saved: ' + err);
+      if (again) { again = false; Module.dhSyncStore(); }
+    });
+  };
+  // A hidden page is a paused game, which saves; the program writes the
+  // store back itself when the save changed it.
+  var setHidden = function (hidden) {
+    if (Module['_dh_web_set_hidden']) Module['_dh_web_set_hidden'](hidden ? 1 : 0);
+  };
+  document.addEventListener('visibilitychange', function () { setHidden(document.visibilityState === 'hidden'); });
+  window.addEventListener('pagehide', function () { setHidden(true); });
+});
