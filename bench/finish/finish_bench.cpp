@@ -27,6 +27,7 @@
 #include "framework/navigation/nav.h"
 #include "framework/stats/player_data.h"
 #include "game/boot/game_components.h"
+#include "game/boot/game_test_support.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_controller.h"
 #include "game/finish/end_game_controller.h"
@@ -35,6 +36,7 @@
 #include "game/player/player_behaviour.h"
 #include "game/screens/game_over_panel.h"
 #include "game/screens/game_over_panel_params.h"
+#include "tests/support/event_test_access.h"
 
 using namespace game;
 
@@ -56,7 +58,7 @@ struct Game {
   Game() {
     engine::Debug::SetConsoleOutput(false);
     RegisterGameComponents();
-    ResetGameStatics();
+    game::testing_support::ResetGame();
     engine::PlayerPrefs::Open(dir.File("prefs.sqlite"));
     world = std::make_unique<engine::World>(engine::World::ClockMode::Manual);
     engine::World::SetCurrent(world.get());
@@ -70,7 +72,7 @@ struct Game {
   ~Game() {
     engine::PointerInput::Clear();
     world.reset();
-    ResetGameStatics();
+    game::testing_support::ResetGame();
     engine::PlayerPrefs::Close();
   }
   // Frames until `done`, at most `limit`; the longest frame's CPU seconds.
@@ -142,7 +144,9 @@ void BM_FinishTriggerToFirstPaintedPiece(benchmark::State& state) {
     for (auto* o : all)
       if (!o->isFailObject && o->Item.ItemType != ItemType::Tech && o->ItemTransform() && items.size() < 6)
         items.push_back(o);
-    ShovelController::SendItemsToCart.Raise(items);
+    // Thrown as the shovel throws them, without the touch that would start
+    // another soil ball.
+    engine::EventTestAccess::Raise(ShovelController::SendItemsToCart, items);
     auto* follower = PlayerBehaviour::Instance()->GetComponentInParent<engine::PathFollower>();
     follower->SetDistance(follower->Length() - 6.0f);
     bool triggered = false;

@@ -37,6 +37,7 @@
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_system.h"
 #include "game/boot/game_components.h"
+#include "game/boot/game_test_support.h"
 #include "game/debug/bot_player.h"
 #include "game/digging/shovel_controller.h"
 #include "game/flow/in_game_controller.h"
@@ -86,7 +87,7 @@ class Game {
       return true;
     }();
     (void)registered;
-    game::ResetGameStatics();
+    game::testing_support::ResetGame();
     engine::Random::InitState(1);
     const char* tmp = std::getenv("TMPDIR");
     _dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("dh-bench-game-" + std::to_string(::getpid()));
@@ -108,7 +109,7 @@ class Game {
     game::ShovelController::SendItemsToCart.Remove(_burst);
     world->Quit();
     world.reset();
-    game::ResetGameStatics();
+    game::testing_support::ResetGame();
     engine::PlayerPrefs::Close();
     std::error_code ec;
     std::filesystem::remove_all(_dir, ec);

@@ -13,6 +13,7 @@
 #include "engine/platform/settings.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
+#include "framework/runtime/test_context.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
 #include "services/hq/vtx_hq_player_progress.h"
@@ -33,10 +34,7 @@ struct Client {
   }
   ~Client() {
     world.reset();
-    vtx::CoroutineController::Reset();
-    vtx::InternetConnectionController::Reset();
-    vtx::VtxHq::Reset();
-    vtx::VtxHqControllerBase::Reset();
+    vtx::testing::ResetFramework();
     engine::HttpClient::Reset();
     engine::PlayerPrefs::Close();
   }

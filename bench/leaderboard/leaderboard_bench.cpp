@@ -21,6 +21,7 @@
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_system.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/test_context.h"
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
 #include "game/leaderboard/leaderboard_components.h"
@@ -38,8 +39,7 @@ struct TableScene {
     dir = std::filesystem::temp_directory_path() / ("dh_leaderboard_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     engine::PlayerPrefs::Open((dir / "prefs.sqlite").string());
-    vtx::PlayerStats::ResetForTests();
-    vtx::PlayerData::ResetStatsForTests();
+    vtx::testing::ResetFramework();
     vtx::PlayerStats::Initialize(vtx::PlayerData::Stats());
     engine::RegisterUiComponents();
     game::RegisterLeaderboardComponents();
@@ -57,8 +57,7 @@ struct TableScene {
     world.RunFrames(2);
   }
   ~TableScene() {
-    vtx::PlayerStats::ResetForTests();
-    vtx::CoroutineController::Reset();
+    vtx::testing::ResetFramework();
     engine::PlayerPrefs::Close();
     std::filesystem::remove_all(dir);
   }

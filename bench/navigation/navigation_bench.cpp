@@ -10,6 +10,7 @@
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "framework/navigation/navigation_test_scene.h"
+#include "framework/runtime/test_context.h"
 
 using namespace VertexNavigation;
 
@@ -25,8 +26,7 @@ struct Scene {
   Scene() {
     engine::Debug::SetConsoleOutput(false);
     navtest::RegisterTestViews();
-    vtx::CoroutineController::Reset();
-    Nav::Reset();
+    vtx::testing::ResetFramework();
     engine::Screen::SetSize(1125, 2436);
     world = std::make_unique<engine::World>();
     engine::Resources::InstantiateJson(navtest::NavigationSceneJson(), "navigation_bench", nullptr, world.get());
@@ -38,8 +38,7 @@ struct Scene {
   }
   ~Scene() {
     world.reset();
-    vtx::CoroutineController::Reset();
-    Nav::Reset();
+    vtx::testing::ResetFramework();
   }
 };
 

@@ -37,7 +37,7 @@ void BuildCamera(World& world) {
   world.CreateGameObject("Sun")->AddComponent<Light>();
 }
 
-void AddUi(int count) {
+void AddUi(World& world, int count) {
   for (int i = 0; i < count; ++i) {
     UiQuad q;
     float x = static_cast<float>((i % 10) * 50), y = static_cast<float>((i / 10) * 55);
@@ -46,13 +46,13 @@ void AddUi(int count) {
     q.position[2] = {x + 40, y + 40};
     q.position[3] = {x + 40, y};
     q.color = {1, 1, 1, 0.8f};
-    UiDrawList::Main().Add(q);
+    world.Get<UiDrawList>().Add(q);
   }
 }
 
 void Frame(World& world, int uiQuads) {
   world.Frame(1.0f / 60);
-  AddUi(uiQuads);
+  AddUi(world, uiQuads);
   g_renderer->Render(world);
   glFinish();  // the rasteriser's work belongs to the frame
 }
@@ -95,7 +95,7 @@ void BM_Frame1000Primitives200Ui_NullBackend(benchmark::State& state) {
   Renderer null(std::make_unique<NullBackend>());
   for (auto _ : state) {
     world.Frame(1.0f / 60);
-    AddUi(200);
+    AddUi(world, 200);
     null.Render(world);
   }
 }

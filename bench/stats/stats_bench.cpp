@@ -13,6 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/test_write_lock.h"
+#include "framework/runtime/test_context.h"
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
 
@@ -33,7 +34,7 @@ class BenchStore {
   std::string Path() const { return (_dir / "prefs.sqlite").string(); }
 
   ~BenchStore() {
-    vtx::PlayerStats::ResetForTests();
+    vtx::testing::ResetFramework();
     _world.reset();
     engine::PlayerPrefs::Close();
     std::error_code ec;

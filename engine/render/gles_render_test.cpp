@@ -37,7 +37,7 @@ class GlesRenderTest : public ::testing::Test {
     Screen::SetSize(w, h);
     RenderSettings::Reset();
     RenderSettings::SetAmbientLight(Color::Black());
-    UiDrawList::Main().Clear();
+    world.Get<UiDrawList>().Clear();
     GameObject* cam = world.CreateGameObject("Camera");
     cam->GetTransform()->SetPosition({0, 0, -5});
     camera = cam->AddComponent<Camera>();
@@ -46,7 +46,7 @@ class GlesRenderTest : public ::testing::Test {
   }
   void TearDown() override {
     RenderSettings::Reset();
-    UiDrawList::Main().Clear();
+    world.Get<UiDrawList>().Clear();
   }
 
   MeshRenderer* AddCube(Vector3 at, std::shared_ptr<Material> material, const char* name = "Cube") {
@@ -212,7 +212,7 @@ UiQuad Rect(float x0, float y0, float x1, float y1, Color c) {
 
 TEST_F(GlesRenderTest, UiQuadCoversItsRectOverTheScene) {
   AddCube({0, 0, 0}, Material::Create(Color::Red(), Material::Kind::Unlit));
-  UiDrawList::Main().Add(Rect(20, 40, 60, 80, Color::Green()));
+  world.Get<UiDrawList>().Add(Rect(20, 40, 60, 80, Color::Green()));
   renderer->Render(world, w, h);
   EXPECT_TRUE(Near(window->PixelAt(40, 60), Color::Green())) << "inside, over the cube";
   EXPECT_TRUE(Near(window->PixelAt(21, 41), Color::Green()));
@@ -220,7 +220,7 @@ TEST_F(GlesRenderTest, UiQuadCoversItsRectOverTheScene) {
   EXPECT_TRUE(Near(window->PixelAt(18, 60), Color::Red()) || Near(window->PixelAt(18, 60), kBackground));
   EXPECT_FALSE(Near(window->PixelAt(40, 82), Color::Green())) << "above the rect";
   EXPECT_FALSE(Near(window->PixelAt(62, 60), Color::Green())) << "right of the rect";
-  EXPECT_EQ(UiDrawList::Main().Size(), 0u) << "the renderer clears the list it drew";
+  EXPECT_EQ(world.Get<UiDrawList>().Size(), 0u) << "the renderer clears the list it drew";
   renderer->Render(world, w, h);
   EXPECT_FALSE(Near(window->PixelAt(40, 60), Color::Green())) << "a frame without quads shows none";
 }
@@ -228,9 +228,9 @@ TEST_F(GlesRenderTest, UiQuadCoversItsRectOverTheScene) {
 TEST_F(GlesRenderTest, UiQuadsBlendAndClipAtTheirClipRect) {
   UiQuad clipped = Rect(10, 10, 80, 80, Color::White());
   clipped.clip = ClipRect{10, 10, 40, 50};
-  UiDrawList::Main().Add(Rect(0, 0, static_cast<float>(w), static_cast<float>(h), Color::Black()));
-  UiDrawList::Main().Add(clipped);
-  UiDrawList::Main().Add(Rect(60, 100, 80, 120, {1, 0, 0, 0.5f}));
+  world.Get<UiDrawList>().Add(Rect(0, 0, static_cast<float>(w), static_cast<float>(h), Color::Black()));
+  world.Get<UiDrawList>().Add(clipped);
+  world.Get<UiDrawList>().Add(Rect(60, 100, 80, 120, {1, 0, 0, 0.5f}));
   renderer->Render(world, w, h);
   EXPECT_TRUE(Near(window->PixelAt(39, 49), Color::White())) << "just inside the clip";
   EXPECT_TRUE(Near(window->PixelAt(41, 30), Color::Black())) << "right of the clip edge";
@@ -251,8 +251,8 @@ TEST_F(GlesRenderTest, UiTexturesSampleBottomRowFirstAndCoverageAsAlpha) {
   glyph->Pixels()[0] = 255;
   UiQuad g = Rect(50, 0, 60, 10, Color::Red());
   g.texture = glyph;
-  UiDrawList::Main().Add(q);
-  UiDrawList::Main().Add(g);
+  world.Get<UiDrawList>().Add(q);
+  world.Get<UiDrawList>().Add(g);
   renderer->Render(world, w, h);
   EXPECT_TRUE(Near(window->PixelAt(10, 10), Color::Red()));
   EXPECT_TRUE(Near(window->PixelAt(30, 10), Color::Green()));
@@ -261,7 +261,7 @@ TEST_F(GlesRenderTest, UiTexturesSampleBottomRowFirstAndCoverageAsAlpha) {
   // Changing the pixels and bumping the version uploads again.
   tex->SetPixel(0, 0, Color::Black());
   tex->MarkChanged();
-  UiDrawList::Main().Add(q);
+  world.Get<UiDrawList>().Add(q);
   renderer->Render(world, w, h);
   EXPECT_TRUE(Near(window->PixelAt(10, 10), Color::Black()));
 }

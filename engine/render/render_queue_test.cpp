@@ -20,12 +20,10 @@ class RenderQueueTest : public ::testing::Test {
  protected:
   RenderQueueTest() : renderer(std::make_unique<NullBackend>()) {
     backend = static_cast<NullBackend*>(&renderer.Backend());
-    UiDrawList::Main().Clear();
     // At the origin looking along +z, 60 degrees, near 0.3, far 100.
     GameObject* cam = world.CreateGameObject("Camera");
     cam->AddComponent<Camera>()->SetFarClipPlane(100);
   }
-  ~RenderQueueTest() override { UiDrawList::Main().Clear(); }
 
   MeshRenderer* Add(const char* mesh, Vector3 at, std::shared_ptr<Material> material) {
     GameObject* go = world.CreateGameObject(mesh);

@@ -21,11 +21,11 @@ class RendererTest : public ::testing::Test {
   RendererTest() : renderer(std::make_unique<NullBackend>()) {
     backend = static_cast<NullBackend*>(&renderer.Backend());
     RenderSettings::Reset();
-    UiDrawList::Main().Clear();
+    world.Get<UiDrawList>().Clear();
   }
   ~RendererTest() override {
     RenderSettings::Reset();
-    UiDrawList::Main().Clear();
+    world.Get<UiDrawList>().Clear();
   }
   Camera* AddCamera(Vector3 at = {0, 0, -10}) {
     GameObject* go = world.CreateGameObject("Camera");
@@ -110,10 +110,10 @@ TEST_F(RendererTest, ClearFlagsChooseSkyColourOrNothing) {
 TEST_F(RendererTest, UiListIsDrawnOnceAndCleared) {
   AddCamera();
   UiQuad q;
-  UiDrawList::Main().Add(q);
-  UiDrawList::Main().Add(q);
+  world.Get<UiDrawList>().Add(q);
+  world.Get<UiDrawList>().Add(q);
   EXPECT_EQ(Draw().uiQuads, 2);
-  EXPECT_EQ(UiDrawList::Main().Size(), 0u);
+  EXPECT_EQ(world.Get<UiDrawList>().Size(), 0u);
   EXPECT_EQ(Draw().uiQuads, 0);
 }
 

@@ -32,9 +32,6 @@ class UiDrawList {
   const std::vector<UiQuad>& Quads() const { return _quads; }
   std::size_t Size() const { return _quads.size(); }
 
-  // The current world's list; with no world current, a list nobody draws.
-  static UiDrawList& Main();
-
  private:
   std::vector<UiQuad> _quads;
 };

@@ -27,7 +27,7 @@ class ButtonTest : public UiTest {
   }
   Color DrawnColour() {
     world.Frame(1.0f / 60);
-    const auto& quads = UiDrawList::Main().Quads();
+    const auto& quads = world.Get<UiDrawList>().Quads();
     return quads.empty() ? Color::Clear() : quads.front().color;
   }
   Image* image = nullptr;

@@ -56,7 +56,7 @@ class TextTest : public UiTest {
   }
   std::vector<UiQuad> Draw() {
     world.Frame(1.0f / 60);
-    return UiDrawList::Main().Quads();
+    return world.Get<UiDrawList>().Quads();
   }
 };
 

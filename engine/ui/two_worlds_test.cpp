@@ -78,10 +78,6 @@ TEST_F(TwoWorldsTest, EachWorldHasItsOwnSubsystems) {
   EXPECT_EQ(&a.Get<UiSystem>().DrawList(), &a.Get<UiDrawList>());
   EXPECT_EQ(a.Get<TweenManager>().ActiveCount(), 1);
   EXPECT_EQ(b.Get<TweenManager>().ActiveCount(), 1);
-  {
-    World::CurrentScope scope(b);
-    EXPECT_EQ(&UiDrawList::Main(), &b.Get<UiDrawList>()) << "the old face is the current world's list";
-  }
 }
 
 TEST_F(TwoWorldsTest, AFrameOfOneWorldMovesNothingOfTheOther) {

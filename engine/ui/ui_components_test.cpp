@@ -93,7 +93,7 @@ TEST_F(UiComponentsTest, MissingSpritesAndFontsAreNamedAndReplaced) {
   ASSERT_TRUE(icon->GetSprite());
   EXPECT_EQ(icon->GetSprite()->texture, Texture::Placeholder());
   world.Frame(1.0f / 60);
-  EXPECT_EQ(UiDrawList::Main().Size(), 2u);  // the placeholder picture and a placeholder box
+  EXPECT_EQ(world.Get<UiDrawList>().Size(), 2u);  // the placeholder picture and a placeholder box
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ class UiDrawTest : public UiTest {
  protected:
   const std::vector<UiQuad>& Draw() {
     world.Frame(1.0f / 60);
-    return UiDrawList::Main().Quads();
+    return world.Get<UiDrawList>().Quads();
   }
   static std::vector<float> Reds(const std::vector<UiQuad>& quads) {
     std::vector<float> out;
@@ -146,17 +146,17 @@ TEST(UiSystemTest, TheUiGoesWithItsWorld) {
   }
   // A later world, perhaps at the same address, starts with no canvases.
   World second;
-  UiDrawList::Main().Clear();
+  second.Get<UiDrawList>().Clear();
   EXPECT_EQ(UiSystem::Find(second), nullptr);
   second.Frame(1.0f / 60);
-  EXPECT_EQ(UiDrawList::Main().Size(), 0u);
+  EXPECT_EQ(second.Get<UiDrawList>().Size(), 0u);
   GameObject* c = second.CreateGameObject("Canvas");
   c->AddComponent<Canvas>();
   GameObject* img = second.CreateGameObject("img", c->GetTransform());
   img->AddComponent<Image>();
   second.Frame(1.0f / 60);
-  EXPECT_EQ(UiDrawList::Main().Size(), 1u);
-  UiDrawList::Main().Clear();
+  EXPECT_EQ(second.Get<UiDrawList>().Size(), 1u);
+  second.Get<UiDrawList>().Clear();
   Debug::SetConsoleOutput(true);
 }
 

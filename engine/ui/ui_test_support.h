@@ -52,14 +52,14 @@ class UiTest : public ::testing::Test {
     Screen::SetDpi(460);
     Input::SetMultiTouchEnabled(true);
     PointerInput::Clear();
-    UiDrawList::Main().Clear();
+    world.Get<UiDrawList>().Clear();
     canvasObject = world.CreateGameObject("Canvas");
     canvas = canvasObject->AddComponent<Canvas>();
     events = world.CreateGameObject("EventSystem")->AddComponent<EventSystem>();
   }
   void TearDown() override {
     PointerInput::Clear();
-    UiDrawList::Main().Clear();
+    world.Get<UiDrawList>().Clear();
     Debug::SetConsoleOutput(true);
   }
 

@@ -56,6 +56,4 @@ void Nav::HandleEscapeButton() {
   }
 }
 
-void Nav::Reset() { State() = {}; }
-
 }  // namespace VertexNavigation

@@ -25,12 +25,6 @@ class Nav : public KivNavigation {
   // quits.
   static void HandleEscapeButton();
 
-  // Forgets the cached managers and the last quit request. Kept for callers
-  // that still reset by hand: a new world (or vtx::Context::Current().Reset())
-  // does it.
-  [[deprecated("a new world, or vtx::Context::Current().Reset()")]]
-  static void Reset();
-
  private:
   // What scene data binds: data calls methods on components.
   void EscapeButtonPressed() { HandleEscapeButton(); }

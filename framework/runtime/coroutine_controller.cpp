@@ -159,10 +159,4 @@ void CoroutineController::StartDirect(engine::Routine routine, const CoroutineKe
   }
 }
 
-void CoroutineController::Reset() {
-  Context::Current().Get<CoroutineControllerState>() = {};
-  CoroutineStarted.Clear();
-  CoroutineFinished.Clear();
-}
-
 }  // namespace vtx

@@ -60,13 +60,6 @@ class CoroutineController {
   static void DoAfterCondition(std::function<bool()> predicate, std::function<void()> actionToInvoke,
                                CoroutineKey key = std::nullopt);
 
-  // Forgets every registered routine and the handlers of both events. Kept
-  // for callers that still reset by hand: a new world (or
-  // vtx::Context::Current().Reset() with engine::StaticEvents::ClearAll())
-  // does all of it.
-  [[deprecated("a new world, or vtx::Context::Current().Reset() and engine::StaticEvents::ClearAll()")]]
-  static void Reset();
-
  private:
   friend class CoroutineWorker;
   // A member routine of a behaviour runs on the worker, not on its behaviour:

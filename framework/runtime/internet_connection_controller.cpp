@@ -47,9 +47,4 @@ void InternetConnectionController::DoAfterConnectionAvailable(std::function<void
   State().connected.DoWhenReady(std::move(action));
 }
 
-void InternetConnectionController::Reset() {
-  State() = {};
-  StatusChanged.Clear();
-}
-
 }  // namespace vtx

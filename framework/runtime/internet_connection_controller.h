@@ -21,12 +21,6 @@ class InternetConnectionController {
   static bool HasConnection();
   static void DoAfterConnectionAvailable(std::function<void()> action);
 
-  // Forgets the state and the handlers of StatusChanged. Kept for callers
-  // that still reset by hand: a new world (or vtx::Context::Current().Reset()
-  // with engine::StaticEvents::ClearAll()) does all of it.
-  [[deprecated("a new world, or vtx::Context::Current().Reset() and engine::StaticEvents::ClearAll()")]]
-  static void Reset();
-
  private:
   static void SetInternetReachability(engine::NetworkReachability value);
   static void SetHasConnection(bool value);

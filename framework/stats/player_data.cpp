@@ -54,12 +54,6 @@ void PlayerData::FillDefaults(StatDictionary& stats) {
   stats.Emplace<IntStat>(std::string(StatKeys::CartUpgradeCount), 0, kMax);
 }
 
-void PlayerData::ResetStatsForTests() {
-  Stats().Clear();
-  FillDefaults(Stats());
-  TmpStats().Clear();
-}
-
 std::int32_t PlayerData::CurrencyAmount() const { return PlayerStats::Get<std::int32_t>(StatKeys::CurrencyAmount); }
 void PlayerData::SetCurrencyAmount(std::int32_t value) { PlayerStats::Set<std::int32_t>(StatKeys::CurrencyAmount, value); }
 std::int32_t PlayerData::PlayerLevel() const { return PlayerStats::Get<std::int32_t>(StatKeys::PlayerLevel); }

@@ -62,12 +62,6 @@ class PlayerData {
   std::int32_t CartUpgradeCount() const;
   void SetCartUpgradeCount(std::int32_t value);
 
-  // Puts the default stats back as a fresh install has them (call
-  // PlayerStats::ResetForTests first). Kept for callers that still reset by
-  // hand: a new world (or vtx::Context::Current().Reset()) does it.
-  [[deprecated("a new world, or vtx::Context::Current().Reset()")]]
-  static void ResetStatsForTests();
-
  private:
   PlayerData() = default;
   static void FillDefaults(StatDictionary& stats);

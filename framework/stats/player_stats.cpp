@@ -311,11 +311,4 @@ void PlayerStats::OnPauseStateChanged(bool isPaused) {
   if (isPaused) SaveDirtyStats();
 }
 
-void PlayerStats::ResetForTests() {
-  State() = {};
-  engine::Routine probe = SavePlayerStatsCoroutine({}, SaveInterval);
-  std::string key = probe.DefaultKey();
-  if (CoroutineController::IsCoroutineRunning(key)) CoroutineController::StopCoroutine(key);
-}
-
 }  // namespace vtx

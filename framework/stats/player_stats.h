@@ -93,12 +93,6 @@ class PlayerStats {
   // it, losing the log would lose everything since the install).
   static void SaveDirtyStatsAndCheckpoint();
 
-  // Forgets the table, stops the save loop and puts the logger back. Kept for
-  // callers that still reset by hand: a new world (or
-  // vtx::Context::Current().Reset()) does it.
-  [[deprecated("a new world, or vtx::Context::Current().Reset()")]]
-  static void ResetForTests();
-
  private:
   static BaseStat& Lookup(std::string_view statKey);
   static void LogMissing(std::string_view statKey);

@@ -2,15 +2,12 @@
 
 #include "engine/anim/anim_components.h"
 #include "engine/assets/type_info.h"
-#include "engine/audio/audio.h"
-#include "engine/core/event.h"
 #include "engine/core/world.h"
 #include "engine/path/path_components.h"
 #include "engine/physics/physics_components.h"
 #include "engine/sculpt/sculpt_components.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/ui_components.h"
-#include "framework/navigation/nav.h"
 #include "framework/navigation/navigation_components.h"
 #include "game/cart/cart_behaviour.h"
 #include "game/debug/creative_controller.h"
@@ -26,7 +23,6 @@
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
 #include "game/economy/economy_components.h"
-#include "game/economy/upgrade_controller.h"
 #include "game/economy/upgrade_panel_controller.h"
 #include "game/economy/upgrade_ui_controller.h"
 #include "game/leaderboard/leaderboard_components.h"
@@ -40,26 +36,10 @@
 #include "game/player/spline_movement_controller.h"
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
-#include "game/screens/common_ui_controller.h"
 #include "game/screens/screens_components.h"
 #include "game/tutorial/tutorial_components.h"
-#include "engine/platform/http_client.h"
-#include "framework/runtime/coroutine_controller.h"
-#include "framework/runtime/internet_connection_controller.h"
-#include "framework/stats/player_data.h"
-#include "framework/stats/player_stats.h"
-#include "sdks/engine_analytics/engine_analytics.h"
-#include "sdks/outside_analytics/outside_analytics.h"
 #include "services/analytics/vtx_analytics_controller.h"
-#include "services/analytics/vtx_facebook_controller.h"
 #include "services/analytics/vtx_hq_apps_flyer_controller.h"
-#include "services/analytics/vtx_hq_idfa_controller.h"
-#include "sdks/ads/ads.h"
-#include "sdks/advertising_id/advertising_id.h"
-#include "sdks/attribution/attribution.h"
-#include "sdks/social/social.h"
-#include "sdks/tracking_consent/tracking_consent.h"
-#include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
 
 namespace game {
@@ -120,42 +100,6 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<CreativeController>();
   ComponentRegistry::Register<StressTestForRigidbodyCart>();
   CurrencyElement::SetShakeEvent(&GameController::InsufficientFundOccured);
-}
-
-void ResetGameStatics() {
-  // Every static event of the process, the game's and those below it; the
-  // resets below then set up again what they keep subscribed.
-  engine::StaticEvents::ClearAll();
-  engine::Audio::Reset();
-  vtx::PlayerStats::ResetForTests();
-  vtx::PlayerData::ResetStatsForTests();
-  vtx::CoroutineController::Reset();
-  VertexNavigation::Nav::Reset();
-  vtx::InternetConnectionController::Reset();
-  vtx::VtxHq::Reset();
-  vtx::VtxHqControllerBase::Reset();
-  engine::HttpClient::Reset();
-  vtx::VtxAnalyticsController::Reset();
-  CommonUiController::Reset();
-  sdk::EngineAnalytics::Instance().Reset();
-  sdk::OutsideAnalytics::Instance().Reset();
-  vtx::VtxHQAppsFlyerController::Reset();
-  vtx::VtxHqIDFAController::Reset();
-  vtx::VtxFacebookController::Reset();
-  sdk::Attribution::Instance().Reset();
-  sdk::Social::Instance().Reset();
-  sdk::TrackingConsent::Instance().Reset();
-  sdk::AdvertisingId::Instance().Reset();
-  sdk::Ads::Instance().Reset();
-  // Plain events still (a run test and a benchmark raise them in their
-  // owners' place), so not in the process's list of static ones.
-  UpgradeController::ShovelPowerUpgrated.Clear();
-  UpgradeController::CartPowerUpgrated.Clear();
-  UpgradeController::IncomeFactorUpgrated.Clear();
-  UpgradeController::ShovelCountIncreased.Clear();
-  UpgradeController::CartCountIncreased.Clear();
-  ShovelController::SendItemsToCart.Clear();
-  WireScreens();
 }
 
 }  // namespace game

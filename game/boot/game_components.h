@@ -7,9 +7,4 @@ namespace game {
 // once before loading a scene.
 void RegisterGameComponents();
 
-// Puts back every static of the game and the framework it uses (events,
-// gates, registries, the stat table), so that a test or a second world starts
-// as a fresh run would.
-void ResetGameStatics();
-
 }  // namespace game

@@ -190,7 +190,7 @@ TEST_F(GameFlowTest, StatsSurviveARestartAndPauseSavesButResumeDoesNot) {
   world->SetPaused(false);  // resuming saves nothing
   // A process that dies here keeps what the pause saved.
   world.reset();
-  ResetGameStatics();
+  game::testing_support::ResetGame();
   engine::PlayerPrefs::Close();
   ASSERT_TRUE(engine::PlayerPrefs::Open(prefsPath));
   levels.clear();
@@ -202,7 +202,7 @@ TEST_F(GameFlowTest, StatsSurviveARestartAndPauseSavesButResumeDoesNot) {
   vtx::PlayerData::Instance().SetCurrencyAmount(55);
   world->Quit();  // quitting saves
   world.reset();
-  ResetGameStatics();
+  game::testing_support::ResetGame();
   engine::PlayerPrefs::Close();
   ASSERT_TRUE(engine::PlayerPrefs::Open(prefsPath));
   Boot(AutoPlay::Result::Won);
@@ -268,7 +268,7 @@ TEST_F(GameFlowTest, ABootSceneWithoutACrossfadeOrLevelControllerSaysSoOnceAndRu
     ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back());
     EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
     world.reset();
-    ResetGameStatics();
+    game::testing_support::ResetGame();
   }
 }
 
@@ -313,7 +313,7 @@ TEST_F(GameFlowTest, NumbersAtTheEndsOfTheirRangesPlayAWonLevelThrough) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     world.reset();
-    ResetGameStatics();
+    game::testing_support::ResetGame();
     engine::PlayerPrefs::Close();
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir.File(std::string(c.what) + ".sqlite")));
     // The stat table is the world's: replaced in the world that boots.
@@ -355,7 +355,7 @@ TEST_F(GameFlowTest, AnUnattendedRunThatMeetsTheUpdatePopupSaysSoOnceAndQuits) {
     ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back());
     EXPECT_NE(errors[0].find("update-required"), std::string::npos) << errors[0];
     world.reset();
-    ResetGameStatics();
+    game::testing_support::ResetGame();
   }
 }
 

@@ -7,14 +7,47 @@
 #include <string>
 
 #include "engine/assets/scene_loader.h"
+#include "engine/audio/audio.h"
 #include "engine/core/debug.h"
+#include "engine/core/event.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
+#include "engine/platform/http_client.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/ui/pointer_input.h"
+#include "framework/runtime/test_context.h"
 #include "game/boot/game_components.h"
+#include "sdks/ads/ads.h"
+#include "sdks/advertising_id/advertising_id.h"
+#include "sdks/attribution/attribution.h"
+#include "sdks/engine_analytics/engine_analytics.h"
+#include "sdks/outside_analytics/outside_analytics.h"
+#include "sdks/social/social.h"
+#include "sdks/tracking_consent/tracking_consent.h"
 
 namespace game::testing_support {
+
+// What a run leaves behind, put back as a fresh process has it: every static
+// event's handlers (first, so that nothing a test subscribed hears the rest
+// go), the current context (the framework's and the services' state, keyed
+// routines stopped), and what stays process-wide below it: the speakers, the
+// HTTP connections, and the SDK stand-ins of the current world (the
+// process's own with none current). The screens' wiring to the flow is not
+// among it: RegisterGameComponents hands them sources, not subscriptions, so
+// it holds across resets.
+inline void ResetGame() {
+  engine::StaticEvents::ClearAll();
+  vtx::testing::ResetFramework();
+  engine::Audio::Reset();
+  engine::HttpClient::Reset();
+  sdk::EngineAnalytics::Instance().Reset();
+  sdk::OutsideAnalytics::Instance().Reset();
+  sdk::Attribution::Instance().Reset();
+  sdk::Social::Instance().Reset();
+  sdk::TrackingConsent::Instance().Reset();
+  sdk::AdvertisingId::Instance().Reset();
+  sdk::Ads::Instance().Reset();
+}
 
 // Quiet unless DH_TEST_LOG is set. False when the store cannot be opened.
 [[nodiscard]] inline bool OpenGame(const std::string& prefsPath) {
@@ -23,7 +56,7 @@ namespace game::testing_support {
   // test names: never a developer's server on the shipped address.
   setenv("DH_SETTING_HQ_BASE_URL", "http://127.0.0.1:1/hq", 0);
   RegisterGameComponents();
-  ResetGameStatics();
+  ResetGame();
   return engine::PlayerPrefs::Open(prefsPath);
 }
 
@@ -42,7 +75,7 @@ namespace game::testing_support {
 inline void CloseGame(std::unique_ptr<engine::World>& world) {
   engine::PointerInput::Clear();
   world.reset();
-  ResetGameStatics();
+  ResetGame();
   engine::PlayerPrefs::Close();
   engine::Debug::SetConsoleOutput(true);
 }

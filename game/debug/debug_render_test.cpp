@@ -25,6 +25,7 @@
 #include "engine/window/window.h"
 #include "framework/runtime/vtx_log.h"
 #include "game/boot/game_components.h"
+#include "game/boot/game_test_support.h"
 #include "game/debug/creative_controller.h"
 #include "game/debug/debug_console_host.h"
 #include "game/debug/dh_debug_options.h"
@@ -46,7 +47,7 @@ class DebugRenderTest : public ::testing::Test {
     engine::Debug::SetConsoleOutput(getenv("DH_TEST_LOG") != nullptr);
     engine::Settings::Set("hq_base_url", "http://127.0.0.1:1/hq");
     RegisterGameComponents();
-    ResetGameStatics();
+    game::testing_support::ResetGame();
     engine::DebugOptionsRegistry::Reset();
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir.File("prefs.sqlite")));
     engine::Screen::SetSize(kWidth, kHeight);
@@ -59,7 +60,7 @@ class DebugRenderTest : public ::testing::Test {
   }
   void TearDown() override {
     world.reset();
-    ResetGameStatics();
+    game::testing_support::ResetGame();
     engine::DebugOptionsRegistry::Reset();
     engine::PlayerPrefs::Close();
     engine::RenderSettings::Reset();

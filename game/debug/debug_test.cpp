@@ -139,7 +139,7 @@ TEST_F(DebugTest, TheOptionsReadAndWriteThePlayersStatsClampedToTheirRanges) {
   // What was written is in the store for the next launch.
   vtx::PlayerStats::SaveDirtyStats(engine::PlayerPrefs::Lock::Wait);
   world.reset();
-  ResetGameStatics();
+  game::testing_support::ResetGame();
   engine::PlayerPrefs::Close();
   ASSERT_TRUE(engine::PlayerPrefs::Open(prefsPath));
   Boot();
@@ -204,7 +204,7 @@ TEST_F(DebugTest, ClearingTheStoredPreferencesDeletesEverythingAndQuitsWithNothi
 
   // The next launch is a fresh install, and a later close deletes nothing.
   world.reset();
-  ResetGameStatics();
+  game::testing_support::ResetGame();
   ASSERT_TRUE(engine::PlayerPrefs::Open(prefsPath));
   Boot();
   EXPECT_EQ(vtx::PlayerData::Instance().PlayerLevel(), 1);

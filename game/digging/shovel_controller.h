@@ -22,7 +22,7 @@ class SoilBallBehaviour;
 class ShovelController : public LevelSingleton<ShovelController> {
  public:
   // Listeners read the list during the call; it is emptied right after.
-  static inline engine::Event<const std::vector<ObstacleBehaviour*>&> SendItemsToCart;
+  static inline engine::StaticEvent<ShovelController, const std::vector<ObstacleBehaviour*>&> SendItemsToCart;
 
   ObstacleList ItemsOnBall;
   int MaxItemCount = 3;

@@ -18,12 +18,12 @@ class UpgradeController : public engine::Behaviour {
   static void Reflect(engine::TypeInfo<UpgradeController>& type);
 
   // A level rose; the argument is the new level.
-  static inline engine::Event<int> ShovelPowerUpgrated;
-  static inline engine::Event<int> CartPowerUpgrated;
-  static inline engine::Event<int> IncomeFactorUpgrated;
+  static inline engine::StaticEvent<UpgradeController, int> ShovelPowerUpgrated;
+  static inline engine::StaticEvent<UpgradeController, int> CartPowerUpgrated;
+  static inline engine::StaticEvent<UpgradeController, int> IncomeFactorUpgrated;
   // Any shovel / cart purchase was applied, whether or not its level rose.
-  static inline engine::Event<> ShovelCountIncreased;
-  static inline engine::Event<> CartCountIncreased;
+  static inline engine::StaticEvent<UpgradeController> ShovelCountIncreased;
+  static inline engine::StaticEvent<UpgradeController> CartCountIncreased;
 
   void UpgradeShovelPower();
   void UpgradeCartPower();

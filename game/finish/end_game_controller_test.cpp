@@ -22,6 +22,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_components.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/test_context.h"
 #include "framework/runtime/vtx_log.h"
 #include "game/finish/end_game_controller.h"
 #include "game/digging/obstacle_list.h"
@@ -41,14 +42,13 @@ class EndGameTest : public ::testing::Test {
     engine::ComponentRegistry::Register<DhLevelBehaviour>();
     engine::ComponentRegistry::Register<EndGameController>();
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir.File("prefs.sqlite")));
-    vtx::CoroutineController::Reset();
+    vtx::testing::ResetFramework();
     vtx::VtxLog::IsDebugModeOn = true;
     engine::World::SetCurrent(&world);
     DhLevelBehaviour::LevelCompleted.Add([this](bool won) { results.push_back(won); });
   }
   void TearDown() override {
-    engine::StaticEvents::ClearAll();
-    vtx::CoroutineController::Reset();
+    vtx::testing::ResetFramework();
     vtx::VtxLog::IsDebugModeOn = false;
     engine::PlayerPrefs::Close();
     engine::Debug::SetConsoleOutput(true);

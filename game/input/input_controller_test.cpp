@@ -13,6 +13,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/event_system.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/test_context.h"
 
 using namespace game;
 using engine::PointerEventData;
@@ -25,8 +26,7 @@ class InputControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Debug::SetConsoleOutput(false);
-    vtx::CoroutineController::Reset();
-    engine::StaticEvents::ClearAll();
+    vtx::testing::ResetFramework();
     engine::Screen::SetDpi(400);
     input = world.CreateGameObject("Input")->AddComponent<InputController>();
     InputController::Pressed.Add([this](bool p) { log.push_back(p ? "Pressed(true)" : "Pressed(false)"); });
@@ -42,8 +42,7 @@ class InputControllerTest : public ::testing::Test {
     world.Frame(0.01f);
   }
   void TearDown() override {
-    engine::StaticEvents::ClearAll();
-    vtx::CoroutineController::Reset();
+    vtx::testing::ResetFramework();
     engine::Debug::SetConsoleOutput(true);
   }
   PointerEventData At(Vector2 press, Vector2 position) {

@@ -27,7 +27,7 @@ class LeaderboardRenderTest : public testing::LeaderboardTest {
     ctx = &OffscreenContext::Get(kWidth, kHeight);
     if (!ctx->renderer) GTEST_SKIP() << ctx->failure;
     LeaderboardTest::SetUp();
-    engine::UiDrawList::Main().Clear();
+    world.Get<engine::UiDrawList>().Clear();
     // A backdrop behind the panel, as the game-over panel's dimmed level would be.
     engine::GameObject* backdrop = world.CreateGameObject("Backdrop");
     auto* image = backdrop->AddComponent<engine::Image>();
@@ -41,7 +41,7 @@ class LeaderboardRenderTest : public testing::LeaderboardTest {
     engine::Screen::SetSize(ctx->window->Width(), ctx->window->Height());
   }
   void TearDown() override {
-    engine::UiDrawList::Main().Clear();
+    world.Get<engine::UiDrawList>().Clear();
     LeaderboardTest::TearDown();
   }
 

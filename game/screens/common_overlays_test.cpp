@@ -12,6 +12,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/pointer_event_data.h"
 #include "engine/ui/text.h"
+#include "framework/runtime/vtx_context.h"
 #include "game/screens/common_screens_test_support.h"
 #include "game/screens/consent_overlay.h"
 #include "game/screens/idfa_authorization_overlay.h"
@@ -190,13 +191,13 @@ TEST_F(CommonOverlaysTest, AnAnswerAfterTheOverlayIsGoneOrAfterAResetFindsNothin
   EXPECT_EQ(VtxHqIDFAController::AuthorizationStatus(), IDFAAuthorizationStatus::Authorized);
 
   // A prompt of a run that has ended answers into the next one: dropped.
-  VtxHqIDFAController::Reset();
+  vtx::Context::Current().Reset();
   engine::PlayerPrefs::DeleteAll();
   sdk::TrackingConsent::Instance().Reset();
   VtxHqIDFAController::Initialize();
   VtxHqIDFAController::RequestAuthorization(false, false);
   ASSERT_TRUE(VtxHqIDFAController::IsRequestPending());
-  VtxHqIDFAController::Reset();
+  vtx::Context::Current().Reset();
   VtxHqIDFAController::Initialize();
   int raised = 0;
   auto listen = VtxHqIDFAController::AuthorizationStatusChanged.Subscribe([&](IDFAAuthorizationStatus) { ++raised; });

@@ -28,7 +28,7 @@ class CommonScreensRenderTest : public testing::CommonScreensTest {
     ctx = &OffscreenContext::Get(kShotWidth, kShotHeight);
     if (!ctx->renderer) GTEST_SKIP() << ctx->failure;
     CommonScreensTest::SetUp();
-    engine::UiDrawList::Main().Clear();
+    world.Get<engine::UiDrawList>().Clear();
     Canvas(ctx->window->Width(), ctx->window->Height());
     SkyBackdrop();
     vtx::PlayerData::Instance().SetPlayerLevel(4);
@@ -41,7 +41,7 @@ class CommonScreensRenderTest : public testing::CommonScreensTest {
     Boot();
   }
   void TearDown() override {
-    if (ctx && ctx->renderer) engine::UiDrawList::Main().Clear();
+    if (ctx && ctx->renderer) world.Get<engine::UiDrawList>().Clear();
     CommonScreensTest::TearDown();
   }
 

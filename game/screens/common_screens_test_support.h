@@ -83,12 +83,9 @@ class CommonScreensTest : public ScreensTest {
     ResetStatics();
     ScreensTest::TearDown();
   }
+  // The framework's state is the store fixture's to reset (it opens the
+  // stat table after it); these are the hooks the services leave outside it.
   static void ResetStatics() {
-    VertexNavigation::Nav::Reset();
-    CommonUiController::Reset();
-    vtx::VtxHqIDFAController::Reset();
-    vtx::VtxHqControllerBase::Reset();
-    vtx::VtxHq::Reset();
     vtx::VtxHq::SimulatePlatform = 0;
     sdk::TrackingConsent::Instance().Reset();
     sdk::SdkRecorder::ResetAll();

@@ -75,8 +75,4 @@ void CommonUiController::OpenConsentOverlay() {
   }
 }
 
-void CommonUiController::Reset() {
-  if (State* state = vtx::Context::Current().Find<State>()) *state = {};
-}
-
 }  // namespace game

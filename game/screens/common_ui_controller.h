@@ -19,8 +19,6 @@ class CommonUiController {
   static constexpr const char* IDFAAuthorizationOverlayType = "IDFAAuthorizationOverlay";
 
   static void Initialize();
-  // Drops the current context's state at once (what the world's end does).
-  static void Reset();
 
   // The flags of the last consent request.
   static bool OpenedAtStart();

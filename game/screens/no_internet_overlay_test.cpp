@@ -15,6 +15,7 @@
 #include "framework/navigation/overlay_manager.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
+#include "framework/runtime/test_context.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ class NoInternetOverlayTest : public ::testing::Test {
     engine::RegisterUiComponents();
     VertexNavigation::RegisterNavigationComponents();
     engine::ComponentRegistry::Register<game::NoInternetOverlay>();
-    vtx::CoroutineController::Reset();
-    vtx::InternetConnectionController::Reset();
-    VertexNavigation::Nav::Reset();
+    vtx::testing::ResetFramework();
     engine::Network::SetOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     world = std::make_unique<engine::World>(engine::World::ClockMode::Manual);
     scope = std::make_unique<engine::World::CurrentScope>(*world);
@@ -59,9 +58,7 @@ class NoInternetOverlayTest : public ::testing::Test {
   void TearDown() override {
     scope.reset();
     world.reset();
-    vtx::CoroutineController::Reset();
-    vtx::InternetConnectionController::Reset();
-    VertexNavigation::Nav::Reset();
+    vtx::testing::ResetFramework();
     engine::Network::SetOverride(std::nullopt);
     engine::Debug::SetConsoleOutput(true);
   }

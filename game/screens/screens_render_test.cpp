@@ -32,12 +32,12 @@ class ScreensRenderTest : public testing::ScreensTest {
     ctx = &OffscreenContext::Get(kWidth, kHeight);
     if (!ctx->renderer) GTEST_SKIP() << ctx->failure;
     ScreensTest::SetUp();
-    engine::UiDrawList::Main().Clear();
+    world.Get<engine::UiDrawList>().Clear();
     Canvas(ctx->window->Width(), ctx->window->Height());
     SkyBackdrop();
   }
   void TearDown() override {
-    engine::UiDrawList::Main().Clear();
+    world.Get<engine::UiDrawList>().Clear();
     ScreensTest::TearDown();
   }
 

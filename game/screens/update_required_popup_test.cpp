@@ -15,6 +15,7 @@
 #include "framework/navigation/navigation_components.h"
 #include "framework/navigation/popup_manager.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/test_context.h"
 #include "game/screens/common_ui_controller.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
@@ -51,9 +52,7 @@ class UpdateRequiredPopupTest : public ::testing::Test {
     engine::RegisterUiComponents();
     VertexNavigation::RegisterNavigationComponents();
     engine::ComponentRegistry::Register<game::UpdateRequiredPopup>();
-    vtx::CoroutineController::Reset();
-    VertexNavigation::Nav::Reset();
-    vtx::VtxHqControllerBase::Reset();
+    vtx::testing::ResetFramework();
     engine::DeviceBridge::ClearCalls();
     engine::Settings::Set("store_prefix_ios", "https://store.example/app/");
     world = std::make_unique<engine::World>(engine::World::ClockMode::Manual);
@@ -64,12 +63,9 @@ class UpdateRequiredPopupTest : public ::testing::Test {
     game::CommonUiController::Initialize();
   }
   void TearDown() override {
-    game::CommonUiController::Reset();
     scope.reset();
     world.reset();
-    vtx::CoroutineController::Reset();
-    VertexNavigation::Nav::Reset();
-    vtx::VtxHqControllerBase::Reset();
+    vtx::testing::ResetFramework();
     engine::DeviceBridge::ClearCalls();
     engine::Settings::Unset("store_prefix_ios");
     engine::Debug::SetConsoleOutput(true);

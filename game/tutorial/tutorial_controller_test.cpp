@@ -8,6 +8,7 @@
 #include "engine/core/cursor.h"
 #include "engine/core/keyboard.h"
 #include "engine/ui/ui_components.h"
+#include "framework/runtime/test_context.h"
 #include "game/tutorial/fake_cursor.h"
 #include "game/tutorial/tutorial_components.h"
 #include "game/tutorial/tutorial_test_support.h"
@@ -224,7 +225,7 @@ TEST(TutorialSceneDataTest, TheTableAndTheViewsReadFromData) {
   engine::Debug::SetConsoleOutput(false);
   engine::World world(engine::World::ClockMode::Manual);
   engine::World::SetCurrent(&world);
-  vtx::CoroutineController::Reset();
+  vtx::testing::ResetFramework();
   auto view = [](const char* name, const char* type) {
     return engine::Json{{"name", name},
                         {"id", name},
@@ -272,7 +273,7 @@ TEST(TutorialSceneDataTest, TheTableAndTheViewsReadFromData) {
   broken->GetComponent<TutorialController>()->Play(TutorialType::Tap, nullptr, "", 1);
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "There is not a tutorial with type: Tap"));
   engine::World::SetCurrent(nullptr);
-  vtx::CoroutineController::Reset();
+  vtx::testing::ResetFramework();
   engine::Debug::SetConsoleOutput(true);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_test_support.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/test_context.h"
 #include "game/input/input_controller.h"
 #include "game/tutorial/drag_tutorial.h"
 #include "game/tutorial/hold_tutorial.h"
@@ -23,8 +24,7 @@ class TutorialTest : public engine::testing::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    vtx::CoroutineController::Reset();
-    engine::StaticEvents::ClearAll();
+    vtx::testing::ResetFramework();
     TutorialController::SetInstance(nullptr);
     // The touch surface covers the screen, under the hints.
     engine::Image* surface = AddImage("TouchSurface", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}, nullptr,
@@ -51,8 +51,7 @@ class TutorialTest : public engine::testing::UiTest {
   }
   void TearDown() override {
     TutorialController::SetInstance(nullptr);
-    engine::StaticEvents::ClearAll();
-    vtx::CoroutineController::Reset();
+    vtx::testing::ResetFramework();
     UiTest::TearDown();
   }
 

@@ -47,9 +47,4 @@ VtxAnalyticsConnectorBase* VtxAnalyticsController::Connector(SupportedAnalyticsT
   return it == _connectors.end() ? nullptr : it->second.get();
 }
 
-void VtxAnalyticsController::Reset() {
-  ReportSent.Clear();
-  AnalyticsControllerInitialized.Clear();
-}
-
 }  // namespace vtx

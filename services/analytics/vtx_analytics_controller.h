@@ -38,10 +38,6 @@ class VtxAnalyticsController : public engine::Behaviour {
   void Awake() override;
   VtxAnalyticsConnectorBase* Connector(SupportedAnalyticsTools tool) const;
 
-  // Forgets every listener of the two events; kept for the callers that
-  // reset by hand (engine::StaticEvents::ClearAll does it for every event).
-  static void Reset();
-
  private:
   static inline VtxLog _log{"VtxAnalyticsController", DebugLevels::Info};
 

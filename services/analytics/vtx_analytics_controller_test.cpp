@@ -11,6 +11,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/test_temp_dir.h"
+#include "framework/runtime/test_context.h"
 #include "sdks/engine_analytics/engine_analytics.h"
 #include "sdks/outside_analytics/outside_analytics.h"
 #include "sdks/recorder/sdk_recorder.h"
@@ -33,8 +34,7 @@ class AnalyticsTest : public ::testing::Test {
   ~AnalyticsTest() override {
     scope.reset();
     world.reset();
-    VtxAnalyticsController::Reset();
-    vtx::VtxHq::Reset();
+    vtx::testing::ResetFramework();
     sdk::OutsideAnalytics::Instance().Reset();
     sdk::EngineAnalytics::Instance().Reset();
     sdk::SdkRecorder::ResetAll();
@@ -115,7 +115,7 @@ TEST_F(AnalyticsTest, TheFirstCompletedLevelIsReportedOncePerInstallAcrossRestar
   scope.reset();
   world = std::make_unique<engine::World>(engine::World::ClockMode::Manual);
   scope.emplace(*world);
-  VtxAnalyticsController::Reset();
+  vtx::testing::ResetFramework();
   sdk::EngineAnalytics::Instance().Reset();
   StartController();
   VtxAnalyticsController::ReportFirstLevelCompleted();

@@ -82,6 +82,4 @@ void VtxFacebookController::Activate() {
   _log.Info("Facebook activated");
 }
 
-void VtxFacebookController::Reset() { VtxFacebookState dropped = std::exchange(S(), VtxFacebookState{}); }
-
 }  // namespace vtx

@@ -11,9 +11,6 @@ class VtxFacebookController {
  public:
   // Once at start; a second call while the SDK is already up only activates.
   static void Initialize();
-  // The current context's start dropped (a late answer of it comes to
-  // nothing). Kept for the callers that reset by hand; a new world does it.
-  static void Reset();
 
  private:
   static void OnInitComplete();

@@ -196,9 +196,4 @@ void VtxHQAppsFlyerController::OnAppOpenAttributionFailure(const std::string& er
   Log.Info("onAppOpenAttributionFailure", error);
 }
 
-void VtxHQAppsFlyerController::Reset() {
-  DeeplinkCheckCompleted.Clear();
-  Prompt() = {};
-}
-
 }  // namespace vtx

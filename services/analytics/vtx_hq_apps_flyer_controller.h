@@ -48,11 +48,6 @@ class VtxHQAppsFlyerController : public SingletonBehaviour<VtxHQAppsFlyerControl
   void OnAppOpenAttribution(const std::string& attributionData) override;
   void OnAppOpenAttributionFailure(const std::string& error) override;
 
-  // The last prompt's context (kept in the current context) dropped and the
-  // event's handlers forgotten. Kept for the callers that reset by hand; a
-  // new world does it.
-  static void Reset();
-
  private:
   void SetAttribution(const std::string& status);
   void SetIsDeeplinkCheckCompleted(bool value);

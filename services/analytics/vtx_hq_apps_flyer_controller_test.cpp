@@ -14,6 +14,7 @@
 #include "engine/platform/settings.h"
 #include "engine/platform/system_info.h"
 #include "engine/platform/test_temp_dir.h"
+#include "framework/runtime/test_context.h"
 #include "sdks/attribution/attribution.h"
 #include "sdks/recorder/sdk_recorder.h"
 #include "sdks/social/social.h"
@@ -38,12 +39,8 @@ class AttributionTest : public ::testing::Test {
   ~AttributionTest() override {
     scope.reset();
     world.reset();
-    VtxHQAppsFlyerController::Reset();
+    vtx::testing::ResetFramework();
     VtxHQAppsFlyerController::SetInstance(nullptr);
-    vtx::VtxHqIDFAController::Reset();
-    vtx::VtxFacebookController::Reset();
-    vtx::VtxHq::Reset();
-    vtx::VtxHqControllerBase::Reset();
     sdk::Attribution::Instance().Reset();
     sdk::Social::Instance().Reset();
     sdk::SdkRecorder::ResetAll();
@@ -202,7 +199,7 @@ TEST_F(AttributionTest, AFailedSocialInitializationNeverActivatesAndALateAnswerI
 
   sdk::Social::Instance().SetInitAnswer(true, 0.5f);
   vtx::VtxFacebookController::Initialize();
-  vtx::VtxFacebookController::Reset();  // the starter went away before the answer
+  vtx::Context::Current().Reset();  // the starter went away before the answer
   world->RunFor(1);
   EXPECT_EQ(sdk::Social::Instance().Methods(), (std::vector<std::string>{"Init", "Init"}));
 }

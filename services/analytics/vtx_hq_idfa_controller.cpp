@@ -186,13 +186,4 @@ bool VtxHqIDFAController::AuthorizationWithCustomUi() {
   return v ? v->withCustomUi.Value : false;
 }
 
-void VtxHqIDFAController::Reset() {
-  VtxHqIDFAState dropped = std::exchange(S(), VtxHqIDFAState{});
-  VtxHqControllerBase::SetAuthorizationStarter(nullptr);
-  VtxHqReporting::SetTrackingUndetermined(nullptr);
-  AuthorizationStatusChanged.Clear();
-  IDFACustomUiAuthorizationInitiated.Clear();
-  IDFANativeUiAuthorizationInitiated.Clear();
-}
-
 }  // namespace vtx

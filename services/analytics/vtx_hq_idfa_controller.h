@@ -56,11 +56,6 @@ class VtxHqIDFAController {
   static bool AuthorizationEnabled();
   static bool AuthorizationWithCustomUi();
 
-  // The current context's consent state dropped (a prompt's answer from
-  // before comes to nothing) and the events' handlers forgotten. Kept for the
-  // callers that reset by hand; a new world does it.
-  static void Reset();
-
  private:
   static void OnAuthorizationAnswer(int platformStatus);
   // The rest lives in the current context (VtxHqIDFAState).

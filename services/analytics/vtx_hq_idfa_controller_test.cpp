@@ -14,6 +14,7 @@
 #include "engine/platform/test_temp_dir.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
+#include "framework/runtime/test_context.h"
 #include "sdks/recorder/sdk_recorder.h"
 #include "sdks/tracking_consent/tracking_consent.h"
 #include "services/hq/vtx_hq.h"
@@ -33,11 +34,7 @@ class ConsentPlayTimeTest : public ::testing::Test {
   }
   ~ConsentPlayTimeTest() override {
     world.reset();
-    vtx::CoroutineController::Reset();
-    vtx::InternetConnectionController::Reset();
-    vtx::VtxHqIDFAController::Reset();
-    vtx::VtxHq::Reset();
-    vtx::VtxHqControllerBase::Reset();
+    vtx::testing::ResetFramework();
     vtx::VtxHq::SimulatePlatform = 0;
     sdk::TrackingConsent::Instance().Reset();
     sdk::SdkRecorder::ResetAll();
@@ -94,10 +91,7 @@ TEST_F(ConsentPlayTimeTest, ThePlatformsPromptAtTheStartIsNoPlayTime) {
     world->RunFor(c.promptAtStart ? 4.5f : 0);
     EXPECT_NEAR(PlayedWhenPaused(), c.played, 1);
     world.reset();
-    vtx::CoroutineController::Reset();
-    vtx::VtxHqIDFAController::Reset();
-    vtx::VtxHq::Reset();
-    vtx::VtxHqControllerBase::Reset();
+    vtx::testing::ResetFramework();
     sdk::TrackingConsent::Instance().Reset();
     engine::PlayerPrefs::DeleteAll();
   }

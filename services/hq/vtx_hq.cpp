@@ -321,12 +321,4 @@ void VtxHq::OpenStorePage() {
   engine::DeviceBridge::OpenURL(url);
 }
 
-void VtxHq::Reset() {
-  // The old session goes after the new one is in place: what its reporters
-  // ask on their way out finds a fresh state, not a half-moved one.
-  VtxHqState dropped = std::exchange(S(), VtxHqState{});
-  Initialized.Clear();
-  StatusChanged.Clear();
-}
-
 }  // namespace vtx

@@ -78,11 +78,6 @@ class VtxHq {
   static DateTime ServerTimeNow();
   static std::chrono::milliseconds ServerClientTimeDiff();
 
-  // The session, the reporters and the remote settings of the current
-  // context (vtx::Context), dropped: what a new world starts from. Kept for
-  // the callers that reset by hand; a new world or Context::Reset does it.
-  static void Reset();
-
  private:
   static void SetStatus(InitializationStatus status);
   static engine::Routine InitializeRoutine(engine::RoutineOf<VtxHq> = {});

@@ -8,6 +8,7 @@
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/test_temp_dir.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/test_context.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
 #include "services/hq/vtx_hq_game_settings.h"
@@ -44,8 +45,7 @@ TEST(VtxHqContextTest, EachWorldHasItsOwnSessionAndANewWorldStartsClean) {
   EXPECT_EQ(vtx::VtxHq::Reporting(), nullptr) << "the session ended with its world";
   EXPECT_EQ(vtx::VtxHq::Status(), vtx::VtxHq::InitializationStatus::NotStarted);
   EXPECT_FALSE(vtx::VtxHqControllerBase::IsInitialized());
-  vtx::CoroutineController::Reset();
-  engine::StaticEvents::ClearAll();
+  vtx::testing::ResetFramework();
   engine::PlayerPrefs::Close();
   engine::Debug::SetConsoleOutput(true);
 }

@@ -195,15 +195,4 @@ void VtxHqControllerBase::OnDestroy() {
   }
 }
 
-void VtxHqControllerBase::Reset() {
-  S() = {};
-  Initialized.Clear();
-  PauseStateChanged.Clear();
-  FocusStateChanged.Clear();
-  ApplicationQuit.Clear();
-  UpdateRequired.Clear();
-  ResolutionChanged.Clear();
-  SetInstance(nullptr);
-}
-
 }  // namespace vtx

@@ -65,11 +65,6 @@ class VtxHqControllerBase : public SingletonBehaviour<VtxHqControllerBase> {
   RemoteBool& IdfaAuthenticationOnInitialize() { return *_idfaAuthenticationOnInitialize; }
   VtxLog Log{"VtxHqControllerBase", DebugLevels::Info};
 
-  // The gate and the starter of the current context dropped, the events'
-  // handlers and the singleton forgotten. Kept for the callers that reset by
-  // hand; a new world does it.
-  static void Reset();
-
  protected:
   void OnAwake() override;
 

@@ -13,6 +13,7 @@
 #include "engine/window/vertical_sync.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
+#include "framework/runtime/test_context.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_fps_sampler.h"
 #include "tests/support/event_test_access.h"
@@ -29,9 +30,7 @@ class LiveTuneTest : public ::testing::Test {
   }
   ~LiveTuneTest() override {
     tune.reset();
-    vtx::CoroutineController::Reset();
-    vtx::InternetConnectionController::Reset();
-    vtx::VtxHq::Reset();
+    vtx::testing::ResetFramework();
     engine::Network::SetOverride(std::nullopt);
     engine::PlayerPrefs::Close();
     vtx::VtxLog::IsDebugModeOn = false;

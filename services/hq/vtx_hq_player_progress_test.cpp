@@ -9,6 +9,7 @@
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/test_temp_dir.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/test_context.h"
 #include "services/hq/vtx_hq.h"
 
 namespace {
@@ -21,8 +22,7 @@ class PlayerProgressTest : public ::testing::Test {
     engine::PlayerPrefs::Open(dir.File("prefs.sqlite"));
   }
   ~PlayerProgressTest() override {
-    vtx::CoroutineController::Reset();
-    vtx::VtxHq::Reset();
+    vtx::testing::ResetFramework();
     engine::PlayerPrefs::Close();
     engine::Debug::SetConsoleOutput(true);
     vtx::VtxLog::IsDebugModeOn = false;

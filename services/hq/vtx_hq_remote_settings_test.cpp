@@ -9,6 +9,7 @@
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/test_temp_dir.h"
 #include "framework/runtime/coroutine_controller.h"
+#include "framework/runtime/test_context.h"
 #include "services/hq/remote_variable.h"
 #include "services/hq/vtx_hq.h"
 
@@ -22,8 +23,7 @@ class RemoteSettingsTest : public ::testing::Test {
     engine::PlayerPrefs::Open(dir.File("prefs.sqlite"));
   }
   ~RemoteSettingsTest() override {
-    vtx::CoroutineController::Reset();
-    vtx::VtxHq::Reset();
+    vtx::testing::ResetFramework();
     engine::PlayerPrefs::Close();
     vtx::VtxLog::IsDebugModeOn = false;
     engine::Debug::SetConsoleOutput(true);

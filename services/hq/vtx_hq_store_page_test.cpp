@@ -12,6 +12,7 @@
 #include "engine/platform/test_temp_dir.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
+#include "framework/runtime/test_context.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
 
@@ -31,10 +32,7 @@ class StorePageTest : public ::testing::Test {
   }
   ~StorePageTest() override {
     world.reset();
-    vtx::CoroutineController::Reset();
-    vtx::InternetConnectionController::Reset();
-    vtx::VtxHq::Reset();
-    vtx::VtxHqControllerBase::Reset();
+    vtx::testing::ResetFramework();
     vtx::VtxHq::SimulatePlatform = 0;
     engine::PlayerPrefs::Close();
     engine::Network::SetOverride(std::nullopt);
@@ -75,9 +73,7 @@ TEST_F(StorePageTest, TheShippedStoreLinksAreHttpsPagesTheBridgeOpens) {
     EXPECT_TRUE(engine::DeviceBridge::IsOpenableUrl(url)) << url;
     EXPECT_FALSE(engine::DeviceBridge::LaunchesUrls()) << "recorded, never launched from a test";
     world.reset();
-    vtx::CoroutineController::Reset();
-    vtx::VtxHq::Reset();
-    vtx::VtxHqControllerBase::Reset();
+    vtx::testing::ResetFramework();
     engine::DeviceBridge::ClearCalls();
   }
 }

@@ -20,6 +20,7 @@
 #include "engine/platform/settings.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
+#include "framework/runtime/test_context.h"
 #include "framework/runtime/vtx_log.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_components.h"
@@ -68,12 +69,8 @@ class AnalyticsHqTest : public ::testing::Test {
 
   static void ResetClient() {
     hqtest::ResetClientStatics();
-    VtxAnalyticsController::Reset();
     sdk::OutsideAnalytics::Instance().Reset();
     sdk::EngineAnalytics::Instance().Reset();
-    vtx::VtxHQAppsFlyerController::Reset();
-    vtx::VtxHqIDFAController::Reset();
-    vtx::VtxFacebookController::Reset();
     sdk::Attribution::Instance().Reset();
     sdk::Social::Instance().Reset();
     sdk::SdkRecorder::ResetAll();
@@ -221,8 +218,7 @@ class IosHqTest : public AnalyticsHqTest {
   }
   void TearDown() override {
     AnalyticsHqTest::TearDown();
-    game::CommonUiController::Reset();
-    VertexNavigation::Nav::Reset();
+    vtx::testing::ResetFramework();
     VtxHq::SimulatePlatform = 0;
     sdk::AdvertisingId::Instance().Reset();
     sdk::TrackingConsent::Instance().Reset();

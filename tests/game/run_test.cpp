@@ -37,6 +37,7 @@
 #include "game/player/player_rig_controller.h"
 #include "game/player/spline_movement_controller.h"
 #include "game/tutorial/tutorial_controller.h"
+#include "tests/support/event_test_access.h"
 
 using namespace game;
 
@@ -306,10 +307,12 @@ TEST_F(RunTest, UpgradesChangeTheShovelAndCartModelsAndBumpThem) {
   CartBehaviour* cart = CartBehaviour::Instance();
   ASSERT_NE(shovel, nullptr);
   ASSERT_NE(cart, nullptr);
+  // Raised in the controller's place: a purchase raises both at once and
+  // writes the store, and each is checked here on its own.
   struct Case {
     const char* model;
-    engine::Event<int>& power;
-    engine::Event<>& count;
+    const decltype(UpgradeController::ShovelPowerUpgrated)& power;
+    const decltype(UpgradeController::ShovelCountIncreased)& count;
     engine::Transform* bumped;
   };
   const Case cases[] = {
@@ -318,11 +321,11 @@ TEST_F(RunTest, UpgradesChangeTheShovelAndCartModelsAndBumpThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
-    c.power.Raise(2);
+    engine::EventTestAccess::Raise(c.power, 2);
     for (int level = 1; level <= 3; ++level)
       EXPECT_EQ(world->Find(c.model + std::to_string(level)) != nullptr, level == 2) << level;
     const engine::Vector3 scale = c.bumped->LocalScale();
-    c.count.Raise();
+    engine::EventTestAccess::Raise(c.count);
     Frames(30);
     EXPECT_NEAR(c.bumped->LocalScale().x, scale.x * 1.5f, 0.02f);
     Frames(31);

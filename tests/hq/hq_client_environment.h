@@ -15,6 +15,7 @@
 #include "engine/platform/settings.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
+#include "framework/runtime/test_context.h"
 #include "framework/runtime/vtx_log.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
@@ -48,10 +49,7 @@ inline void LeaveClientEnvironment() {
 
 // The client's statics as a new process has them: what a relaunch resets.
 inline void ResetClientStatics() {
-  vtx::CoroutineController::Reset();
-  vtx::InternetConnectionController::Reset();
-  vtx::VtxHq::Reset();
-  vtx::VtxHqControllerBase::Reset();
+  vtx::testing::ResetFramework();
   engine::HttpClient::Reset();
 }
 

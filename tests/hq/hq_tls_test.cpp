@@ -18,6 +18,7 @@
 #include "engine/platform/settings.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "framework/runtime/internet_connection_controller.h"
+#include "framework/runtime/test_context.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
 #include "tests/hq/hq_test_support.h"
@@ -149,10 +150,7 @@ TEST_F(HqTlsTest, TheGameRegistersThroughTls) {
     EXPECT_TRUE(vtx::VtxHq::IsInitialized());
     EXPECT_GT(vtx::VtxHq::PlayerId(), 0);
   }
-  vtx::CoroutineController::Reset();
-  vtx::InternetConnectionController::Reset();
-  vtx::VtxHq::Reset();
-  vtx::VtxHqControllerBase::Reset();
+  vtx::testing::ResetFramework();
   for (const char* key : {"hq_game_id", "hq_secret_key", "hq_base_url"}) engine::Settings::Unset(key);
   engine::PlayerPrefs::Close();
   engine::Network::SetOverride(std::nullopt);
