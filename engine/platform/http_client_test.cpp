@@ -19,78 +19,19 @@
 
 #include "engine/core/world.h"
 #include "engine/platform/http_client_clock.h"
+#include "tests/support/scripted_http_peer.h"
 
 namespace {
 
-// One connection at a time, served from the test's own loop: reads a whole
-// request, then writes the answer that `respond` makes of it (nothing at all
-// for an empty answer: the connection stalls).
-class ScriptedServer {
+// The scripted loopback peer of tests/support, with this file's default path.
+class ScriptedServer : public testsupport::ScriptedHttpPeer {
  public:
-  explicit ScriptedServer(std::function<std::string(const std::string&)> respond) : _respond(std::move(respond)) {
-    _listen = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    EXPECT_EQ(bind(_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    EXPECT_EQ(listen(_listen, 4), 0);
-    socklen_t len = sizeof addr;
-    getsockname(_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-    _port = ntohs(addr.sin_port);
-    fcntl(_listen, F_SETFL, O_NONBLOCK);
-  }
-  ~ScriptedServer() {
-    if (_conn >= 0) close(_conn);
-    close(_listen);
-  }
-  std::string Url(const std::string& path = "/hq/op") const {
-    return "http://127.0.0.1:" + std::to_string(_port) + path;
-  }
-  void Step() {
-    if (_conn < 0) {
-      _conn = accept(_listen, nullptr, nullptr);
-      if (_conn < 0) return;
-      fcntl(_conn, F_SETFL, O_NONBLOCK);
-      _request.clear();
-      _answered = false;
-    }
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(_conn, buf, sizeof buf)) > 0) _request.append(buf, static_cast<size_t>(n));
-    auto headerEnd = _request.find("\r\n\r\n");
-    if (_answered || headerEnd == std::string::npos) return;
-    auto cl = _request.find("Content-Length: ");
-    size_t length = cl == std::string::npos ? 0 : std::stoul(_request.substr(cl + 16));
-    if (_request.size() < headerEnd + 4 + length) return;
-    LastBody = _request.substr(headerEnd + 4, length);
-    LastRequest = _request;
-    std::string answer = _respond(_request);
-    _answered = true;
-    if (answer.empty()) return;
-    size_t off = 0;
-    while (off < answer.size()) {
-      ssize_t w = write(_conn, answer.data() + off, answer.size() - off);
-      if (w <= 0) break;
-      off += static_cast<size_t>(w);
-    }
-    close(_conn);
-    _conn = -1;
-  }
-
-  std::string LastBody, LastRequest;
-
- private:
-  std::function<std::string(const std::string&)> _respond;
-  int _listen = -1, _conn = -1;
-  int _port = 0;
-  std::string _request;
-  bool _answered = false;
+  using ScriptedHttpPeer::ScriptedHttpPeer;
+  std::string Url(const std::string& path = "/hq/op") const { return ScriptedHttpPeer::Url(path); }
 };
 
 std::string Answer(int status, const std::string& body, const std::string& extraHeaders = "") {
-  return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+  return testsupport::ScriptedHttpPeer::Answer(status, body, extraHeaders);
 }
 
 // A server on its own thread that answers one request after `delay` of real
