@@ -10,6 +10,23 @@
 
 namespace engine {
 
+namespace detail {
+// What the exception being handled says; kept out of line, off the path that
+// does not throw.
+[[gnu::cold, gnu::noinline]] inline std::string CurrentExceptionText() noexcept {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    try {
+      return e.what();
+    } catch (...) {
+    }
+  } catch (...) {
+  }
+  return "unknown exception";
+}
+}  // namespace detail
+
 // Runs f(). If it throws, calls onThrow(what) with the message of a
 // std::exception or "unknown exception" for anything else, and returns false.
 template <class F, class OnThrow>
@@ -17,14 +34,9 @@ bool Guarded(F&& f, OnThrow&& onThrow) noexcept {
   try {
     std::forward<F>(f)();
     return true;
-  } catch (const std::exception& e) {
-    try {
-      onThrow(std::string(e.what()));
-    } catch (...) {
-    }
   } catch (...) {
     try {
-      onThrow(std::string("unknown exception"));
+      onThrow(detail::CurrentExceptionText());
     } catch (...) {
     }
   }
