@@ -221,7 +221,7 @@ def obstacle(index, z, x, rock, rng):
     items, rocks = [], []
     children = []
     if rock:
-        node = item("Rock", "Models/Rock", [0.9, 0.6, 0.8], 0.9, rng)
+        node = item("Rock", "Models/Boulder", [0.9, 0.6, 0.8], 0.9, rng)
         node["id"] = f"o{index}_rock"
         children.append(node)
         rocks.append({"ItemModel": f"#o{index}_rock", "Price": 0, "ItemType": "Gold"})

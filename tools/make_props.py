@@ -32,6 +32,9 @@ PALETTE = {
     "TechGrey": (0.60, 0.64, 0.70),
     "Orange": (1.00, 0.48, 0.12),
     "Rock": (0.48, 0.48, 0.52),
+    # The rock that ends a run: dark and hot, nothing like the grey collectibles.
+    "Basalt": (0.22, 0.13, 0.15),
+    "Ember": (1.00, 0.30, 0.10),
     "Bark": (0.45, 0.29, 0.17),
     "Leaf": (0.36, 0.74, 0.30),
     "LeafLight": (0.55, 0.84, 0.36),
@@ -291,6 +294,31 @@ def rock():
     return m
 
 
+def spike(base, radius, tip):
+    """A four-sided pyramid from a square base around base to the tip."""
+    corners = [(base[0] + radius * math.cos(a), base[1], base[2] + radius * math.sin(a))
+               for a in (0.3, 0.3 + math.pi / 2, 0.3 + math.pi, 0.3 + 1.5 * math.pi)]
+    verts = [(p, (0, 1, 0)) for p in corners] + [(tip, (0, 1, 0))]
+    tris = [(0, 1, 4), (1, 2, 4), (2, 3, 4), (3, 0, 4), (0, 2, 1), (0, 3, 2)]
+    centre = tuple((sum(p[k] for p in corners) + tip[k]) / 5 for k in range(3))
+    return flat(verts, fix_winding(verts, tris, centre))
+
+
+def boulder():
+    """The rock on the track that ends a run: the same footprint as the rock,
+    a darker, sharper lump with glowing spikes, so it reads as danger at a
+    glance and never as a collectible."""
+    m = Model("Boulder")
+    v, t = shape("ball", (0, 0.3, 0), (0.5, 0.36, 0.44), None, 3)
+    m.add("Basalt", flat(lumpy(v, (0, 0.25, 0), 0.3, 4.1), t))
+    for base, radius, tip in [((0, 0.45, 0), 0.16, (0.05, 0.95, -0.02)),
+                              ((0.26, 0.36, 0.05), 0.12, (0.55, 0.72, 0.1)),
+                              ((-0.25, 0.36, -0.05), 0.12, (-0.52, 0.7, -0.12)),
+                              ((0.02, 0.34, 0.24), 0.1, (0.06, 0.62, 0.5))]:
+        m.add("Ember", spike(base, radius, tip))
+    return m
+
+
 def tree():
     m = Model("Tree")
     m.add("Bark", shape("box", (0, 0.7, 0), (0.14, 0.7, 0.14), 0.1, 2))
@@ -321,7 +349,7 @@ def soil_ball():
 
 def main():
     OUT.mkdir(parents=True, exist_ok=True)
-    models = [shovel(1), shovel(2), shovel(3), gold(), diamond(), tech_part(), rock(), tree(), soil_ball()]
+    models = [shovel(1), shovel(2), shovel(3), gold(), diamond(), tech_part(), rock(), boulder(), tree(), soil_ball()]
     for model in models:
         model.write()
     print("wrote " + ", ".join(f"Models/{m.name}.gltf" for m in models))

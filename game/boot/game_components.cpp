@@ -15,6 +15,7 @@
 #include "game/cart/cart_behaviour.h"
 #include "game/debug/creative_controller.h"
 #include "game/debug/rigidbody_cart_stress.h"
+#include "game/digging/level_hints.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_behaviour.h"
 #include "game/digging/shovel_controller.h"
@@ -111,6 +112,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<FollowCamera>();
   engine::RegisterEnum<ItemType>({{"Gold", ItemType::Gold}, {"Diamond", ItemType::Diamond}, {"Tech", ItemType::Tech}});
   ComponentRegistry::Register<ObstacleBehaviour>();
+  ComponentRegistry::Register<LevelHints>();
   ComponentRegistry::Register<ShovelController>();
   ComponentRegistry::Register<SoilBallBehaviour>();
   ComponentRegistry::Register<ShovelBehaviour>();

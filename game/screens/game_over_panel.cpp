@@ -298,6 +298,14 @@ void GameOverPanel::OnAdResulted(bool isRewardedWatched) {
   Pay();
 }
 
+void GameOverPanel::ClaimByBackButton() {
+  if (!_claimButton || !_claimButton->Interactable()) return;
+  if (_adsAvailable)
+    OnRejectButtonClicked();
+  else
+    OnClaimButtonClicked();
+}
+
 void GameOverPanel::OnRejectButtonClicked() {
   if (_claimed || _adPending || !_params || !GetGameObject()->ActiveSelf()) return;
   SetResultEarnedAmount(_params->EarnedCoin);

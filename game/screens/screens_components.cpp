@@ -9,6 +9,7 @@
 #include "game/screens/loading_overlay.h"
 #include "game/screens/no_ads_popup.h"
 #include "game/screens/vtx_button.h"
+#include "game/screens/game_back_button.h"
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
 #include "game/screens/loading_panel.h"
@@ -37,6 +38,7 @@ void RegisterScreensComponents() {
   engine::ComponentRegistry::Register<NoAdsPopup>();
   engine::ComponentRegistry::Register<VtxButton>();
   engine::ComponentRegistry::Register<CommonUiStarter>();
+  engine::ComponentRegistry::Register<GameBackButton>();
 }
 
 }  // namespace game
