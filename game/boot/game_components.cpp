@@ -15,6 +15,7 @@
 #include "game/cart/cart_behaviour.h"
 #include "game/debug/creative_controller.h"
 #include "game/debug/rigidbody_cart_stress.h"
+#include "game/digging/level_beats.h"
 #include "game/digging/level_hints.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_behaviour.h"
@@ -113,6 +114,7 @@ void RegisterGameComponents() {
   engine::RegisterEnum<ItemType>({{"Gold", ItemType::Gold}, {"Diamond", ItemType::Diamond}, {"Tech", ItemType::Tech}});
   ComponentRegistry::Register<ObstacleBehaviour>();
   ComponentRegistry::Register<LevelHints>();
+  ComponentRegistry::Register<LevelBeats>();
   ComponentRegistry::Register<ShovelController>();
   ComponentRegistry::Register<SoilBallBehaviour>();
   ComponentRegistry::Register<ShovelBehaviour>();

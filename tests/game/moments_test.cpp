@@ -9,8 +9,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/platform/test_temp_dir.h"
 #include "engine/ui/back_button.h"
@@ -31,6 +34,7 @@
 #include "game/digging/level_hints.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/flow/in_game_controller.h"
+#include "game/flow/level_behaviour.h"
 #include "game/screens/currency_element.h"
 #include "game/screens/game_content_types.h"
 #include "game/screens/game_over_panel.h"
@@ -264,4 +268,59 @@ TEST_F(MomentsTest, TheFirstLevelTeachesHoldAndLetGoAndLaterLevelsOnlyTap) {
     extra = extra || hints->HoldShown() || hints->RockHintShown() || hints->RockHintObject()->ActiveInHierarchy();
   }
   EXPECT_FALSE(extra) << "a later level taught the first level's lessons again";
+}
+
+namespace {
+// Pixels of the confetti's own colours (pink and sky blue: nothing else in a
+// level has them), over the whole frame.
+int ConfettiPixels(const OffscreenContext& ctx) {
+  const std::vector<std::uint8_t> rgba = ctx.window->ReadPixels();
+  int n = 0;
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const int r = rgba[i], g = rgba[i + 1], b = rgba[i + 2];
+    const bool pink = r > 220 && g < 120 && b > 70 && b < 160;
+    const bool blue = r < 100 && g > 130 && g < 195 && b > 225;
+    if (pink || blue) ++n;
+  }
+  return n;
+}
+}  // namespace
+
+TEST_F(MomentsTest, ALossSlowsTheGameShakesTheViewAndOnlyThenShowsThePanel) {
+  ASSERT_TRUE(FramesUntil([&] { return Playing(); }, 200));
+  // A player who never lets go: the ball grows until it meets a rock.
+  engine::PointerInput::Down(1, {kMomentW / 2.0f, kMomentH / 2.0f});
+  int lost = 0, won = 0;
+  auto token = DhLevelBehaviour::LevelCompleted.Add([&](bool ok) { ++(ok ? won : lost); });
+  ASSERT_TRUE(FramesUntil([&] { return lost + won > 0; }, 60 * 40));
+  DhLevelBehaviour::LevelCompleted.Remove(token);
+  ASSERT_EQ(lost, 1) << "holding on all the way ends on a rock";
+  engine::PointerInput::Up(1, {kMomentW / 2.0f, kMomentH / 2.0f});
+  EXPECT_LT(engine::Time::TimeScale(), 0.5f) << "the loss slows the game";
+  auto* camera = engine::Camera::Main()->GetTransform();
+  const engine::Vector3 before = camera->Position();
+  world->RunFrames(6, kMomentDt);
+  ctx->Render(*world, "loss_beat");
+  EXPECT_GT((camera->Position() - before).Magnitude(), 0.02f) << "the view shakes";
+  EXPECT_EQ(OverPanel(), nullptr) << "the beat comes before the panel";
+  // A moment later the game runs at speed again and the panel says so.
+  world->RunFrames(30, kMomentDt);
+  EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 1.0f);
+  ASSERT_TRUE(FramesUntil([&] { return OverPanel() != nullptr; }, 120));
+  world->RunFrames(20, kMomentDt);
+  ctx->Render(*world, "loss_panel");
+}
+
+TEST_F(MomentsTest, AWinBurstsConfettiInFrontOfThePictureAsItFills) {
+  ASSERT_TRUE(FramesUntil([&] { return Playing(); }, 200));
+  world->CreateGameObject("_Bot")->AddComponent<BotPlayer>(1e9f);
+  int won = 0;
+  auto token = DhLevelBehaviour::LevelCompleted.Add([&](bool ok) { won += ok; });
+  ASSERT_TRUE(FramesUntil([&] { return won > 0; }, 60 * 40));
+  DhLevelBehaviour::LevelCompleted.Remove(token);
+  ctx->renderer->Render(*world, kMomentW, kMomentH);
+  const int still = ConfettiPixels(*ctx);
+  world->RunFrames(14, kMomentDt);
+  ctx->Render(*world, "win_beat");
+  EXPECT_GT(ConfettiPixels(*ctx), still + 200) << "confetti fills the view at the win";
 }
