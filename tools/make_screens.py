@@ -167,6 +167,40 @@ def rays(size):
     return smooth(draw, size, size)
 
 
+def sparkle(size):
+    """A four-pointed star with a soft glow: the sparkle of a purchase."""
+    def draw(d, s, img):
+        n = size * s
+        c = n / 2
+        glow = Image.new("RGBA", (n, n), (0, 0, 0, 0))
+        ImageDraw.Draw(glow).ellipse([c - n * 0.3, c - n * 0.3, c + n * 0.3, c + n * 0.3], fill=(255, 236, 140, 150))
+        img.alpha_composite(glow.filter(ImageFilter.GaussianBlur(n * 0.08)))
+        pts = []
+        for i in range(8):
+            a = -math.pi / 2 + i * math.pi / 4
+            r = c * 0.96 if i % 2 == 0 else c * 0.2
+            pts.append((c + r * math.cos(a), c + r * math.sin(a)))
+        d.polygon(pts, fill=(255, 255, 240, 255))
+    return smooth(draw, size, size)
+
+
+def flag(size):
+    """The finish flag at the end of the progress bar: a chequered cloth on a pole."""
+    def draw(d, s, _img):
+        n = size * s
+        d.rounded_rectangle([n * 0.1, n * 0.05, n * 0.18, n * 0.95], n * 0.03, fill=WHITE + (255,))
+        x0, y0, w, h = n * 0.18, n * 0.08, n * 0.72, n * 0.48
+        d.rectangle([x0, y0, x0 + w, y0 + h], fill=WHITE + (255,))
+        cell = w / 4
+        for i in range(4):
+            for j in range(3):
+                if (i + j) % 2 == 0:
+                    d.rectangle([x0 + i * cell, y0 + j * h / 3, x0 + (i + 1) * cell, y0 + (j + 1) * h / 3],
+                                fill=(40, 30, 80, 255))
+        d.rectangle([x0, y0, x0 + w, y0 + h], outline=(40, 30, 80, 255), width=int(n * 0.03))
+    return smooth(draw, size, size)
+
+
 def ribbon(w, h):
     def draw(d, s, _img):
         tail = 70 * s
@@ -240,6 +274,11 @@ def draw_sprites():
         "EmojiVictory": emoji(420, True),
         "EmojiDefeat": emoji(420, False),
         "Rays": rays(820),
+        "Sparkle": sparkle(96),
+        "Flag": flag(96),
+        "ProgressTrack": pill(720, 48, (40, 30, 80, 200), (255, 255, 255, 140), 4),
+        # white, tinted by the template
+        "ProgressFill": pill(720, 48, (255, 255, 255, 255)),
         "Backdrop": backdrop(64, 256, (52, 38, 120), (22, 16, 60), 236),
         "LoadingBackdrop": backdrop(64, 256, (84, 150, 236), (40, 70, 170)),
     }
@@ -310,6 +349,9 @@ def upgrade_card(key, title, icon, x):
             obj("Coin", [rt((-88, 0), (64, 64)), image("Coin")]),
             obj("Amount", [rt((24, 0), (170, 70)), text("5K", 46)], oid=f"{key}Price"),
         ]),
+        # Shown only for a moment after a purchase, flying out from the card.
+        obj("Sparkles", [rt((0, 0), (10, 10))],
+            [obj(f"Sparkle{i}", [rt((0, 0), (84, 84)), image("Sparkle")], active=False) for i in range(8)]),
     ], oid=key)
 
 
@@ -332,6 +374,15 @@ def in_game_panel():
         obj("LevelBar", [rt((0, -300), (460, 120), (0.5, 1), (0.5, 0.5)), image("LevelBar")], [
             obj("LevelText", [rt((0, 0), (440, 110)), text("LEVEL 1", 68)], oid="levelText")]),
         currency("ig", (-40, -70)),
+        # How far the finish is: the game fills it as the runner goes down the
+        # track (the boot scene's TrackProgressBar finds it by name).
+        obj("Progress", [rt((-20, -430), (720, 48), (0.5, 1), (0.5, 0.5))], [
+            obj("Track", [rt((0, 0), (720, 48)), image("ProgressTrack")]),
+            obj("ProgressFill", [rt((0, 0), (712, 40)),
+                         dict(image("ProgressFill", "#FFC828"), imageType="Filled", fillMethod="Horizontal",
+                              fillAmount=0)], oid="progressFill"),
+            obj("Flag", [rt((390, 14), (96, 96)), image("Flag")]),
+        ]),
         container,
     ], oid="panel")
 

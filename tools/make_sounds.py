@@ -10,6 +10,7 @@
   coin    the coin "ding": two bell notes a fourth apart
   win     a rising major arpeggio that rings out as a chord
   lose    three falling tones and a sagging slide
+  buy     a bright pop with a rising shimmer, for an upgrade bought
 
 Plain Python (wave, struct, math, random); the noise has a fixed seed, so the
 files come out the same on every run. Run: python3 tools/make_sounds.py
@@ -192,8 +193,16 @@ def lose():
     return finish(lowpass(mix(*parts), 1800), 0.7)
 
 
+def buy():
+    pop = tone(lambda t: 420 + 900 * min(t / 0.05, 1.0), 0.12, ((1, 1.0), (2, 0.3)), attack=0.002, decay=22)
+    bell = ((1, 1.0), (2.0, 0.3), (3.0, 0.1))
+    shimmer = [delayed(tone(lambda t, f=f: f, 0.3, bell, attack=0.003, decay=12, amp=0.6), 0.05 + 0.05 * k)
+               for k, f in enumerate([1318.51, 1567.98, 2093.00])]  # E6 G6 C7
+    return finish(mix(pop, *shimmer), 0.6)
+
+
 SOUNDS = {"dig": dig, "pickup": pickup, "throw": throw, "land": land, "paint": paint, "coin": coin,
-          "win": win, "lose": lose}
+          "win": win, "lose": lose, "buy": buy}
 
 
 def write(name, samples):

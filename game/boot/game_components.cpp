@@ -40,6 +40,7 @@
 #include "game/player/player_rig_controller.h"
 #include "game/player/shovel_deform_controller.h"
 #include "game/player/spline_movement_controller.h"
+#include "game/player/track_progress_bar.h"
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
 #include "game/screens/common_ui_controller.h"
@@ -111,6 +112,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<PlayerRigController>();
   ComponentRegistry::Register<ShovelDeformController>();
   ComponentRegistry::Register<FollowCamera>();
+  ComponentRegistry::Register<TrackProgressBar>();
   engine::RegisterEnum<ItemType>({{"Gold", ItemType::Gold}, {"Diamond", ItemType::Diamond}, {"Tech", ItemType::Tech}});
   ComponentRegistry::Register<ObstacleBehaviour>();
   ComponentRegistry::Register<LevelHints>();

@@ -35,6 +35,7 @@
 #include "game/digging/obstacle_behaviour.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
+#include "game/player/track_progress_bar.h"
 #include "game/screens/currency_element.h"
 #include "game/screens/game_content_types.h"
 #include "game/screens/game_over_panel.h"
@@ -323,4 +324,53 @@ TEST_F(MomentsTest, AWinBurstsConfettiInFrontOfThePictureAsItFills) {
   world->RunFrames(14, kMomentDt);
   ctx->Render(*world, "win_beat");
   EXPECT_GT(ConfettiPixels(*ctx), still + 200) << "confetti fills the view at the win";
+}
+
+TEST_F(MomentsTest, APurchasePopsTheCardWithSparklesAndTheBarShowsTheWayToTheFinish) {
+  vtx::PlayerData::Instance().SetPlayerLevel(4);
+  vtx::PlayerData::Instance().SetCurrencyAmount(90000);
+  engine::GameObject* income = nullptr;
+  ASSERT_TRUE(FramesUntil([&] {
+    income = world->Find("IncomeButton");
+    return income && income->ActiveInHierarchy() && Playing();
+  }, 200));
+  world->RunFrames(30, kMomentDt);
+  const int before = vtx::PlayerData::Instance().CurrencyAmount();
+  engine::Rect r = engine::testing::ScreenRect(income);
+  const engine::Vector3 scale = income->GetTransform()->LocalScale();
+  engine::PointerInput::Down(1, {r.x + r.width / 2, r.y + r.height / 2});
+  engine::PointerInput::Up(1, {r.x + r.width / 2, r.y + r.height / 2});
+  world->RunFrames(4, kMomentDt);
+  ASSERT_LT(vtx::PlayerData::Instance().CurrencyAmount(), before) << "the upgrade was bought";
+  EXPECT_GT(income->GetTransform()->LocalScale().x, scale.x * 1.05f) << "the card pops";
+  ctx->Render(*world, "purchase");
+  // The sparkles are out, beyond the card's edges, bright on the track.
+  int bright = 0;
+  for (engine::Transform* star : income->GetTransform()->Find("Sparkles")->Children()) {
+    if (!star->GetGameObject()->ActiveSelf()) continue;
+    engine::Rect s = engine::testing::ScreenRect(star->GetGameObject());
+    engine::Color c = ctx->Pixel(s.x + s.width / 2, s.y + s.height / 2);
+    if (c.r > 0.9f && c.g > 0.85f && c.b > 0.6f) ++bright;
+  }
+  EXPECT_GE(bright, 5) << "sparkles fly out of the bought card";
+  world->RunFrames(30, kMomentDt);
+  EXPECT_FLOAT_EQ(income->GetTransform()->LocalScale().x, scale.x) << "the pop ends where it began";
+  for (engine::Transform* star : income->GetTransform()->Find("Sparkles")->Children())
+    EXPECT_FALSE(star->GetGameObject()->ActiveSelf()) << "no sparkle outlives its moment";
+
+  // The run: the bar fills from the start line towards the flag.
+  auto* bar = world->FindObjectOfType<TrackProgressBar>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_LT(bar->Progress(), 0.02f);
+  world->CreateGameObject("_Bot")->AddComponent<BotPlayer>(1e9f);
+  world->RunFrames(60 * 4, kMomentDt);
+  const float half = bar->Progress();
+  EXPECT_GT(half, 0.15f);
+  EXPECT_LT(half, 0.9f);
+  ctx->Render(*world, "progress_bar");
+  engine::Rect b = engine::testing::ScreenRect(world->Find("Progress"));
+  engine::Color filled = ctx->Pixel(b.x + b.width * half * 0.5f, b.y + b.height / 2);
+  engine::Color empty = ctx->Pixel(b.x + b.width * (half + 1) * 0.5f, b.y + b.height / 2);
+  EXPECT_TRUE(filled.r > 0.85f && filled.g > 0.6f && filled.b < 0.4f) << "gold up to the runner " << testsupport::Str(filled);
+  EXPECT_LT(empty.r + empty.g + empty.b, 1.3f) << "dark beyond " << testsupport::Str(empty);
 }
