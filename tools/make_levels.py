@@ -41,9 +41,10 @@ PICTURE_DISTANCE = 5.0
 PICTURE_BASE = 1.8
 # kind, model, price, item type, collider size, the model's scale
 ITEMS = [
-    ("Gold", "Models/Gold", 500, "Gold", [0.55, 0.35, 0.4], 1.1),
-    ("Diamond", "Models/Diamond", 1500, "Diamond", [0.42, 0.34, 0.42], 1.1),
-    ("TechPart", "Models/TechPart", 900, "Tech", [0.5, 0.5, 0.16], 1.0),
+    # Models drawn larger than their bodies, to read at phone size.
+    ("Gold", "Models/Gold", 500, "Gold", [0.55, 0.35, 0.4], 1.45),
+    ("Diamond", "Models/Diamond", 1500, "Diamond", [0.42, 0.34, 0.42], 1.45),
+    ("TechPart", "Models/TechPart", 900, "Tech", [0.5, 0.5, 0.16], 1.3),
 ]
 GROUND_LAYER = 8
 STRIP_WIDTH = 3.2
@@ -450,11 +451,17 @@ def level(name, seed, length, count, rock_count):
                        # Under the screens' canvas: the game-over panel covers the label.
                        {"type": "Canvas", "sortingOrder": -1, "scaleMode": "ScaleWithScreenSize",
                         "referenceResolution": [1125, 2436], "matchWidthOrHeight": 0.5}],
+        # In the money display's style: a coin, then the amount in bold.
         "children": [{"name": "Value", "id": "cartValueObject",
                       "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
-                                      "sizeDelta": [600, 140]},
+                                      "pivot": [0.3, 0.5], "sizeDelta": [600, 140]},
                                      {"id": "cartValue", "type": "Text", "text": "", "fontSize": 96,
-                                      "alignment": "MiddleCenter", "color": "#FFFFFF", "raycastTarget": False}]}],
+                                      "fontStyle": "Bold", "alignment": "MiddleLeft", "color": "#FFFFFF",
+                                      "raycastTarget": False}],
+                      "children": [{"name": "Coin", "components": [
+                          {"type": "RectTransform", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5],
+                           "anchoredPosition": [-62, 0], "sizeDelta": [110, 110]},
+                          {"type": "Image", "sprite": "Screens/Coin", "raycastTarget": False}]}]}],
     }
     meadow_len = length + 80
     return {

@@ -40,6 +40,11 @@ PALETTE = {
     "LeafLight": (0.55, 0.84, 0.36),
     "Soil": (0.42, 0.27, 0.14),
     "Dark": (0.13, 0.12, 0.16),
+    # The ink rim round a pickup: a copy of its shape a little larger, turned
+    # inside out, so only the part beyond its silhouette shows.
+    "Ink": (0.16, 0.12, 0.26),
+    # The rim round the rock that ends a run.
+    "DangerRim": (0.45, 0.05, 0.04),
 }
 
 
@@ -189,6 +194,19 @@ class Model:
         v += verts
         t += [(a + base, b + base, c + base) for a, b, c in tris]
 
+    def outline(self, material, scale, centre):
+        """Adds an inside-out copy of everything so far, `scale` times as large
+        about `centre`, in `material`: drawn only where it reaches past the
+        shape (its inner faces are turned away and culled), a rim."""
+        hull_v, hull_t = [], []
+        for verts, tris in list(self.parts.values()):
+            base = len(hull_v)
+            for p, n in verts:
+                q = tuple(centre[k] + (p[k] - centre[k]) * scale for k in range(3))
+                hull_v.append((q, tuple(-c for c in n)))
+            hull_t += [(a + base, c + base, b + base) for a, b, c in tris]
+        self.add(material, (hull_v, hull_t))
+
     def point(self, name, position):
         self.nodes.append((name, position))
 
@@ -270,12 +288,14 @@ def gold():
     m.add("Gold", flat(lumpy(v, (0, 0.16, 0), 0.18, 1.3), t))
     v, t = shape("ball", (0.14, 0.22, 0.08), (0.1, 0.08, 0.09), None, 2)
     m.add("DeepGold", flat(lumpy(v, (0.14, 0.22, 0.08), 0.2, 4.1), t))
+    m.outline("Ink", 1.16, (0, 0.16, 0))
     return m
 
 
 def diamond():
     m = Model("Diamond")
     m.add("Diamond", gem((0, 0.2, 0), 0.2, 0.34))
+    m.outline("Ink", 1.16, (0, 0.2, 0))
     return m
 
 
@@ -284,6 +304,7 @@ def tech_part():
     m.add("TechGrey", gear((0, 0.24, 0), 0.24, 0.05, 8))
     v, t = cylinder((0, 0.24, 0), 0.07, 0.07, 12, axis="z")
     m.add("Orange", (v, fix_winding(v, t, (0, 0.24, 0))))
+    m.outline("Ink", 1.14, (0, 0.24, 0))
     return m
 
 
@@ -316,6 +337,7 @@ def boulder():
                               ((-0.25, 0.36, -0.05), 0.12, (-0.52, 0.7, -0.12)),
                               ((0.02, 0.34, 0.24), 0.1, (0.06, 0.62, 0.5))]:
         m.add("Ember", spike(base, radius, tip))
+    m.outline("DangerRim", 1.1, (0, 0.35, 0))
     return m
 
 
