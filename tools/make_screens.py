@@ -201,6 +201,28 @@ def flag(size):
     return smooth(draw, size, size)
 
 
+def music_note(size):
+    """The music switch: a round button with a pair of quavers."""
+    def draw(d, s, _img):
+        n = size * s
+        d.ellipse([0, 0, n - 1, n - 1], fill=(40, 30, 80, 200), outline=(255, 255, 255, 140), width=int(4 * s))
+        w = n * 0.07
+        for x, y in ((0.3, 0.66), (0.62, 0.6)):
+            d.ellipse([n * (x - 0.1), n * (y - 0.07), n * (x + 0.1), n * (y + 0.07)], fill=WHITE + (255,))
+            d.rectangle([n * (x + 0.1) - w, n * 0.26 + n * (y - 0.66), n * (x + 0.1), n * y], fill=WHITE + (255,))
+        d.polygon([(n * 0.33, n * 0.24), (n * 0.72, n * 0.18), (n * 0.72, n * 0.28), (n * 0.33, n * 0.34)],
+                  fill=WHITE + (255,))
+    return smooth(draw, size, size)
+
+
+def slash(size):
+    """Across the music switch while the music is off."""
+    def draw(d, s, _img):
+        n = size * s
+        d.line([(n * 0.2, n * 0.2), (n * 0.8, n * 0.8)], fill=(255, 90, 80, 255), width=int(n * 0.1))
+    return smooth(draw, size, size)
+
+
 def ribbon(w, h):
     def draw(d, s, _img):
         tail = 70 * s
@@ -275,6 +297,8 @@ def draw_sprites():
         "EmojiDefeat": emoji(420, False),
         "Rays": rays(820),
         "Sparkle": sparkle(96),
+        "MusicNote": music_note(130),
+        "Slash": slash(130),
         "Flag": flag(96),
         "ProgressTrack": pill(720, 48, (40, 30, 80, 200), (255, 255, 255, 140), 4),
         # white, tinted by the template
@@ -374,6 +398,11 @@ def in_game_panel():
         obj("LevelBar", [rt((0, -300), (460, 120), (0.5, 1), (0.5, 0.5)), image("LevelBar")], [
             obj("LevelText", [rt((0, 0), (440, 110)), text("LEVEL 1", 68)], oid="levelText")]),
         currency("ig", (-40, -70)),
+        obj("MusicButton", [rt((60, -70), (130, 130), (0, 1), (0, 1)), image("MusicNote", raycast=True),
+                            {"type": "Button"}, {"type": "MusicToggle", "_button": "#musicButton",
+                                                 "_offMark": "#musicOff"}],
+            [obj("Off", [rt((0, 0), (130, 130)), image("Slash")], oid="musicOff", active=False)],
+            oid="musicButton"),
         # How far the finish is: the game fills it as the runner goes down the
         # track (the boot scene's TrackProgressBar finds it by name).
         obj("Progress", [rt((-20, -430), (720, 48), (0.5, 1), (0.5, 0.5))], [

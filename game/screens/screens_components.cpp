@@ -14,6 +14,7 @@
 #include "game/screens/in_game_panel.h"
 #include "game/screens/loading_panel.h"
 #include "game/screens/moving_coin_animator.h"
+#include "game/screens/music_toggle.h"
 #include "game/screens/no_internet_overlay.h"
 #include "game/screens/success_words_element.h"
 #include "game/screens/ui_scale_utility.h"
@@ -39,6 +40,7 @@ void RegisterScreensComponents() {
   engine::ComponentRegistry::Register<VtxButton>();
   engine::ComponentRegistry::Register<CommonUiStarter>();
   engine::ComponentRegistry::Register<GameBackButton>();
+  engine::ComponentRegistry::Register<MusicToggle>();
 }
 
 }  // namespace game

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/platform/player_prefs.h"
 #include "engine/platform/test_temp_dir.h"
 #include "engine/ui/back_button.h"
 #include "engine/render/camera.h"
@@ -39,6 +41,7 @@
 #include "game/screens/currency_element.h"
 #include "game/screens/game_content_types.h"
 #include "game/screens/game_over_panel.h"
+#include "game/screens/music_toggle.h"
 #include "game/tutorial/tutorial_base.h"
 #include "game/tutorial/tutorial_controller.h"
 #include "tests/support/offscreen_context.h"
@@ -290,12 +293,22 @@ int ConfettiPixels(const OffscreenContext& ctx) {
 TEST_F(MomentsTest, ALossSlowsTheGameShakesTheViewAndOnlyThenShowsThePanel) {
   ASSERT_TRUE(FramesUntil([&] { return Playing(); }, 200));
   // A player who never lets go: the ball grows until it meets a rock.
+  engine::Audio::Recorder()->Clear();
   engine::PointerInput::Down(1, {kMomentW / 2.0f, kMomentH / 2.0f});
   int lost = 0, won = 0;
   auto token = DhLevelBehaviour::LevelCompleted.Add([&](bool ok) { ++(ok ? won : lost); });
   ASSERT_TRUE(FramesUntil([&] { return lost + won > 0; }, 60 * 40));
   DhLevelBehaviour::LevelCompleted.Remove(token);
   ASSERT_EQ(lost, 1) << "holding on all the way ends on a rock";
+  // One ball, many pick-ups: each rings a step higher than the one before.
+  std::vector<float> pitches;
+  for (const auto& e : engine::Audio::Recorder()->Entries())
+    if (e.name == "pickup") pitches.push_back(e.pitch);
+  ASSERT_GE(pitches.size(), 3u);
+  EXPECT_FLOAT_EQ(pitches[0], 1.0f);
+  for (std::size_t i = 1; i < pitches.size(); ++i)
+    EXPECT_GE(pitches[i], pitches[i - 1] * (i < 12 ? 1.05f : 1.0f)) << "pick-up " << i;
+  EXPECT_EQ(engine::Audio::Recorder()->Count("lose"), 1) << "the fail sound";
   engine::PointerInput::Up(1, {kMomentW / 2.0f, kMomentH / 2.0f});
   EXPECT_LT(engine::Time::TimeScale(), 0.5f) << "the loss slows the game";
   auto* camera = engine::Camera::Main()->GetTransform();
@@ -373,4 +386,38 @@ TEST_F(MomentsTest, APurchasePopsTheCardWithSparklesAndTheBarShowsTheWayToTheFin
   engine::Color empty = ctx->Pixel(b.x + b.width * (half + 1) * 0.5f, b.y + b.height / 2);
   EXPECT_TRUE(filled.r > 0.85f && filled.g > 0.6f && filled.b < 0.4f) << "gold up to the runner " << testsupport::Str(filled);
   EXPECT_LT(empty.r + empty.g + empty.b, 1.3f) << "dark beyond " << testsupport::Str(empty);
+}
+
+TEST_F(MomentsTest, TheMusicLoopsUnderPlayAndItsSwitchTurnsItOffAndOnForGood) {
+  ASSERT_TRUE(FramesUntil([&] { return Playing(); }, 200));
+  world->RunFrames(5, kMomentDt);
+  EXPECT_EQ(engine::Audio::Recorder()->Loop(), MusicToggle::Clip) << "music from the first level on";
+  engine::GameObject* button = world->Find("MusicButton");
+  ASSERT_NE(button, nullptr);
+  auto tap = [&] {
+    engine::Rect r = engine::testing::ScreenRect(button);
+    engine::PointerInput::Down(1, {r.x + r.width / 2, r.y + r.height / 2});
+    engine::PointerInput::Up(1, {r.x + r.width / 2, r.y + r.height / 2});
+    world->RunFrames(2, kMomentDt);
+  };
+  tap();
+  EXPECT_EQ(engine::Audio::Recorder()->Loop(), "");
+  EXPECT_EQ(engine::PlayerPrefs::GetInt(MusicToggle::SettingKey, 1), 0) << "kept on the device";
+  ASSERT_NE(world->Find("Off"), nullptr) << "the switch shows it is off";
+  ctx->Render(*world, "music_off");
+  EXPECT_TRUE(world->FindObjectOfType<TutorialController>()->ActiveTutorial()) << "the tap on the switch started no run";
+
+  // The next level keeps it off; the switch turns it on again.
+  engine::GameObject* bot = world->CreateGameObject("_Bot");
+  bot->AddComponent<BotPlayer>(1e9f);
+  ASSERT_TRUE(FramesUntil([&] { return OverPanel() && OverPanel()->ClaimButton()->Interactable(); }, 60 * 40));
+  engine::Object::Destroy(bot);  // its finger stays off the switch
+  engine::BackButton::Press();
+  ASSERT_TRUE(FramesUntil([&] { return Playing(); }, 300));
+  EXPECT_EQ(engine::Audio::Recorder()->Loop(), "");
+  button = world->Find("MusicButton");
+  ASSERT_NE(button, nullptr);
+  tap();
+  EXPECT_EQ(engine::Audio::Recorder()->Loop(), MusicToggle::Clip);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt(MusicToggle::SettingKey, 0), 1);
 }
