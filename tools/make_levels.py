@@ -50,7 +50,9 @@ GROUND_LAYER = 8
 STRIP_WIDTH = 3.2
 # A bright, warm palette: sunny meadow, sandy soil, red cart.
 MATERIALS = {
-    "Grass": {"color": "#79D45E"},
+    # Mown in bands across the track (Textures/Lawn): they stream past the
+    # runner and shrink into the distance, a cue to speed and depth.
+    "Grass": {"color": "#FFFFFF", "texture": "Textures/Lawn"},
     "GrassDark": {"color": "#5DBB4A"},
     "Soil": {"color": "#F0B979"},
     "Border": {"color": "#D98C4A"},
@@ -499,6 +501,29 @@ def level(name, seed, length, count, rock_count):
     }
 
 
+def write_png(path, width, height, pixel):
+    """A small RGB PNG, plain zlib: pixel(x, y) -> (r, g, b), rows from the top."""
+    import struct
+    import zlib
+    rows = b"".join(b"\x00" + bytes(c for x in range(width) for c in pixel(x, y)) for y in range(height))
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(png)
+    print("wrote", path.relative_to(ROOT.parent.parent))
+
+
+def lawn(x, y):
+    """Two greens in bands of four rows, the seams softened by a row between."""
+    light, dark = (0x84, 0xDA, 0x64), (0x6A, 0xC2, 0x52)
+    k = y % 8
+    if k in (3, 7):
+        return tuple((a + b) // 2 for a, b in zip(light, dark))
+    return light if k < 3 else dark
+
+
 def write(path, data, compact=False):
     path.parent.mkdir(parents=True, exist_ok=True)
     text = json.dumps(data, separators=(",", ":")) if compact else json.dumps(data, indent=1)
@@ -509,6 +534,7 @@ def write(path, data, compact=False):
 def main():
     for name, data in MATERIALS.items():
         write(ROOT / "Materials" / f"{name}.json", data, compact=True)
+    write_png(ROOT / "Textures" / "Lawn.png", 2, 320, lawn)
     write_blob_mesh()
     write_strip_mesh()
     write(ROOT / "Props" / "SoilBall.json", soil_ball())

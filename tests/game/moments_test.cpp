@@ -421,3 +421,30 @@ TEST_F(MomentsTest, TheMusicLoopsUnderPlayAndItsSwitchTurnsItOffAndOnForGood) {
   EXPECT_EQ(engine::Audio::Recorder()->Loop(), MusicToggle::Clip);
   EXPECT_EQ(engine::PlayerPrefs::GetInt(MusicToggle::SettingKey, 0), 1);
 }
+
+TEST_F(MomentsTest, TheMeadowIsMownInBandsThatFadeIntoHazeTowardsTheHorizon) {
+  ASSERT_TRUE(FramesUntil([&] { return Playing(); }, 200));
+  world->RunFrames(10, kMomentDt);
+  ctx->Render(*world, "meadow");
+  // Down the left edge, from the bottom of the screen up to the horizon: the
+  // green turns lighter and darker band by band (counted with some slack, as
+  // the bands' edges are soft).
+  int changes = 0;
+  int direction = 1;  // +1 rising, -1 falling
+  float extreme = -1;
+  const int x = 12;
+  for (int y = 60; y < kMomentH * 0.8f; y += 2) {
+    engine::Color c = ctx->Pixel(x, static_cast<float>(y));
+    if (!(c.g > c.r && c.g > c.b)) continue;  // a tree or a pebble
+    if (extreme < 0) extreme = c.g;
+    if (direction >= 0 && c.g > extreme) extreme = c.g;
+    if (direction <= 0 && c.g < extreme) extreme = c.g;
+    if (direction >= 0 && c.g < extreme - 0.04f) direction = -1, extreme = c.g, ++changes;
+    if (direction <= 0 && c.g > extreme + 0.04f) direction = 1, extreme = c.g, ++changes;
+  }
+  EXPECT_GE(changes, 6) << "mown bands down the meadow";
+  // Far away the meadow takes the haze's blue.
+  engine::Color near = ctx->Pixel(x, 80);
+  engine::Color far = ctx->Pixel(x, kMomentH * 0.86f);
+  EXPECT_GT(far.b - far.g, near.b - near.g + 0.1f) << testsupport::Str(near) << " " << testsupport::Str(far);
+}
