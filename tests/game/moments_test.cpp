@@ -151,6 +151,7 @@ TEST_F(MomentsTest, TheBackButtonOnEveryScreenLeavesAWayOn) {
   ASSERT_NE(OverPanel(), nullptr) << "the press took the panel away";
   EXPECT_TRUE(MoneyShown());
   ASSERT_TRUE(FramesUntil([&] { return OverPanel()->ClaimButton()->Interactable(); }, 120));
+  ctx->Render(*world, "back_on_game_over");
   const int before = vtx::PlayerData::Instance().CurrencyAmount();
   int ended = 0;
   auto token = InGameController::GameEnded.Add([&](bool) { ++ended; });
@@ -169,6 +170,7 @@ TEST_F(MomentsTest, TheBackButtonOnALostLevelsPanelClaimsToo) {
   ASSERT_TRUE(FramesUntil([&] { return OverPanel() && OverPanel()->ClaimButton()->Interactable(); }, 60 * 20))
       << PanelType();
   const int level = vtx::PlayerData::Instance().PlayerLevel();
+  ctx->Render(*world, "lost_panel");
   engine::BackButton::Press();
   ASSERT_TRUE(FramesUntil([&] { return Playing(); }, 300)) << PanelType();
   EXPECT_EQ(vtx::PlayerData::Instance().PlayerLevel(), level) << "a lost level is played again";
