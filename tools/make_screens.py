@@ -223,16 +223,16 @@ def slash(size):
     return smooth(draw, size, size)
 
 
-def ribbon(w, h):
+def ribbon(w, h, back=(200, 60, 70), face=(232, 78, 86), light=(246, 112, 118)):
     def draw(d, s, _img):
         tail = 70 * s
         for x0, x1 in ((0, tail + 20 * s), (w * s - tail - 20 * s, w * s)):
-            d.polygon([(x0, 40 * s), (x1, 40 * s), (x1, h * s), (x0, h * s)], fill=(200, 60, 70, 255))
+            d.polygon([(x0, 40 * s), (x1, 40 * s), (x1, h * s), (x0, h * s)], fill=back + (255,))
         d.polygon([(0, 40 * s), (30 * s, (h / 2 + 20) * s), (0, h * s)], fill=(0, 0, 0, 0))
         d.polygon([(w * s, 40 * s), (w * s - 30 * s, (h / 2 + 20) * s), (w * s, h * s)], fill=(0, 0, 0, 0))
-        d.rounded_rectangle([tail, 0, w * s - tail, (h - 30) * s], 30 * s, fill=(232, 78, 86, 255))
+        d.rounded_rectangle([tail, 0, w * s - tail, (h - 30) * s], 30 * s, fill=face + (255,))
         d.rounded_rectangle([tail + 10 * s, 10 * s, w * s - tail - 10 * s, (h - 30) * s * 0.45], 22 * s,
-                            fill=(246, 112, 118, 255))
+                            fill=light + (255,))
     return smooth(draw, w, h)
 
 
@@ -292,6 +292,8 @@ def draw_sprites():
         "GaugeArrow": gauge_arrow(96, 92),
         "VideoIcon": video_icon(110, 72),
         "Ribbon": ribbon(1000, 300),
+        # the ribbon of a lost level: slate, nothing like the win's red
+        "LossRibbon": ribbon(1000, 300, (72, 88, 128), (96, 116, 160), (128, 148, 190)),
         "EarnedPanel": pill(560, 140, (40, 30, 80, 200), (255, 255, 255, 110), 5),
         "EmojiVictory": emoji(420, True),
         "EmojiDefeat": emoji(420, False),
@@ -420,6 +422,7 @@ def game_over_panel():
     coins = [obj(f"Coin{i}", [rt((0, 0), (110, 110)), image("Coin")], oid=f"flyCoin{i}") for i in range(10)]
     top = obj("TopArea", [rt((0, 225), (1000, 300), (0.5, 1), (0.5, 1))], [
         obj("Ribbon", [rt((0, -300), (1000, 300)), image("Ribbon")], [
+            obj("LossRibbon", [stretch(), image("LossRibbon")], active=False),
             obj("Message", [rt((0, 20), (800, 220)), text("LEVEL 1\nCOMPLETED!", 70)], oid="message")]),
     ], oid="topArea")
     emoji_area = obj("EmojiArea", [rt((0, 50), (820, 820))], [

@@ -323,8 +323,13 @@ TEST_F(MomentsTest, ALossSlowsTheGameShakesTheViewAndOnlyThenShowsThePanel) {
   world->RunFrames(30, kMomentDt);
   EXPECT_FLOAT_EQ(engine::Time::TimeScale(), 1.0f);
   ASSERT_TRUE(FramesUntil([&] { return OverPanel() != nullptr; }, 120));
-  world->RunFrames(20, kMomentDt);
+  ASSERT_TRUE(FramesUntil([&] { return OverPanel()->ClaimButton()->Interactable(); }, 200));
+  world->RunFrames(10, kMomentDt);
   ctx->Render(*world, "loss_panel");
+  // Not the win's red ribbon: a cool one behind "TRY AGAIN".
+  engine::Rect ribbon = engine::testing::ScreenRect(world->Find("Ribbon"));
+  engine::Color tail = ctx->Pixel(ribbon.x + ribbon.width * 0.06f, ribbon.y + ribbon.height * 0.5f);
+  EXPECT_GT(tail.b, tail.r) << testsupport::Str(tail);
 }
 
 TEST_F(MomentsTest, AWinBurstsConfettiInFrontOfThePictureAsItFills) {
