@@ -41,15 +41,18 @@ PICTURE_DISTANCE = 5.0
 PICTURE_BASE = 1.8
 # kind, model, price, item type, collider size, the model's scale
 ITEMS = [
-    ("Gold", "Models/Gold", 500, "Gold", [0.55, 0.35, 0.4], 1.1),
-    ("Diamond", "Models/Diamond", 1500, "Diamond", [0.42, 0.34, 0.42], 1.1),
-    ("TechPart", "Models/TechPart", 900, "Tech", [0.5, 0.5, 0.16], 1.0),
+    # Models drawn larger than their bodies, to read at phone size.
+    ("Gold", "Models/Gold", 500, "Gold", [0.55, 0.35, 0.4], 1.45),
+    ("Diamond", "Models/Diamond", 1500, "Diamond", [0.42, 0.34, 0.42], 1.45),
+    ("TechPart", "Models/TechPart", 900, "Tech", [0.5, 0.5, 0.16], 1.3),
 ]
 GROUND_LAYER = 8
 STRIP_WIDTH = 3.2
 # A bright, warm palette: sunny meadow, sandy soil, red cart.
 MATERIALS = {
-    "Grass": {"color": "#79D45E"},
+    # Mown in bands across the track (Textures/Lawn): they stream past the
+    # runner and shrink into the distance, a cue to speed and depth.
+    "Grass": {"color": "#FFFFFF", "texture": "Textures/Lawn"},
     "GrassDark": {"color": "#5DBB4A"},
     "Soil": {"color": "#F0B979"},
     "Border": {"color": "#D98C4A"},
@@ -221,7 +224,7 @@ def obstacle(index, z, x, rock, rng):
     items, rocks = [], []
     children = []
     if rock:
-        node = item("Rock", "Models/Rock", [0.9, 0.6, 0.8], 0.9, rng)
+        node = item("Rock", "Models/Boulder", [0.9, 0.6, 0.8], 0.9, rng)
         node["id"] = f"o{index}_rock"
         children.append(node)
         rocks.append({"ItemModel": f"#o{index}_rock", "Price": 0, "ItemType": "Gold"})
@@ -450,11 +453,17 @@ def level(name, seed, length, count, rock_count):
                        # Under the screens' canvas: the game-over panel covers the label.
                        {"type": "Canvas", "sortingOrder": -1, "scaleMode": "ScaleWithScreenSize",
                         "referenceResolution": [1125, 2436], "matchWidthOrHeight": 0.5}],
+        # In the money display's style: a coin, then the amount in bold.
         "children": [{"name": "Value", "id": "cartValueObject",
                       "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
-                                      "sizeDelta": [600, 140]},
+                                      "pivot": [0.3, 0.5], "sizeDelta": [600, 140]},
                                      {"id": "cartValue", "type": "Text", "text": "", "fontSize": 96,
-                                      "alignment": "MiddleCenter", "color": "#FFFFFF", "raycastTarget": False}]}],
+                                      "fontStyle": "Bold", "alignment": "MiddleLeft", "color": "#FFFFFF",
+                                      "raycastTarget": False}],
+                      "children": [{"name": "Coin", "components": [
+                          {"type": "RectTransform", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5],
+                           "anchoredPosition": [-62, 0], "sizeDelta": [110, 110]},
+                          {"type": "Image", "sprite": "Screens/Coin", "raycastTarget": False}]}]}],
     }
     meadow_len = length + 80
     return {
@@ -492,6 +501,29 @@ def level(name, seed, length, count, rock_count):
     }
 
 
+def write_png(path, width, height, pixel):
+    """A small RGB PNG, plain zlib: pixel(x, y) -> (r, g, b), rows from the top."""
+    import struct
+    import zlib
+    rows = b"".join(b"\x00" + bytes(c for x in range(width) for c in pixel(x, y)) for y in range(height))
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(png)
+    print("wrote", path.relative_to(ROOT.parent.parent))
+
+
+def lawn(x, y):
+    """Two greens in bands of four rows, the seams softened by a row between."""
+    light, dark = (0x84, 0xDA, 0x64), (0x6A, 0xC2, 0x52)
+    k = y % 8
+    if k in (3, 7):
+        return tuple((a + b) // 2 for a, b in zip(light, dark))
+    return light if k < 3 else dark
+
+
 def write(path, data, compact=False):
     path.parent.mkdir(parents=True, exist_ok=True)
     text = json.dumps(data, separators=(",", ":")) if compact else json.dumps(data, indent=1)
@@ -502,6 +534,7 @@ def write(path, data, compact=False):
 def main():
     for name, data in MATERIALS.items():
         write(ROOT / "Materials" / f"{name}.json", data, compact=True)
+    write_png(ROOT / "Textures" / "Lawn.png", 2, 320, lawn)
     write_blob_mesh()
     write_strip_mesh()
     write(ROOT / "Props" / "SoilBall.json", soil_ball())

@@ -32,11 +32,19 @@ PALETTE = {
     "TechGrey": (0.60, 0.64, 0.70),
     "Orange": (1.00, 0.48, 0.12),
     "Rock": (0.48, 0.48, 0.52),
+    # The rock that ends a run: dark and hot, nothing like the grey collectibles.
+    "Basalt": (0.22, 0.13, 0.15),
+    "Ember": (1.00, 0.30, 0.10),
     "Bark": (0.45, 0.29, 0.17),
     "Leaf": (0.36, 0.74, 0.30),
     "LeafLight": (0.55, 0.84, 0.36),
     "Soil": (0.42, 0.27, 0.14),
     "Dark": (0.13, 0.12, 0.16),
+    # The ink rim round a pickup: a copy of its shape a little larger, turned
+    # inside out, so only the part beyond its silhouette shows.
+    "Ink": (0.16, 0.12, 0.26),
+    # The rim round the rock that ends a run.
+    "DangerRim": (0.45, 0.05, 0.04),
 }
 
 
@@ -186,6 +194,19 @@ class Model:
         v += verts
         t += [(a + base, b + base, c + base) for a, b, c in tris]
 
+    def outline(self, material, scale, centre):
+        """Adds an inside-out copy of everything so far, `scale` times as large
+        about `centre`, in `material`: drawn only where it reaches past the
+        shape (its inner faces are turned away and culled), a rim."""
+        hull_v, hull_t = [], []
+        for verts, tris in list(self.parts.values()):
+            base = len(hull_v)
+            for p, n in verts:
+                q = tuple(centre[k] + (p[k] - centre[k]) * scale for k in range(3))
+                hull_v.append((q, tuple(-c for c in n)))
+            hull_t += [(a + base, c + base, b + base) for a, b, c in tris]
+        self.add(material, (hull_v, hull_t))
+
     def point(self, name, position):
         self.nodes.append((name, position))
 
@@ -267,12 +288,14 @@ def gold():
     m.add("Gold", flat(lumpy(v, (0, 0.16, 0), 0.18, 1.3), t))
     v, t = shape("ball", (0.14, 0.22, 0.08), (0.1, 0.08, 0.09), None, 2)
     m.add("DeepGold", flat(lumpy(v, (0.14, 0.22, 0.08), 0.2, 4.1), t))
+    m.outline("Ink", 1.16, (0, 0.16, 0))
     return m
 
 
 def diamond():
     m = Model("Diamond")
     m.add("Diamond", gem((0, 0.2, 0), 0.2, 0.34))
+    m.outline("Ink", 1.16, (0, 0.2, 0))
     return m
 
 
@@ -281,6 +304,7 @@ def tech_part():
     m.add("TechGrey", gear((0, 0.24, 0), 0.24, 0.05, 8))
     v, t = cylinder((0, 0.24, 0), 0.07, 0.07, 12, axis="z")
     m.add("Orange", (v, fix_winding(v, t, (0, 0.24, 0))))
+    m.outline("Ink", 1.14, (0, 0.24, 0))
     return m
 
 
@@ -288,6 +312,32 @@ def rock():
     m = Model("Rock")
     v, t = shape("ball", (0, 0.3, 0), (0.48, 0.34, 0.42), None, 3)
     m.add("Rock", flat(lumpy(v, (0, 0.25, 0), 0.22, 2.2), t))
+    return m
+
+
+def spike(base, radius, tip):
+    """A four-sided pyramid from a square base around base to the tip."""
+    corners = [(base[0] + radius * math.cos(a), base[1], base[2] + radius * math.sin(a))
+               for a in (0.3, 0.3 + math.pi / 2, 0.3 + math.pi, 0.3 + 1.5 * math.pi)]
+    verts = [(p, (0, 1, 0)) for p in corners] + [(tip, (0, 1, 0))]
+    tris = [(0, 1, 4), (1, 2, 4), (2, 3, 4), (3, 0, 4), (0, 2, 1), (0, 3, 2)]
+    centre = tuple((sum(p[k] for p in corners) + tip[k]) / 5 for k in range(3))
+    return flat(verts, fix_winding(verts, tris, centre))
+
+
+def boulder():
+    """The rock on the track that ends a run: the same footprint as the rock,
+    a darker, sharper lump with glowing spikes, so it reads as danger at a
+    glance and never as a collectible."""
+    m = Model("Boulder")
+    v, t = shape("ball", (0, 0.3, 0), (0.5, 0.36, 0.44), None, 3)
+    m.add("Basalt", flat(lumpy(v, (0, 0.25, 0), 0.3, 4.1), t))
+    for base, radius, tip in [((0, 0.45, 0), 0.16, (0.05, 0.95, -0.02)),
+                              ((0.26, 0.36, 0.05), 0.12, (0.55, 0.72, 0.1)),
+                              ((-0.25, 0.36, -0.05), 0.12, (-0.52, 0.7, -0.12)),
+                              ((0.02, 0.34, 0.24), 0.1, (0.06, 0.62, 0.5))]:
+        m.add("Ember", spike(base, radius, tip))
+    m.outline("DangerRim", 1.1, (0, 0.35, 0))
     return m
 
 
@@ -321,7 +371,7 @@ def soil_ball():
 
 def main():
     OUT.mkdir(parents=True, exist_ok=True)
-    models = [shovel(1), shovel(2), shovel(3), gold(), diamond(), tech_part(), rock(), tree(), soil_ball()]
+    models = [shovel(1), shovel(2), shovel(3), gold(), diamond(), tech_part(), rock(), boulder(), tree(), soil_ball()]
     for model in models:
         model.write()
     print("wrote " + ", ".join(f"Models/{m.name}.gltf" for m in models))

@@ -167,16 +167,72 @@ def rays(size):
     return smooth(draw, size, size)
 
 
-def ribbon(w, h):
+def sparkle(size):
+    """A four-pointed star with a soft glow: the sparkle of a purchase."""
+    def draw(d, s, img):
+        n = size * s
+        c = n / 2
+        glow = Image.new("RGBA", (n, n), (0, 0, 0, 0))
+        ImageDraw.Draw(glow).ellipse([c - n * 0.3, c - n * 0.3, c + n * 0.3, c + n * 0.3], fill=(255, 236, 140, 150))
+        img.alpha_composite(glow.filter(ImageFilter.GaussianBlur(n * 0.08)))
+        pts = []
+        for i in range(8):
+            a = -math.pi / 2 + i * math.pi / 4
+            r = c * 0.96 if i % 2 == 0 else c * 0.2
+            pts.append((c + r * math.cos(a), c + r * math.sin(a)))
+        d.polygon(pts, fill=(255, 255, 240, 255))
+    return smooth(draw, size, size)
+
+
+def flag(size):
+    """The finish flag at the end of the progress bar: a chequered cloth on a pole."""
+    def draw(d, s, _img):
+        n = size * s
+        d.rounded_rectangle([n * 0.1, n * 0.05, n * 0.18, n * 0.95], n * 0.03, fill=WHITE + (255,))
+        x0, y0, w, h = n * 0.18, n * 0.08, n * 0.72, n * 0.48
+        d.rectangle([x0, y0, x0 + w, y0 + h], fill=WHITE + (255,))
+        cell = w / 4
+        for i in range(4):
+            for j in range(3):
+                if (i + j) % 2 == 0:
+                    d.rectangle([x0 + i * cell, y0 + j * h / 3, x0 + (i + 1) * cell, y0 + (j + 1) * h / 3],
+                                fill=(40, 30, 80, 255))
+        d.rectangle([x0, y0, x0 + w, y0 + h], outline=(40, 30, 80, 255), width=int(n * 0.03))
+    return smooth(draw, size, size)
+
+
+def music_note(size):
+    """The music switch: a round button with a pair of quavers."""
+    def draw(d, s, _img):
+        n = size * s
+        d.ellipse([0, 0, n - 1, n - 1], fill=(40, 30, 80, 200), outline=(255, 255, 255, 140), width=int(4 * s))
+        w = n * 0.07
+        for x, y in ((0.3, 0.66), (0.62, 0.6)):
+            d.ellipse([n * (x - 0.1), n * (y - 0.07), n * (x + 0.1), n * (y + 0.07)], fill=WHITE + (255,))
+            d.rectangle([n * (x + 0.1) - w, n * 0.26 + n * (y - 0.66), n * (x + 0.1), n * y], fill=WHITE + (255,))
+        d.polygon([(n * 0.33, n * 0.24), (n * 0.72, n * 0.18), (n * 0.72, n * 0.28), (n * 0.33, n * 0.34)],
+                  fill=WHITE + (255,))
+    return smooth(draw, size, size)
+
+
+def slash(size):
+    """Across the music switch while the music is off."""
+    def draw(d, s, _img):
+        n = size * s
+        d.line([(n * 0.2, n * 0.2), (n * 0.8, n * 0.8)], fill=(255, 90, 80, 255), width=int(n * 0.1))
+    return smooth(draw, size, size)
+
+
+def ribbon(w, h, back=(200, 60, 70), face=(232, 78, 86), light=(246, 112, 118)):
     def draw(d, s, _img):
         tail = 70 * s
         for x0, x1 in ((0, tail + 20 * s), (w * s - tail - 20 * s, w * s)):
-            d.polygon([(x0, 40 * s), (x1, 40 * s), (x1, h * s), (x0, h * s)], fill=(200, 60, 70, 255))
+            d.polygon([(x0, 40 * s), (x1, 40 * s), (x1, h * s), (x0, h * s)], fill=back + (255,))
         d.polygon([(0, 40 * s), (30 * s, (h / 2 + 20) * s), (0, h * s)], fill=(0, 0, 0, 0))
         d.polygon([(w * s, 40 * s), (w * s - 30 * s, (h / 2 + 20) * s), (w * s, h * s)], fill=(0, 0, 0, 0))
-        d.rounded_rectangle([tail, 0, w * s - tail, (h - 30) * s], 30 * s, fill=(232, 78, 86, 255))
+        d.rounded_rectangle([tail, 0, w * s - tail, (h - 30) * s], 30 * s, fill=face + (255,))
         d.rounded_rectangle([tail + 10 * s, 10 * s, w * s - tail - 10 * s, (h - 30) * s * 0.45], 22 * s,
-                            fill=(246, 112, 118, 255))
+                            fill=light + (255,))
     return smooth(draw, w, h)
 
 
@@ -236,10 +292,19 @@ def draw_sprites():
         "GaugeArrow": gauge_arrow(96, 92),
         "VideoIcon": video_icon(110, 72),
         "Ribbon": ribbon(1000, 300),
+        # the ribbon of a lost level: slate, nothing like the win's red
+        "LossRibbon": ribbon(1000, 300, (72, 88, 128), (96, 116, 160), (128, 148, 190)),
         "EarnedPanel": pill(560, 140, (40, 30, 80, 200), (255, 255, 255, 110), 5),
         "EmojiVictory": emoji(420, True),
         "EmojiDefeat": emoji(420, False),
         "Rays": rays(820),
+        "Sparkle": sparkle(96),
+        "MusicNote": music_note(130),
+        "Slash": slash(130),
+        "Flag": flag(96),
+        "ProgressTrack": pill(720, 48, (40, 30, 80, 200), (255, 255, 255, 140), 4),
+        # white, tinted by the template
+        "ProgressFill": pill(720, 48, (255, 255, 255, 255)),
         "Backdrop": backdrop(64, 256, (52, 38, 120), (22, 16, 60), 236),
         "LoadingBackdrop": backdrop(64, 256, (84, 150, 236), (40, 70, 170)),
     }
@@ -310,6 +375,9 @@ def upgrade_card(key, title, icon, x):
             obj("Coin", [rt((-88, 0), (64, 64)), image("Coin")]),
             obj("Amount", [rt((24, 0), (170, 70)), text("5K", 46)], oid=f"{key}Price"),
         ]),
+        # Shown only for a moment after a purchase, flying out from the card.
+        obj("Sparkles", [rt((0, 0), (10, 10))],
+            [obj(f"Sparkle{i}", [rt((0, 0), (84, 84)), image("Sparkle")], active=False) for i in range(8)]),
     ], oid=key)
 
 
@@ -332,6 +400,20 @@ def in_game_panel():
         obj("LevelBar", [rt((0, -300), (460, 120), (0.5, 1), (0.5, 0.5)), image("LevelBar")], [
             obj("LevelText", [rt((0, 0), (440, 110)), text("LEVEL 1", 68)], oid="levelText")]),
         currency("ig", (-40, -70)),
+        obj("MusicButton", [rt((60, -70), (130, 130), (0, 1), (0, 1)), image("MusicNote", raycast=True),
+                            {"type": "Button"}, {"type": "MusicToggle", "_button": "#musicButton",
+                                                 "_offMark": "#musicOff"}],
+            [obj("Off", [rt((0, 0), (130, 130)), image("Slash")], oid="musicOff", active=False)],
+            oid="musicButton"),
+        # How far the finish is: the game fills it as the runner goes down the
+        # track (the boot scene's TrackProgressBar finds it by name).
+        obj("Progress", [rt((-20, -430), (720, 48), (0.5, 1), (0.5, 0.5))], [
+            obj("Track", [rt((0, 0), (720, 48)), image("ProgressTrack")]),
+            obj("ProgressFill", [rt((0, 0), (712, 40)),
+                         dict(image("ProgressFill", "#FFC828"), imageType="Filled", fillMethod="Horizontal",
+                              fillAmount=0)], oid="progressFill"),
+            obj("Flag", [rt((390, 14), (96, 96)), image("Flag")]),
+        ]),
         container,
     ], oid="panel")
 
@@ -340,6 +422,7 @@ def game_over_panel():
     coins = [obj(f"Coin{i}", [rt((0, 0), (110, 110)), image("Coin")], oid=f"flyCoin{i}") for i in range(10)]
     top = obj("TopArea", [rt((0, 225), (1000, 300), (0.5, 1), (0.5, 1))], [
         obj("Ribbon", [rt((0, -300), (1000, 300)), image("Ribbon")], [
+            obj("LossRibbon", [stretch(), image("LossRibbon")], active=False),
             obj("Message", [rt((0, 20), (800, 220)), text("LEVEL 1\nCOMPLETED!", 70)], oid="message")]),
     ], oid="topArea")
     emoji_area = obj("EmojiArea", [rt((0, 50), (820, 820))], [

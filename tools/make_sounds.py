@@ -10,6 +10,10 @@
   coin    the coin "ding": two bell notes a fourth apart
   win     a rising major arpeggio that rings out as a chord
   lose    three falling tones and a sagging slide
+  buy     a bright pop with a rising shimmer, for an upgrade bought
+  music   the loop under play: eight seconds of a bouncy C G Am F at 120 beats
+          a minute (bass, soft pad, plucked arpeggio, kick and hat), whose
+          ringing tail is folded back onto its start so it loops without a seam
 
 Plain Python (wave, struct, math, random); the noise has a fixed seed, so the
 files come out the same on every run. Run: python3 tools/make_sounds.py
@@ -192,8 +196,56 @@ def lose():
     return finish(lowpass(mix(*parts), 1800), 0.7)
 
 
+def buy():
+    pop = tone(lambda t: 420 + 900 * min(t / 0.05, 1.0), 0.12, ((1, 1.0), (2, 0.3)), attack=0.002, decay=22)
+    bell = ((1, 1.0), (2.0, 0.3), (3.0, 0.1))
+    shimmer = [delayed(tone(lambda t, f=f: f, 0.3, bell, attack=0.003, decay=12, amp=0.6), 0.05 + 0.05 * k)
+               for k, f in enumerate([1318.51, 1567.98, 2093.00])]  # E6 G6 C7
+    return finish(mix(pop, *shimmer), 0.6)
+
+
+def music():
+    bpm, bars = 120, 4
+    beat = 60 / bpm
+    length = bars * 4 * beat
+    # (root, chord tones) per bar, in Hz
+    chords = [(130.81, [261.63, 329.63, 392.00]),   # C
+              (98.00, [246.94, 293.66, 392.00]),    # G
+              (110.00, [261.63, 329.63, 440.00]),   # Am
+              (87.31, [261.63, 349.23, 440.00])]    # F
+    parts = []
+    pluck = ((1, 1.0), (2, 0.35), (3, 0.12))
+    for bar, (root, tones) in enumerate(chords):
+        t0 = bar * 4 * beat
+        # bass on beats 1 and 3, a fifth on the "and" of 4
+        for b, f in ((0, root), (2, root), (3.5, root * 1.5)):
+            parts.append(delayed(tone(lambda t, f=f: f, 0.42, ((1, 1.0), (2, 0.3)), attack=0.006, decay=6,
+                                      amp=0.55), t0 + b * beat))
+        # a soft pad for the whole bar
+        for f in tones:
+            parts.append(delayed(tone(lambda t, f=f: f * (1 + 0.002 * math.sin(TAU * 4 * t)), 4 * beat,
+                                      ((1, 1.0), (2, 0.15)), attack=0.25, decay=0.6, amp=0.09), t0))
+        # the arpeggio: eighth notes up and down the chord, an octave up
+        arp = [tones[0], tones[1], tones[2], tones[1] * 2, tones[2], tones[1], tones[0] * 2, tones[2]]
+        for k, f in enumerate(arp):
+            parts.append(delayed(tone(lambda t, f=f * 2: f, 0.3, pluck, attack=0.003, decay=11, amp=0.16),
+                                 t0 + k * beat / 2))
+    for k in range(bars * 4):
+        kick = tone(lambda t: 50 + 90 * math.exp(-t * 35), 0.22, ((1, 1.0),), attack=0.002, decay=14, amp=0.6)
+        parts.append(delayed(kick, k * beat))
+        hat = shaped(bandpass(noise(0.06, 10 + k), 7000, 1.2), envelope(int(0.06 * RATE), 0.001, 60))
+        parts.append(delayed([0.25 * v for v in hat], k * beat + beat / 2))
+    track = mix(*parts)
+    n = int(length * RATE)
+    looped = track[:n] + [0.0] * max(0, n - len(track))
+    for i, v in enumerate(track[n:]):  # what rings past the end sounds at the start
+        looped[i % n] += v
+    top = max(abs(v) for v in looped) or 1.0
+    return [v * 0.5 / top for v in looped]
+
+
 SOUNDS = {"dig": dig, "pickup": pickup, "throw": throw, "land": land, "paint": paint, "coin": coin,
-          "win": win, "lose": lose}
+          "win": win, "lose": lose, "buy": buy, "music": music}
 
 
 def write(name, samples):

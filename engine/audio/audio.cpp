@@ -39,11 +39,22 @@ bool IsPlainName(std::string_view name) {
 void Audio::SetMuted(bool muted) { State().muted = muted; }
 bool Audio::Muted() { return State().muted; }
 
-void Audio::Play(std::string_view name, float volume) {
+void Audio::Play(std::string_view name, float volume, float pitch) {
   if (State().muted) return;
   auto clip = Clip(name);
-  if (clip) CurrentDevice()->Play(clip, volume);
+  if (!clip) return;
+  if (pitch == 1.0f)
+    CurrentDevice()->Play(clip, volume);
+  else
+    CurrentDevice()->PlayPitched(clip, volume, pitch);
 }
+
+void Audio::PlayLoop(std::string_view name, float volume) {
+  if (State().muted) return;
+  if (auto clip = Clip(name)) CurrentDevice()->PlayLoop(clip, volume);
+}
+
+void Audio::StopLoop() { CurrentDevice()->StopLoop(); }
 
 void Audio::SetDevice(std::unique_ptr<AudioDevice> device) {
   CurrentDevice() = device ? std::move(device) : std::make_unique<NullAudioDevice>();

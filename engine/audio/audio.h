@@ -3,6 +3,8 @@
 //
 //   engine::Audio::Play("pickup");        // assets/Resources/Sounds/pickup.wav
 //   engine::Audio::Play("coin", 0.6f);    // at 60 % volume
+//   engine::Audio::Play("pickup", 1, 1.5f);  // a fifth higher (and shorter)
+//   engine::Audio::PlayLoop("music", 0.4f);  // over and over, until StopLoop
 //
 // A clip is read on its first use and kept; a name with no file logs one
 // warning and plays nothing. Where the sound goes is the device: by default
@@ -21,7 +23,12 @@ namespace engine {
 
 class Audio {
  public:
-  static void Play(std::string_view name, float volume = 1.0f);
+  // pitch: playback speed, 0.25 to 4 (2 is an octave up).
+  static void Play(std::string_view name, float volume = 1.0f, float pitch = 1.0f);
+  // One looping clip (music) beside the effects, never cut off by them; a
+  // second call replaces it. Muted, nothing starts.
+  static void PlayLoop(std::string_view name, float volume = 1.0f);
+  static void StopLoop();
 
   static void SetMuted(bool muted);
   static bool Muted();

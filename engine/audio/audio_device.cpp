@@ -3,9 +3,13 @@
 namespace engine {
 
 void NullAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, float volume) {
+  PlayPitched(clip, volume, 1.0f);
+}
+
+void NullAudioDevice::PlayPitched(const std::shared_ptr<const AudioClip>& clip, float volume, float pitch) {
   if (!clip) return;
   if (_entries.size() >= kKept) _entries.erase(_entries.begin(), _entries.begin() + kKept / 2);
-  _entries.push_back({clip->name, volume});
+  _entries.push_back({clip->name, volume, pitch});
   ++_counts[clip->name];
   ++_total;
 }

@@ -17,6 +17,16 @@ class AudioDevice {
  public:
   virtual ~AudioDevice() = default;
   virtual void Play(const std::shared_ptr<const AudioClip>& clip, float volume) = 0;
+  // Devices that cannot change the pitch play the clip as it is.
+  virtual void PlayPitched(const std::shared_ptr<const AudioClip>& clip, float volume, float pitch) {
+    (void)pitch;
+    Play(clip, volume);
+  }
+  virtual void PlayLoop(const std::shared_ptr<const AudioClip>& clip, float volume) {
+    (void)clip;
+    (void)volume;
+  }
+  virtual void StopLoop() {}
 };
 
 class NullAudioDevice : public AudioDevice {
@@ -24,12 +34,20 @@ class NullAudioDevice : public AudioDevice {
   struct Entry {
     std::string name;
     float volume = 1;
+    float pitch = 1;
   };
   // A soak run plays for hours: the record keeps its latest entries, the
   // counts stay whole.
   static constexpr std::size_t kKept = 4096;
 
   void Play(const std::shared_ptr<const AudioClip>& clip, float volume) override;
+  void PlayPitched(const std::shared_ptr<const AudioClip>& clip, float volume, float pitch) override;
+  void PlayLoop(const std::shared_ptr<const AudioClip>& clip, float /*volume*/) override {
+    _loop = clip ? clip->name : std::string();
+  }
+  void StopLoop() override { _loop.clear(); }
+  // The looping clip's name; empty when none plays.
+  const std::string& Loop() const { return _loop; }
 
   const std::vector<Entry>& Entries() const { return _entries; }
   std::vector<std::string> Names() const;
@@ -41,6 +59,7 @@ class NullAudioDevice : public AudioDevice {
   std::vector<Entry> _entries;
   std::map<std::string, int> _counts;
   int _total = 0;
+  std::string _loop;
 };
 
 }  // namespace engine

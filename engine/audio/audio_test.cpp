@@ -201,6 +201,34 @@ TEST(AudioClipTest, ReadsPcmWavesAndNamesWhatIsWrongWithOthers) {
   EXPECT_EQ(AudioClip::LoadWav("/nonexistent/x.wav", error), nullptr);
   EXPECT_NE(error.find("cannot open"), std::string::npos);
 }
+TEST(MixerTest, PitchChangesTheSpeedAndTheLoopVoiceWrapsUntilStopped) {
+  const std::pair<float, int> speeds[] = {{2.0f, 500}, {0.5f, 2000}, {8.0f, 250}, {0.1f, 4000}};
+  for (auto [pitch, frames] : speeds) {
+    Mixer mixer;
+    ASSERT_TRUE(mixer.Play(Constant(0.5f, 1000), 1.0f, pitch));
+    Render(mixer, frames - 10);
+    EXPECT_EQ(mixer.ActiveVoices(), 1) << pitch << " (clamped to 0.25..4)";
+    Render(mixer, 20);
+    EXPECT_EQ(mixer.ActiveVoices(), 0) << pitch;
+  }
+  Mixer mixer;
+  const int ramp = mixer.RampSamples();
+  ASSERT_TRUE(mixer.PlayLoop(Constant(0.4f, 300)));
+  auto out = Render(mixer, 1000);
+  EXPECT_TRUE(mixer.LoopPlaying());
+  EXPECT_EQ(mixer.ActiveVoices(), 0) << "the loop takes no effect voice";
+  EXPECT_NEAR(out[299], 0.4f, 1e-6f) << "no fade at the seam";
+  EXPECT_NEAR(out[301], 0.4f, 1e-6f);
+  EXPECT_NEAR(out[950], 0.4f, 1e-6f) << "on its fourth time round";
+  // Eight effects at once leave the loop alone.
+  for (int i = 0; i < Mixer::kVoices + 2; ++i) mixer.Play(Constant(0.01f, 5000));
+  Render(mixer, 200);
+  EXPECT_TRUE(mixer.LoopPlaying());
+  mixer.StopLoop();
+  Render(mixer, ramp + 1);
+  EXPECT_FALSE(mixer.LoopPlaying()) << "a short fade, then silence";
+}
+
 
 class AudioTest : public ::testing::Test {
  protected:
@@ -261,6 +289,21 @@ TEST_F(AudioTest, AClipThatCannotBeReadIsOneErrorNamingItAndSilence) {
   for (const auto& [error, name] : {std::pair{errors[0], "dig.wav"}, {errors[1], "coin.wav"}, {errors[2], "win.wav"}})
     EXPECT_NE(error.message.find((root / "Resources" / "Sounds" / name).string()), std::string::npos) << error.message;
   fs::remove_all(root);
+}
+
+TEST_F(AudioTest, PitchAndTheLoopReachTheRecorder) {
+  Audio::Play("pickup", 1.0f, 1.5f);
+  Audio::Play("pickup");
+  ASSERT_EQ(Audio::Recorder()->Entries().size(), 2u);
+  EXPECT_FLOAT_EQ(Audio::Recorder()->Entries()[0].pitch, 1.5f);
+  EXPECT_FLOAT_EQ(Audio::Recorder()->Entries()[1].pitch, 1.0f);
+  Audio::PlayLoop("win", 0.3f);
+  EXPECT_EQ(Audio::Recorder()->Loop(), "win");
+  Audio::StopLoop();
+  EXPECT_EQ(Audio::Recorder()->Loop(), "");
+  Audio::SetMuted(true);
+  Audio::PlayLoop("win");
+  EXPECT_EQ(Audio::Recorder()->Loop(), "") << "muted, no music starts";
 }
 
 TEST_F(AudioTest, MutedNothingReachesTheDevice) {

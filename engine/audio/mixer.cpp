@@ -9,19 +9,20 @@ namespace engine {
 
 Mixer::Mixer(int sampleRate) : _sampleRate(std::max(sampleRate, 1)), _ramp(std::max(1, _sampleRate * 3 / 1000)) {}
 
-void Mixer::Start(Voice& voice, std::shared_ptr<const AudioClip> clip, float volume) {
+void Mixer::Start(Voice& voice, std::shared_ptr<const AudioClip> clip, float volume, float pitch) {
   voice = Voice{};
-  voice.step = static_cast<double>(std::max(clip->sampleRate, 1)) / _sampleRate;
+  voice.step = static_cast<double>(std::max(clip->sampleRate, 1)) / _sampleRate * pitch;
   voice.volume = volume;
   voice.clip = std::move(clip);
 }
 
-bool Mixer::Play(std::shared_ptr<const AudioClip> clip, float volume) {
+bool Mixer::Play(std::shared_ptr<const AudioClip> clip, float volume, float pitch) {
   volume = std::clamp(std::isfinite(volume) ? volume : 0.0f, 0.0f, 1.0f);
+  pitch = std::clamp(std::isfinite(pitch) ? pitch : 1.0f, 0.25f, 4.0f);
   if (!clip || clip->samples.empty() || volume <= 0) return false;
   for (Voice& voice : _voices)
     if (!voice.clip) {
-      Start(voice, std::move(clip), volume);
+      Start(voice, std::move(clip), volume, pitch);
       return true;
     }
   // All busy: the voice with the least left to play makes room, after a fade.
@@ -37,7 +38,28 @@ bool Mixer::Play(std::shared_ptr<const AudioClip> clip, float volume) {
   if (victim->fadeOut < 0) victim->fadeOut = _ramp;
   victim->next = std::move(clip);
   victim->nextVolume = volume;
+  victim->nextPitch = pitch;
   return true;
+}
+
+bool Mixer::PlayLoop(std::shared_ptr<const AudioClip> clip, float volume) {
+  volume = std::clamp(std::isfinite(volume) ? volume : 0.0f, 0.0f, 1.0f);
+  if (!clip || clip->samples.empty() || volume <= 0) return false;
+  if (!_loop.clip) {
+    Start(_loop, std::move(clip), volume);
+    _loop.loops = true;
+    return true;
+  }
+  if (_loop.fadeOut < 0) _loop.fadeOut = _ramp;
+  _loop.next = std::move(clip);
+  _loop.nextVolume = volume;
+  return true;
+}
+
+void Mixer::StopLoop() {
+  if (!_loop.clip) return;
+  if (_loop.fadeOut < 0) _loop.fadeOut = _ramp;
+  _loop.next.reset();
 }
 
 void Mixer::StopAll() {
@@ -45,7 +67,7 @@ void Mixer::StopAll() {
     if (!voice.clip) continue;
     if (voice.fadeOut < 0) voice.fadeOut = _ramp;
     voice.next.reset();
-  }
+  }  StopLoop();
 }
 
 int Mixer::ActiveVoices() const {
@@ -75,18 +97,26 @@ float Mixer::Next(Voice& voice) {
   const float ramp = static_cast<float>(_ramp);
   if (voice.played < _ramp) gain *= static_cast<float>(voice.played) / ramp;
   double left = (static_cast<double>(count) - voice.position) / voice.step;
-  if (left < ramp) gain *= static_cast<float>(left) / ramp;
+  if (left < ramp && !voice.loops) gain *= static_cast<float>(left) / ramp;
   if (voice.fadeOut >= 0) gain *= static_cast<float>(voice.fadeOut) / ramp;
 
   voice.position += voice.step;
   ++voice.played;
   bool ended = voice.position >= static_cast<double>(count);
+  if (ended && voice.loops && voice.fadeOut < 0) {
+    voice.position -= static_cast<double>(count);
+    ended = false;
+  }
   if (voice.fadeOut >= 0 && --voice.fadeOut < 0) ended = true;
   if (ended) {
     auto next = std::move(voice.next);
-    float nextVolume = voice.nextVolume;
+    float nextVolume = voice.nextVolume, nextPitch = voice.nextPitch;
+    const bool loops = voice.loops;
     voice = Voice{};
-    if (next) Start(voice, std::move(next), nextVolume);
+    if (next) {
+      Start(voice, std::move(next), nextVolume, nextPitch);
+      voice.loops = loops;
+    }
   }
   return value * gain;
 }
@@ -96,6 +126,7 @@ void Mixer::Mix(float* out, int frames) {
     float sum = 0;
     for (Voice& voice : _voices)
       if (voice.clip) sum += Next(voice);
+    if (_loop.clip) sum += Next(_loop);
     out[i] = Limit(sum);
   }
 }

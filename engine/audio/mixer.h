@@ -29,7 +29,13 @@ class Mixer {
 
   // False (and nothing plays) for a clip with no samples or a volume of 0.
   // Volumes are clamped to 0..1.
-  bool Play(std::shared_ptr<const AudioClip> clip, float volume = 1.0f);
+  // pitch: the playback speed, clamped to 0.25..4.
+  bool Play(std::shared_ptr<const AudioClip> clip, float volume = 1.0f, float pitch = 1.0f);
+  // The loop voice, apart from the effects' voices: starts over at its end
+  // until StopLoop (a short fade) or the next PlayLoop.
+  bool PlayLoop(std::shared_ptr<const AudioClip> clip, float volume = 1.0f);
+  void StopLoop();
+  bool LoopPlaying() const { return _loop.clip != nullptr; }
   // Every voice fades out.
   void StopAll();
   // Writes `frames` samples (silence where nothing plays).
@@ -51,13 +57,16 @@ class Mixer {
     int fadeOut = -1;         // output samples left of a forced stop; -1: none
     std::shared_ptr<const AudioClip> next;  // starts when the forced stop ends
     float nextVolume = 1;
+    float nextPitch = 1;
+    bool loops = false;
   };
-  void Start(Voice& voice, std::shared_ptr<const AudioClip> clip, float volume);
+  void Start(Voice& voice, std::shared_ptr<const AudioClip> clip, float volume, float pitch = 1.0f);
   float Next(Voice& voice);
 
   int _sampleRate;
   int _ramp;
   std::array<Voice, kVoices> _voices;
+  Voice _loop;
 };
 
 }  // namespace engine

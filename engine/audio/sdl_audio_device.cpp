@@ -43,10 +43,26 @@ void SdlAudioDevice::Close() {
   _ownsAudio = false;
 }
 
-void SdlAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, float volume) {
+void SdlAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, float volume) { PlayPitched(clip, volume, 1); }
+
+void SdlAudioDevice::PlayPitched(const std::shared_ptr<const AudioClip>& clip, float volume, float pitch) {
   if (!_device || !_mixer) return;
   SDL_LockAudioDevice(_device);
-  _mixer->Play(clip, volume);
+  _mixer->Play(clip, volume, pitch);
+  SDL_UnlockAudioDevice(_device);
+}
+
+void SdlAudioDevice::PlayLoop(const std::shared_ptr<const AudioClip>& clip, float volume) {
+  if (!_device || !_mixer) return;
+  SDL_LockAudioDevice(_device);
+  _mixer->PlayLoop(clip, volume);
+  SDL_UnlockAudioDevice(_device);
+}
+
+void SdlAudioDevice::StopLoop() {
+  if (!_device || !_mixer) return;
+  SDL_LockAudioDevice(_device);
+  _mixer->StopLoop();
   SDL_UnlockAudioDevice(_device);
 }
 

@@ -25,6 +25,9 @@ class SdlAudioDevice : public AudioDevice {
   bool IsOpen() const { return _device != 0; }
 
   void Play(const std::shared_ptr<const AudioClip>& clip, float volume) override;
+  void PlayPitched(const std::shared_ptr<const AudioClip>& clip, float volume, float pitch) override;
+  void PlayLoop(const std::shared_ptr<const AudioClip>& clip, float volume) override;
+  void StopLoop() override;
 
  private:
   static void Fill(void* self, std::uint8_t* stream, int bytes);

@@ -12,6 +12,8 @@
 #include "game/cart/cart_behaviour.h"
 #include "game/debug/creative_controller.h"
 #include "game/debug/rigidbody_cart_stress.h"
+#include "game/digging/level_beats.h"
+#include "game/digging/level_hints.h"
 #include "game/digging/obstacle_behaviour.h"
 #include "game/digging/shovel_behaviour.h"
 #include "game/digging/shovel_controller.h"
@@ -34,6 +36,7 @@
 #include "game/player/player_rig_controller.h"
 #include "game/player/shovel_deform_controller.h"
 #include "game/player/spline_movement_controller.h"
+#include "game/player/track_progress_bar.h"
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
 #include "game/screens/screens_components.h"
@@ -89,8 +92,11 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<PlayerRigController>();
   ComponentRegistry::Register<ShovelDeformController>();
   ComponentRegistry::Register<FollowCamera>();
+  ComponentRegistry::Register<TrackProgressBar>();
   engine::RegisterEnum<ItemType>({{"Gold", ItemType::Gold}, {"Diamond", ItemType::Diamond}, {"Tech", ItemType::Tech}});
   ComponentRegistry::Register<ObstacleBehaviour>();
+  ComponentRegistry::Register<LevelHints>();
+  ComponentRegistry::Register<LevelBeats>();
   ComponentRegistry::Register<ShovelController>();
   ComponentRegistry::Register<SoilBallBehaviour>();
   ComponentRegistry::Register<ShovelBehaviour>();

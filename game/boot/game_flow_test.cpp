@@ -359,9 +359,9 @@ TEST_F(GameFlowTest, AnUnattendedRunThatMeetsTheUpdatePopupSaysSoOnceAndQuits) {
   }
 }
 
-// The boot scene wires the device's back button to the navigation; with no
-// main menu defined it leaves the panel manager empty, as the navigation's
-// back-button rule says.
+// The boot scene wires the device's back button to the game's own rule:
+// during a level it closes nothing (the navigation's rule, with no main menu
+// defined, emptied the panel manager and left the player stuck).
 TEST_F(GameFlowTest, TheBackButtonReachesTheNavigationThroughTheScene) {
   Boot(AutoPlay::Result::Won);
   Settle();
@@ -371,6 +371,5 @@ TEST_F(GameFlowTest, TheBackButtonReachesTheNavigationThroughTheScene) {
   ASSERT_NE(VertexNavigation::Nav::Overlay(), nullptr);
   engine::BackButton::Press();
   Settle();
-  EXPECT_EQ(panels->ActiveView(), nullptr);
-  EXPECT_EQ(panels->PreviousPanelView.Get(), panels->GetPanelView(GameContentTypes::InGamePanel));
+  EXPECT_TRUE(panels->CompareActiveContentType(GameContentTypes::InGamePanel));
 }

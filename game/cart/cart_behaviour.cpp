@@ -116,6 +116,10 @@ void CartBehaviour::RefreshLabel() {
 
 void CartBehaviour::Update() {
   if (_valueText && ValueOfCart == 0) _valueText->SetText("");
+  // The label's coin (if it has one) shows only beside an amount.
+  if (_valueText)
+    if (engine::Transform* coin = _valueText->GetTransform()->Find("Coin"))
+      if (coin->GetGameObject()->ActiveSelf() != (ValueOfCart != 0)) coin->GetGameObject()->SetActive(ValueOfCart != 0);
   engine::Camera* camera = engine::Camera::Main();
   if (_valueTextTransform && camera) {
     engine::Vector3 away = _valueTextTransform->Position() * 2.0f - camera->GetTransform()->Position();

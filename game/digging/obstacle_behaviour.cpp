@@ -1,5 +1,9 @@
 #include "game/digging/obstacle_behaviour.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include "engine/audio/audio.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
@@ -72,13 +76,21 @@ void ObstacleBehaviour::OnSoilBallTriggered(SoilBallBehaviour*, engine::Transfor
   OnBallCollision();
 }
 
+float ObstacleBehaviour::PickupPitch(int combo) {
+  // Up a major scale, one step per item on the ball, to an octave and a fifth.
+  static constexpr int kSteps[] = {0, 2, 4, 5, 7, 9, 11, 12, 14, 16, 17, 19};
+  constexpr int kLast = static_cast<int>(std::size(kSteps)) - 1;
+  const int step = kSteps[std::clamp(combo - 1, 0, kLast)];
+  return std::exp2(static_cast<float>(step) / 12.0f);
+}
+
 void ObstacleBehaviour::OnBallCollision() {
   if (!_shovelController) _shovelController = ShovelController::Instance();
   SoilBallBehaviour* ball = _shovelController ? _shovelController->CurrentSoilBall.Get() : nullptr;
   if (!ball || !ball->MainParent) return;
   isOnBall = true;
   _shovelController->ItemsOnBall.push_back(this);
-  engine::Audio::Play("pickup");
+  engine::Audio::Play("pickup", 1.0f, PickupPitch(static_cast<int>(_shovelController->ItemsOnBall.size())));
   GetTransform()->SetParent(ball->MainParent.Get());
 }
 

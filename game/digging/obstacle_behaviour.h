@@ -66,6 +66,10 @@ class ObstacleBehaviour : public engine::Behaviour {
 
   static void Reflect(engine::TypeInfo<ObstacleBehaviour>& type);
 
+  // The pick-up sound's pitch for the combo-th item on the ball (1: the
+  // first): each one a step higher than the last.
+  static float PickupPitch(int combo);
+
  private:
   void OnSoilBallTriggered(SoilBallBehaviour* ball, engine::Transform* touched);
   void OnBallCollision();

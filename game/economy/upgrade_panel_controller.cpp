@@ -1,13 +1,17 @@
 #include "game/economy/upgrade_panel_controller.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/assets/type_info.h"
+#include "engine/audio/audio.h"
 #include "engine/core/game_object.h"
 #include "engine/tween/transform_tweens.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_tweens.h"
 #include "framework/stats/player_data.h"
 #include "game/economy/income_factor.h"
 #include "game/economy/kilo_format_helper.h"
@@ -95,7 +99,49 @@ bool UpgradePanelController::TryPay(std::int64_t price, engine::Button* button) 
     return false;
   }
   data.SetCurrencyAmount(static_cast<std::int32_t>(balance - price));
+  Celebrate(button);
   return true;
+}
+
+void UpgradePanelController::Celebrate(engine::Button* button) {
+  if (!button) return;
+  engine::Transform* transform = button->GetTransform();
+  engine::KillTweens(transform, true);
+  const engine::Vector3 scale = transform->LocalScale();
+  engine::Ptr<engine::Transform> target(transform);
+  engine::TweenScale(transform, scale * 1.18f, 0.1f)
+      .WithEase(engine::Ease::OutQuad)
+      .WithLoops(2, engine::LoopKind::Yoyo)
+      .WhenCompleted([target, scale] {
+        if (target) target->SetLocalScale(scale);
+      });
+  engine::Audio::Play("buy");
+  engine::Transform* sparkles = transform->Find("Sparkles");
+  if (!sparkles) return;
+  const auto stars = sparkles->Children();
+  for (std::size_t i = 0; i < stars.size(); ++i) {
+    engine::Transform* star = stars[i];
+    auto* rect = dynamic_cast<engine::RectTransform*>(star);
+    if (!rect) continue;
+    engine::KillTweens(star, true);
+    // Evenly round the card, a little farther every other one.
+    const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(stars.size()) + 0.4f;
+    const float reach = i % 2 ? 260.0f : 200.0f;
+    rect->SetAnchoredPosition({0, 0});
+    star->SetLocalScale({0.4f, 0.4f, 0.4f});
+    star->GetGameObject()->SetActive(true);
+    engine::Ptr<engine::GameObject> shown(star->GetGameObject());
+    engine::TweenAnchorPos(rect, {reach * std::cos(angle), reach * std::sin(angle)}, 0.45f)
+        .WithEase(engine::Ease::OutCubic)
+        .OnRealTime()
+        .WhenCompleted([shown] {
+          if (shown) shown->SetActive(false);
+        });
+    engine::TweenScale(star, engine::Vector3{1.1f, 1.1f, 1.1f}, 0.22f)
+        .WithEase(engine::Ease::OutQuad)
+        .WithLoops(2, engine::LoopKind::Yoyo)
+        .OnRealTime();
+  }
 }
 
 void UpgradePanelController::Bump(engine::Button* button) {

@@ -54,6 +54,8 @@ class UpgradePanelController : public engine::Behaviour {
   // Pays `price` when the balance exceeds it; otherwise bumps `button`.
   bool TryPay(std::int64_t price, engine::Button* button);
   static void Bump(engine::Button* button);
+  // A bought upgrade: the card pops and sparkles fly out of it.
+  static void Celebrate(engine::Button* button);
 
   engine::Ptr<engine::Text> _shovelPowerText, _cartPowerText, _incomeFactorText;
   engine::Ptr<engine::Text> _shovelPowerLevelText, _cartPowerLevelText, _incomeFactorLevelText;

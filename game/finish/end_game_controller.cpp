@@ -173,6 +173,9 @@ void EndGameController::Paint(engine::Transform* piece, ItemType type) {
     if (engine::Material* material = renderer->GetMaterial()) material->SetColor(type == ItemType::Gold ? Yellow : Cyan);
     renderer->SetEnabled(true);
   }
+  // A little punch as each piece takes its colour: the picture fills in beats.
+  const engine::Vector3 size = piece->LocalScale();
+  engine::TweenScale(piece, size * 1.35f, 0.09f).WithLoops(2, engine::LoopKind::Yoyo).WithEase(engine::Ease::OutQuad);
   engine::Audio::Play("paint");
   SavePicture();
 }

@@ -41,6 +41,10 @@ class ConfettiBehaviour : public engine::Behaviour {
 
   std::vector<ConfettiBatch> _batches;
   float _delayAfterSequence = 0;
+  // Above 0: each launch first moves the confetti this far in front of the
+  // main camera, so it bursts where the player is looking (the finish is
+  // wherever the level ends).
+  float _inFrontOfCamera = 0;
   engine::RoutineHandle _confettiRoutine;
 };
 

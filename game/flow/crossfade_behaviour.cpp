@@ -64,15 +64,19 @@ void CrossfadeBehaviour::BeginTransition(std::function<void()> transitionActiveC
   engine::Image* image = Image();
   _triggered = true;
   GetGameObject()->SetActive(true);
+  _covered = false;
   if (!image) {
+    _covered = true;
     if (transitionActiveCallback) transitionActiveCallback();
     return;
   }
   image->SetColor(_closeColor);
+  engine::Ptr<CrossfadeBehaviour> self(this);
   _fade = engine::TweenColor(image, _openColor, CrossfadeIn)
               .WithEase(engine::Ease::Linear)
               .OnRealTime()
-              .WhenCompleted([cb = std::move(transitionActiveCallback)] {
+              .WhenCompleted([self, cb = std::move(transitionActiveCallback)] {
+                if (self) self->_covered = true;
                 if (cb) cb();
               });
 }
@@ -80,6 +84,7 @@ void CrossfadeBehaviour::BeginTransition(std::function<void()> transitionActiveC
 void CrossfadeBehaviour::EndTransition(std::function<void()> transitionCompleteCallback) {
   engine::Debug::Log("End TRANSITION");
   KillFade();
+  _covered = false;
   engine::Image* image = Image();
   engine::Ptr<engine::GameObject> go = GetGameObject();
   auto done = [go, cb = std::move(transitionCompleteCallback)] {

@@ -29,6 +29,8 @@ class CrossfadeBehaviour : public engine::Behaviour {
   // Uncovers it, then runs the callback. The time is CrossfadeOut scaled by
   // the present cover.
   void EndTransition(std::function<void()> transitionCompleteCallback);
+  // The screen is fully covered: a cover-in has ended and no uncover has begun.
+  bool IsCovered() const { return _covered; }
 
   void Awake() override;
   static void Reflect(engine::TypeInfo<CrossfadeBehaviour>& type);
@@ -46,6 +48,7 @@ class CrossfadeBehaviour : public engine::Behaviour {
   engine::Color _openColor;
   engine::Color _closeColor;
   bool _triggered = false;
+  bool _covered = false;
   engine::TweenHandle _fade;
 };
 

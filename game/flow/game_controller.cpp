@@ -62,12 +62,18 @@ void GameController::LoadMiniGame() {
     inGame->Initialize({});
     return;
   }
-  fade->BeginTransition([] {
-    if (auto* controller = InGameController::Instance())
-      controller->Initialize([] {
-        if (auto* crossfade = CrossfadeBehaviour::Instance()) crossfade->EndTransition(nullptr);
-      });
-  });
+  if (fade->IsCovered()) {
+    BuildCovered();
+    return;
+  }
+  fade->BeginTransition(&GameController::BuildCovered);
+}
+
+void GameController::BuildCovered() {
+  if (auto* controller = InGameController::Instance())
+    controller->Initialize([] {
+      if (auto* crossfade = CrossfadeBehaviour::Instance()) crossfade->EndTransition(nullptr);
+    });
 }
 
 void GameController::OnGameStarted() {
@@ -87,6 +93,22 @@ void GameController::OnGameEnded(bool success) {
   // clamped back to 1 by the stat store.
   if (success) vtx::PlayerData::Instance().SetPlayerLevel(SaturatedInt(std::int64_t{vtx::PlayerData::Instance().PlayerLevel()} + 1));
   vtx::PlayerStats::SaveDirtyStatsAndCheckpoint();
+  // The old level and its panel go only once the cover is opaque: taken away
+  // first, they would leave bare sky (and whatever the level drew on the
+  // screen) showing while the cover faded in.
+  CrossfadeBehaviour* fade = _noCrossfade ? nullptr : CrossfadeBehaviour::Instance();
+  if (!fade) {
+    _noCrossfade = true;
+    ReplaceLevel();
+    return;
+  }
+  engine::Ptr<GameController> self(this);
+  fade->BeginTransition([self] {
+    if (self) self->ReplaceLevel();
+  });
+}
+
+void GameController::ReplaceLevel() {
   if (auto* inGame = InGameController::Instance()) inGame->Dispose();
   if (auto* panel = VertexNavigation::Nav::Panel()) panel->Close();
   LoadMiniGame();

@@ -31,6 +31,9 @@ class GameController : public vtx::SingletonBehaviour<GameController> {
  private:
   void InitializeGame();
   void LoadMiniGame();
+  // Builds and starts the level under a cover that is already opaque.
+  static void BuildCovered();
+  void ReplaceLevel();
   void OnGameStarted();
   void OnGameEnded(bool success);
 

@@ -174,9 +174,15 @@ void GameOverPanel::UpdateView() {
   if (_earnedAmountText) _earnedAmountText->SetText("+" + std::to_string(_params->EarnedCoin));
   SetResultEarnedAmount(_params->EarnedCoin);
 
-  if (_levelCompleteMessage)
+  if (_levelCompleteMessage) {
     _levelCompleteMessage->SetText(_params->IsSuccess ? "LEVEL " + std::to_string(data.PlayerLevel()) + "\nCOMPLETED!"
                                                       : "TRY\nAGAIN");
+    // A loss must not look like a win: a cool slate ribbon (if the panel has
+    // one) covers the red one behind the message.
+    engine::Transform* ribbon = _levelCompleteMessage->GetTransform()->Parent();
+    if (engine::Transform* loss = ribbon ? ribbon->Find("LossRibbon") : nullptr)
+      loss->GetGameObject()->SetActive(!_params->IsSuccess);
+  }
 
   if (_adsAvailable) StartGauge(true);
 
@@ -296,6 +302,14 @@ void GameOverPanel::OnAdResulted(bool isRewardedWatched) {
   if (_claimed || !_params || !GetGameObject()->ActiveSelf()) return;
   if (!isRewardedWatched) SetResultEarnedAmount(_params->EarnedCoin);
   Pay();
+}
+
+void GameOverPanel::ClaimByBackButton() {
+  if (!_claimButton || !_claimButton->Interactable()) return;
+  if (_adsAvailable)
+    OnRejectButtonClicked();
+  else
+    OnClaimButtonClicked();
 }
 
 void GameOverPanel::OnRejectButtonClicked() {

@@ -77,6 +77,9 @@ class GameOverPanel : public VertexNavigation::PanelView {
   // stopped gauge shows and any other answer pays the base amount.
   void RequestRewardedVideo();
   void OnRejectButtonClicked();
+  // The back button claims what the panel offers, as soon as it offers it: the
+  // base amount in the ad layout (a back press never asks for a video).
+  void ClaimByBackButton();
   // The answer to the pending request; anything else is ignored.
   void OnAdResulted(bool isRewardedWatched);
 

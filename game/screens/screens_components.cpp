@@ -9,10 +9,12 @@
 #include "game/screens/loading_overlay.h"
 #include "game/screens/no_ads_popup.h"
 #include "game/screens/vtx_button.h"
+#include "game/screens/game_back_button.h"
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
 #include "game/screens/loading_panel.h"
 #include "game/screens/moving_coin_animator.h"
+#include "game/screens/music_toggle.h"
 #include "game/screens/no_internet_overlay.h"
 #include "game/screens/success_words_element.h"
 #include "game/screens/ui_scale_utility.h"
@@ -37,6 +39,8 @@ void RegisterScreensComponents() {
   engine::ComponentRegistry::Register<NoAdsPopup>();
   engine::ComponentRegistry::Register<VtxButton>();
   engine::ComponentRegistry::Register<CommonUiStarter>();
+  engine::ComponentRegistry::Register<GameBackButton>();
+  engine::ComponentRegistry::Register<MusicToggle>();
 }
 
 }  // namespace game
