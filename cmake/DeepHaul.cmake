@@ -116,6 +116,18 @@ function(dh_folder_wanted folder out)
   set(${out} ${_wanted} PARENT_SCOPE)
 endfunction()
 
+# The client's tests start a real hq-server: in a client build, the one of a
+# server build configured beside it (scripts/test builds that first).
+if(DH_PART STREQUAL "client")
+  set(DH_HQ_SERVER_BINARY "" CACHE FILEPATH "hq-server of a DH_PART=server build, for the client's tests")
+  if(NOT DH_HQ_SERVER_BINARY)
+    message(FATAL_ERROR "A client build (DH_PART=client, or DH_LIBCXX) builds no HQ server: name the hq-server "
+                        "of a -DDH_PART=server build with -DDH_HQ_SERVER_BINARY=... (scripts/test does)")
+  endif()
+  add_executable(hq-server IMPORTED GLOBAL)
+  set_target_properties(hq-server PROPERTIES IMPORTED_LOCATION "${DH_HQ_SERVER_BINARY}")
+endif()
+
 # Adds every subfolder of the current folder that has a CMakeLists.txt (one
 # program, benchmark group or test group each), of the side DH_PART builds.
 function(dh_add_subfolders)

@@ -58,17 +58,6 @@ target_link_libraries(dh_tinygltf PUBLIC nlohmann_json::nlohmann_json PkgConfig:
 add_library(TinyGLTF::TinyGLTF INTERFACE IMPORTED GLOBAL)
 set_target_properties(TinyGLTF::TinyGLTF PROPERTIES INTERFACE_LINK_LIBRARIES dh_tinygltf)
 
-# The client's tests start a real hq-server: the one of a server build
-# configured beside this one (DH_PART=server, GCC's library; scripts/test
-# builds it first).
-set(DH_HQ_SERVER_BINARY "" CACHE FILEPATH "hq-server of a DH_PART=server build, for the client's tests")
-if(NOT DH_HQ_SERVER_BINARY)
-  message(FATAL_ERROR "DH_LIBCXX builds no HQ server: name the hq-server of a -DDH_PART=server build "
-                      "with -DDH_HQ_SERVER_BINARY=... (scripts/test does)")
-endif()
-add_executable(hq-server IMPORTED GLOBAL)
-set_target_properties(hq-server PROPERTIES IMPORTED_LOCATION "${DH_HQ_SERVER_BINARY}")
-
 # dh_libcxx_link_fuzzers(): Debian's libFuzzer runtime is compiled against GCC's
 # library. It keeps its std:: types to itself (the fuzz entry point takes bytes
 # and a size), so a fuzzer links GCC's library beside libc++ for it; no other
