@@ -92,14 +92,52 @@ function(dh_test)
   endif()
 endfunction()
 
+# The folders of the HQ server's side: its layer, its program, and the tests and
+# benchmarks that link its libraries. Everything else is the client's side
+# (fuzz/ is both: each of its targets asks for what it needs).
+set(DH_SERVER_FOLDERS server app/hq_server tests/dashboard tests/hq_cluster bench/hq bench/dashboard)
+
+# dh_folder_wanted(<folder relative to the project> <out-var>): whether DH_PART builds it.
+function(dh_folder_wanted folder out)
+  set(_server FALSE)
+  foreach(_s IN LISTS DH_SERVER_FOLDERS)
+    if(folder STREQUAL _s OR folder MATCHES "^${_s}/")
+      set(_server TRUE)
+    endif()
+  endforeach()
+  set(_wanted TRUE)
+  if(folder STREQUAL "fuzz" OR folder MATCHES "^fuzz/")
+    # Both sides.
+  elseif(DH_PART STREQUAL "client" AND _server)
+    set(_wanted FALSE)
+  elseif(DH_PART STREQUAL "server" AND NOT _server)
+    set(_wanted FALSE)
+  endif()
+  set(${out} ${_wanted} PARENT_SCOPE)
+endfunction()
+
+# The client's tests start a real hq-server: in a client build, the one of a
+# server build configured beside it (scripts/test builds that first).
+if(DH_PART STREQUAL "client")
+  set(DH_HQ_SERVER_BINARY "" CACHE FILEPATH "hq-server of a DH_PART=server build, for the client's tests")
+  if(NOT DH_HQ_SERVER_BINARY)
+    message(FATAL_ERROR "A client build (DH_PART=client, or DH_LIBCXX) builds no HQ server: name the hq-server "
+                        "of a -DDH_PART=server build with -DDH_HQ_SERVER_BINARY=... (scripts/test does)")
+  endif()
+  add_executable(hq-server IMPORTED GLOBAL)
+  set_target_properties(hq-server PROPERTIES IMPORTED_LOCATION "${DH_HQ_SERVER_BINARY}")
+endif()
+
 # Adds every subfolder of the current folder that has a CMakeLists.txt (one
-# program, benchmark group or test group each).
+# program, benchmark group or test group each), of the side DH_PART builds.
 function(dh_add_subfolders)
   file(GLOB _subdirs LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
   list(SORT _subdirs)
   foreach(dir IN LISTS _subdirs)
     # tests/support is added before the layers (see the root CMakeLists.txt).
-    if(IS_DIRECTORY "${dir}" AND EXISTS "${dir}/CMakeLists.txt" AND NOT dir STREQUAL "${PROJECT_SOURCE_DIR}/tests/support")
+    file(RELATIVE_PATH _rel "${PROJECT_SOURCE_DIR}" "${dir}")
+    dh_folder_wanted("${_rel}" _wanted)
+    if(_wanted AND IS_DIRECTORY "${dir}" AND EXISTS "${dir}/CMakeLists.txt" AND NOT dir STREQUAL "${PROJECT_SOURCE_DIR}/tests/support")
       add_subdirectory("${dir}")
     endif()
   endforeach()

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 # Sourced by scripts/test and scripts/run.
 DH_PACKAGES=(
-  cmake ninja-build pkg-config ccache g++ clang libclang-rt-14-dev
+  cmake ninja-build pkg-config ccache g++ clang libclang-rt-14-dev libc++-dev libc++abi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev libstb-dev libfmt-dev libtinygltf-dev
   libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libbullet-dev libcurl4-openssl-dev

@@ -45,8 +45,9 @@ FREE_FORM = {"famfamfam-flag-png": ("public-domain", "These icons are Public Dom
 CHART = ("chart.js", "the HQ dashboard's charts (server/dashboard, vendor/chart.umd.js)")
 
 # Libraries of the device itself, never part of a release: the C and C++
-# runtimes, the platform's GL and, in sanitizer builds, the sanitizers' runtimes.
-PLATFORM_SOURCES = {"glibc", "libglvnd", "gcc-12", "gcc-13", "gcc-14"}
+# runtimes (GCC's, or LLVM's in the libc++ build), the platform's GL and, in
+# sanitizer builds, the sanitizers' runtimes.
+PLATFORM_SOURCES = {"glibc", "libglvnd", "gcc-12", "gcc-13", "gcc-14", "llvm-toolchain-14"}
 
 
 def copyright_path(package):

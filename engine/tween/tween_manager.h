@@ -57,8 +57,47 @@ class TweenManager {
 
  private:
   friend class TweenHandle;
-  struct Slot;
-  struct Item;
+  // Complete here, not only declared: the deque below needs its element's size
+  // where the member is declared (libc++ computes its block size there).
+  struct Item {
+    double at = 0;
+    std::uint32_t index = 0, generation = 0;  // the child tween, unless a callback
+    std::function<void()> callback;
+    bool isCallback = false;
+  };
+
+  struct Slot {
+    enum class State : std::uint8_t { Free, Alive, Dead };
+    std::uint32_t generation = 1;
+    State state = State::Free;
+    bool isSequence = false;
+    bool paused = false;
+    bool started = false;
+    bool realTime = false;
+    bool completing = false;  // a Complete is under way (its callbacks may ask again)
+    bool finished = false;
+    bool doneInLoop = false;  // a sequence's child that reached its end
+    Ease ease = kDefaultEase;
+    EaseParams easeParams;
+    LoopKind loopKind = LoopKind::Restart;
+    int loops = 1;
+    float duration = 0;
+    float delay = 0;
+    float delayElapsed = 0;
+    double position = 0;
+    std::int64_t parent = -1;
+    std::unique_ptr<TweenTrack> track;
+    const void* target = nullptr;
+    const void* owner = nullptr;  // the game object of a component target
+    ObjectHandle life;  // an engine object target: gone once this no longer resolves
+    bool guarded = false;
+    std::string id;
+    std::function<void()> onStart, onUpdate, onComplete, onKill;
+    // Sequences.
+    std::vector<Item> items;
+    double seqEnd = 0, lastStart = 0, seqPrev = -1;
+    int seqLoop = -1;
+  };
   class Busy;
 
   Slot* Get(std::uint32_t index, std::uint32_t generation);

@@ -27,7 +27,7 @@ bool AsyncPopupView::OpenPopup(std::shared_ptr<Models::PopupParams> params) {
   }
   _toBeClosedAt = async->WaitTimeInSeconds == -1
                       ? vtx::DateTime::max()
-                      : vtx::DateTimeExtensions::UtcNow() + std::chrono::seconds(async->WaitTimeInSeconds);
+                      : vtx::DateTime(vtx::DateTimeExtensions::UtcNow() + std::chrono::seconds(async->WaitTimeInSeconds));
   const std::string id = "#" + std::to_string(InstanceId());
   _waitTimerCoroutine = std::string(WaitTimer().DefaultKey()) + id;
   _contentInitializationCoroutine = "AsyncPopupView.InitializeContent" + id;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/core/from_chars.h"
+
 namespace game::number_text {
 namespace {
 
@@ -267,14 +269,14 @@ std::optional<float> ParseFloat(std::string_view text) {
   if (i != text.size()) return std::nullopt;
 
   float value = 0;
-  auto result = std::from_chars(clean.data(), clean.data() + clean.size(), value);
+  auto result = engine::FromChars(clean.data(), clean.data() + clean.size(), value);
   if (result.ec == std::errc() && result.ptr == clean.data() + clean.size()) return value;
   if (result.ec != std::errc::result_out_of_range) return std::nullopt;
   // Out of the float's normal range. Subnormal results still read through a
   // double; beyond that decide between overflow (refused) and underflow
   // (zero) from the decimal magnitude of the text.
   double wide = 0;
-  auto wideResult = std::from_chars(clean.data(), clean.data() + clean.size(), wide);
+  auto wideResult = engine::FromChars(clean.data(), clean.data() + clean.size(), wide);
   if (wideResult.ec == std::errc()) {
     if (std::fabs(wide) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;
     return static_cast<float>(wide);

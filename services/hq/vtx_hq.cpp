@@ -286,7 +286,7 @@ void VtxHq::SetServerTime(std::int64_t milliseconds) {
 
 DateTime VtxHq::ServerTimeNow() {
   DateTime now = VtxHqConfig::UtcNow();
-  return IsInitialized() ? now - S().serverClientTimeDiff : now;
+  return IsInitialized() ? DateTime(now - S().serverClientTimeDiff) : now;
 }
 
 void VtxHq::DoAfterInitialized(std::function<void(const nlohmann::json&, const VtxHqGameSettings&)> action) {

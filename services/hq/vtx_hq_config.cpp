@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "engine/core/from_chars.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/system_info.h"
 #include "framework/runtime/device_utility.h"
@@ -90,7 +91,7 @@ int VtxHqConfig::CurrentPlatformId() {
 float VtxHqConfig::ClientVersion() const {
   std::string text = engine::SystemInfo::ApplicationVersion();
   float value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  auto [end, ec] = engine::FromChars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return 0;
   return value;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/core/from_chars.h"
 #include "engine/platform/player_prefs.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_helper.h"
@@ -112,7 +113,7 @@ float VtxHqRemoteSettings::GetFloat(const std::string& key, float defaultValue) 
   auto text = ValueText(key);
   if (!text) return defaultValue;
   float value = 0;
-  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+  auto [end, ec] = engine::FromChars(text->data(), text->data() + text->size(), value);
   return ec == std::errc() && end == text->data() + text->size() ? value : 0;
 }
 
