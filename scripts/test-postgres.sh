@@ -6,7 +6,9 @@
 set -euo pipefail
 
 bin=/usr/lib/postgresql/15/bin
-state="${TMPDIR:-/tmp}/hq-test-postgres-$(id -u).state"
+# One per checkout: two clones testing side by side must not stop each other's.
+clone=$(cd "$(dirname "$0")/.." && pwd | cksum | cut -d" " -f1)
+state="${TMPDIR:-/tmp}/hq-test-postgres-$(id -u)-$clone.state"
 
 as_owner() {
   if [ "$(id -u)" -eq 0 ]; then
