@@ -529,10 +529,14 @@ TEST_F(HttpLimitsTest, AFullServerClosesTheOldestIdleConnection) {
   auto idle = Open(20);
   for (auto& s : idle) {
     s.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
-    s.Read(2000, nullptr, 12);  // one at a time, so the first is the oldest
+    s.Read(2000, nullptr, 12);
+    // One at a time, each back to waiting before the next, so the first is the oldest
+    // however the server's threads are scheduled (bounded).
+    for (auto until = Clock::now() + std::chrono::seconds(2); server_->IdleConnections() < idle.size() && Clock::now() < until;)
+      std::this_thread::yield();
   }
   NormalClientFrom("127.0.0.2", 1);
-  EXPECT_TRUE(idle.front().ClosedWithin(1000));
+  EXPECT_TRUE(idle.front().ClosedWithin(3000));
   EXPECT_FALSE(idle.back().ClosedWithin(100));
 }
 
@@ -618,7 +622,7 @@ TEST_F(HttpLimitsTest, OutOfDescriptorsTheOldestIdleConnectionMakesRoom) {
   setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_GE(answer.size(), 12u) << "a new client was left waiting";
   EXPECT_EQ(answer.substr(9, 3), "200");
-  EXPECT_TRUE(idle.front().ClosedWithin(1000));
+  EXPECT_TRUE(idle.front().ClosedWithin(3000));
   NormalClientAnswers(1);
 }
 

@@ -141,6 +141,15 @@ class ConnectionTable {
 
   // The connection that has waited longest for a request, taken off its list.
   std::shared_ptr<Connection> TakeOldestIdle();
+  // How many connections wait for a request.
+  size_t IdleCount() {
+    size_t n = 0;
+    for (auto& s : shards_) {
+      std::lock_guard lock(s->mutex);
+      n += s->list.size();
+    }
+    return n;
+  }
 
  private:
   std::mutex mutex_;
@@ -573,6 +582,7 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
 HttpServer::~HttpServer() { Stop(); }
 
 size_t HttpServer::OpenConnections() const { return impl_->open.load(); }
+size_t HttpServer::IdleConnections() const { return impl_->table.IdleCount(); }
 
 int HttpServer::Start() {
   Impl& s = *impl_;

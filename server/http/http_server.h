@@ -21,6 +21,8 @@ class HttpServer {
 
   // Connections open right now.
   size_t OpenConnections() const;
+  // Of those, the ones waiting for a request.
+  size_t IdleConnections() const;
 
  private:
   struct Impl;
