@@ -78,6 +78,39 @@ std::optional<DayRange> ParseDayRange(std::string_view from, std::string_view to
   return DayRange{std::string(from), std::string(to)};
 }
 
+std::string Slice::Key() const {
+  std::string k = days.from + "|" + days.to + "|";
+  if (platform) k += std::to_string(*platform);
+  k += "|";
+  if (version) k += std::to_string(*version);
+  return k;
+}
+
+std::optional<Slice> ParseSlice(std::string_view from, std::string_view to, std::string_view platform,
+                                std::string_view version, std::string* error) {
+  auto days = ParseDayRange(from, to, error);
+  if (!days) return std::nullopt;
+  Slice s{*days, std::nullopt, std::nullopt};
+  if (!platform.empty()) {
+    if (platform.size() > 3 || platform.find_first_not_of("0123456789") != std::string_view::npos) {
+      *error = "\"platform\" must be a platform number";
+      return std::nullopt;
+    }
+    s.platform = std::stoll(std::string(platform));
+  }
+  if (!version.empty()) {
+    // A version as the client reports it, e.g. "1.2": digits with at most one dot.
+    bool ok = version.size() <= 12 && version.find_first_not_of("0123456789.") == std::string_view::npos &&
+              std::count(version.begin(), version.end(), '.') <= 1 && version.front() != '.' && version.back() != '.';
+    if (!ok) {
+      *error = "\"version\" must be a client version such as 1.2";
+      return std::nullopt;
+    }
+    s.version = std::stod(std::string(version));
+  }
+  return s;
+}
+
 Readouts::Readouts(Store& store, Clock clock, int64_t maxAgeMs)
     : store_(store), clock_(std::move(clock)), maxAgeMs_(maxAgeMs) {
   refresher_ = std::thread([this] { Refresher(); });
@@ -92,15 +125,15 @@ Readouts::~Readouts() {
   refresher_.join();
 }
 
-std::string Readouts::Cached(const std::string& kind, int64_t gameId) {
-  Key key{kind, gameId};
+std::string Readouts::Cached(const std::string& kind, int64_t gameId, const Slice& slice) {
+  Key key{kind, gameId, slice.Key()};
   std::unique_lock lock(mutex_);
   for (;;) {
     Entry& e = entries_[key];
     if (e.ready) {
       if (clock_() - e.computedMs >= maxAgeMs_ && !e.computing) {
         e.computing = true;
-        stale_.push_back(key);
+        stale_.push_back({key, slice});
         changed_.notify_all();
       }
       return e.text;
@@ -112,7 +145,7 @@ std::string Readouts::Cached(const std::string& kind, int64_t gameId) {
   lock.unlock();
   std::string text;
   try {
-    text = Compute(kind, gameId);
+    text = Compute(kind, gameId, slice);
   } catch (...) {
     lock.lock();
     entries_[key].computing = false;
@@ -134,12 +167,12 @@ void Readouts::Refresher() {
   for (;;) {
     changed_.wait(lock, [&] { return stopping_ || !stale_.empty(); });
     if (stopping_) return;
-    Key key = stale_.front();
+    auto [key, slice] = stale_.front();
     stale_.pop_front();
     lock.unlock();
     std::optional<std::string> text;
     try {
-      text = Compute(key.first, key.second);
+      text = Compute(std::get<0>(key), std::get<1>(key), slice);
     } catch (const std::exception&) {
       // the old figures stay; the next request after the time-out asks again
     }
@@ -160,11 +193,13 @@ void Readouts::WarmUp() {
   for (const auto& g : json::parse(Cached("games", 0))) games.push_back(g["id"].get<int64_t>());
   std::lock_guard lock(mutex_);
   for (int64_t id : games) {
-    for (const char* kind : {"funnel", "sessions", "revenue", "installs", "ab", "devices"}) {
-      Entry& e = entries_[{kind, id}];
+    for (const char* kind : {"funnel", "sessions", "revenue", "installs", "ab", "devices", "sliced-funnel",
+                             "sliced-days", "sliced-retention", "sliced-campaigns", "sliced-ab"}) {
+      Key key{kind, id, Slice{}.Key()};
+      Entry& e = entries_[key];
       if (e.ready || e.computing) continue;
       e.computing = true;
-      stale_.push_back({kind, id});
+      stale_.push_back({key, Slice{}});
     }
   }
   changed_.notify_all();
@@ -189,6 +224,11 @@ bool Readouts::GameExists(int64_t gameId) {
 }
 
 std::string Readouts::Games() { return Cached("games", 0); }
+
+std::optional<std::string> Readouts::Sliced(const std::string& kind, int64_t gameId, const Slice& slice) {
+  if (!GameExists(gameId)) return std::nullopt;
+  return Cached("sliced-" + kind, gameId, slice);
+}
 
 std::optional<std::string> Readouts::Funnel(int64_t gameId) {
   if (!GameExists(gameId)) return std::nullopt;
@@ -378,6 +418,262 @@ json DevicesReadout(Store& store, int64_t gameId) {
   return out;
 }
 
+// The bounds of a slice as bound parameters: never spliced into the text.
+struct SliceParams {
+  int64_t from, to;
+  Param platform, version;
+};
+
+SliceParams ParamsOf(const Slice& s) {
+  std::string error;
+  return SliceParams{s.days.from.empty() ? int64_t{0} : *ParseDay(s.days.from),
+                     s.days.to.empty() ? int64_t{1} << 40 : *ParseDay(s.days.to), Param(s.platform),
+                     Param(s.version)};
+}
+
+// "GameStart" is level 0, "L001" (and "L1") level 1; other step names are not levels.
+std::optional<int64_t> LevelOf(const std::string& name) {
+  if (name == "GameStart") return 0;
+  if (name.size() > 1 && name.size() < 12 && name[0] == 'L' &&
+      name.find_first_not_of("0123456789", 1) == std::string::npos) {
+    return std::stoll(name.substr(1));
+  }
+  return std::nullopt;
+}
+
+constexpr const char* kSliceWhere =
+    " AND (CAST($4 AS BIGINT) IS NULL OR platform = CAST($4 AS BIGINT))"
+    " AND (CAST($5 AS DOUBLE PRECISION) IS NULL OR client_version = CAST($5 AS DOUBLE PRECISION))";
+
+json SlicedFunnel(Store& store, int64_t gameId, const Slice& slice, int64_t) {
+  SliceParams p = ParamsOf(slice);
+  struct Level {
+    std::string name;
+    int64_t players = 0, finishers = 0, attempts = 0, wins = 0;
+    std::map<int64_t, int64_t> speeds;  // tenths of a second per attempt -> players
+  };
+  std::map<int64_t, Level> levels;
+  store.Db().Run([&](Tx& tx) {
+    for (const Row& r : tx.Query(std::string("SELECT step_name, SUM(players), SUM(finishers), SUM(attempts), "
+                                             "SUM(wins) FROM funnel_days WHERE game_id = $1 AND day >= $2 AND "
+                                             "day <= $3") + kSliceWhere + " GROUP BY step_name",
+                                 {gameId, p.from, p.to, p.platform, p.version})) {
+      auto level = LevelOf(r[0].Text());
+      if (!level) continue;
+      Level& l = levels[*level];
+      if (l.name.empty() || r[0].Text() == LevelStepName(static_cast<int>(*level))) l.name = r[0].Text();
+      l.players += r[1].Int();
+      l.finishers += r[2].Int();
+      l.attempts += r[3].Int();
+      l.wins += r[4].Int();
+    }
+    // The medians are of every day: a player's time per attempt is one figure over all of them.
+    for (const Row& r : tx.Query(std::string("SELECT step_name, tenths, SUM(players) FROM funnel_speeds WHERE "
+                                             "game_id = $1 AND $2 <= $3") + kSliceWhere +
+                                     " GROUP BY step_name, tenths",
+                                 {gameId, p.from, p.to, p.platform, p.version})) {
+      auto level = LevelOf(r[0].Text());
+      if (!level || !levels.count(*level) || r[2].Int() <= 0) continue;
+      levels[*level].speeds[r[1].Int()] += r[2].Int();
+    }
+  });
+  json out = json::array();
+  for (auto it = levels.begin(); it != levels.end(); ++it) {
+    const Level& l = it->second;
+    if (l.players <= 0) continue;
+    auto next = std::next(it);
+    int64_t total = 0;
+    for (const auto& [t, n] : l.speeds) total += n;
+    double median = 0;
+    if (total > 0) {
+      // The middle player (the mean of the two middle ones for an even count).
+      int64_t lo = (total - 1) / 2, hi = total / 2, seen = 0;
+      std::optional<int64_t> a, b;
+      for (const auto& [t, n] : l.speeds) {
+        if (!a && seen + n > lo) a = t;
+        if (!b && seen + n > hi) b = t;
+        seen += n;
+      }
+      median = (static_cast<double>(*a) + static_cast<double>(*b)) / 20.0;
+    }
+    int64_t nextPlayers = next != levels.end() ? next->second.players : 0;
+    out.push_back({{"level", it->first},
+                   {"step", l.name},
+                   {"players", l.players},
+                   {"finishers", l.finishers},
+                   {"attempts", l.attempts},
+                   {"wins", l.wins},
+                   {"winRate", l.attempts ? Round(static_cast<double>(l.wins) / l.attempts, 1e4) : 0.0},
+                   {"dropOff", next != levels.end() ? json(Round(1.0 - static_cast<double>(nextPlayers) / l.players, 1e4))
+                                                    : json(nullptr)},
+                   {"medianSeconds", Round(median, 10)}});
+  }
+  return out;
+}
+
+json SlicedDays(Store& store, int64_t gameId, const Slice& slice, int64_t) {
+  SliceParams p = ParamsOf(slice);
+  struct Day {
+    int64_t players = 0, sessions = 0, seconds = 0;
+    double revenue = 0;
+  };
+  std::map<int64_t, Day> days;
+  store.Db().Run([&](Tx& tx) {
+    for (const Row& r : tx.Query(std::string("SELECT day, SUM(players) FROM activity_days WHERE game_id = $1 AND "
+                                             "day >= $2 AND day <= $3") + kSliceWhere + " GROUP BY day",
+                                 {gameId, p.from, p.to, p.platform, p.version})) {
+      days[r[0].Int()].players = r[1].Int();
+    }
+    for (const Row& r : tx.Query(std::string("SELECT day, SUM(sessions), SUM(seconds), SUM(revenue) FROM session_days "
+                                             "WHERE game_id = $1 AND day >= $2 AND day <= $3") + kSliceWhere +
+                                     " GROUP BY day",
+                                 {gameId, p.from, p.to, p.platform, p.version})) {
+      Day& d = days[r[0].Int()];
+      d.sessions = r[1].Int();
+      d.seconds = r[2].Int();
+      d.revenue = r[3].Real();
+    }
+  });
+  json out = json::array();
+  for (const auto& [day, d] : days) {
+    double per = d.players ? 1.0 / d.players : 0.0;
+    out.push_back({{"day", DayText(day)},
+                   {"activePlayers", d.players},
+                   {"sessions", d.sessions},
+                   {"playSeconds", d.seconds},
+                   {"sessionsPerPlayer", Round(d.sessions * per, 100)},
+                   {"playSecondsPerPlayer", Round(d.seconds * per, 10)},
+                   {"revenue", Round(d.revenue, 1e6)},
+                   {"arpdau", Round(d.revenue * per, 1e6)}});
+  }
+  return out;
+}
+
+constexpr int kRetentionDays[] = {1, 7, 30};
+
+json SlicedRetention(Store& store, int64_t gameId, const Slice& slice, int64_t today) {
+  SliceParams p = ParamsOf(slice);
+  std::map<int64_t, int64_t> installs;
+  std::map<std::pair<int64_t, int64_t>, int64_t> back;  // (cohort, age) -> players
+  store.Db().Run([&](Tx& tx) {
+    for (const Row& r : tx.Query(std::string("SELECT created_ms / 86400000, COUNT(*) FROM players WHERE game_id = $1 "
+                                             "AND created_ms >= $2 * 86400000 AND created_ms < ($3 + 1) * 86400000") +
+                                     kSliceWhere + " GROUP BY created_ms / 86400000",
+                                 {gameId, p.from, std::min<int64_t>(p.to, int64_t{1} << 30), p.platform, p.version})) {
+      installs[r[0].Int()] = r[1].Int();
+    }
+    for (const Row& r : tx.Query(std::string("SELECT cohort_day, day - cohort_day, SUM(players) FROM activity_days "
+                                             "WHERE game_id = $1 AND cohort_day >= $2 AND cohort_day <= $3 AND "
+                                             "day - cohort_day IN (1, 7, 30)") + kSliceWhere +
+                                     " GROUP BY cohort_day, day - cohort_day",
+                                 {gameId, p.from, p.to, p.platform, p.version})) {
+      back[{r[0].Int(), r[1].Int()}] = r[2].Int();
+    }
+  });
+  json out = json::array();
+  for (const auto& [cohort, n] : installs) {
+    json row = {{"cohort", DayText(cohort)}, {"installs", n}};
+    for (int age : kRetentionDays) {
+      std::string k = "d" + std::to_string(age);
+      if (cohort + age > today) {  // that day has not come yet: no figure rather than a zero
+        row[k] = nullptr;
+        row[k + "Rate"] = nullptr;
+        continue;
+      }
+      int64_t b = back.count({cohort, age}) ? back[{cohort, age}] : 0;
+      row[k] = b;
+      row[k + "Rate"] = n ? Round(static_cast<double>(b) / n, 1e4) : 0.0;
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+json SlicedCampaigns(Store& store, int64_t gameId, const Slice& slice, int64_t) {
+  SliceParams p = ParamsOf(slice);
+  std::vector<std::tuple<int64_t, std::string, std::string>> rows;
+  store.Db().Run([&](Tx& tx) {
+    for (const Row& r : tx.Query(
+             std::string("SELECT COALESCE(a.ref_source, 'Organic'), COALESCE(a.ref_campaign, ''), COUNT(*) FROM "
+                         "players pl LEFT JOIN attributions a ON a.player_id = pl.id WHERE pl.game_id = $1 AND "
+                         "pl.created_ms >= $2 * 86400000 AND pl.created_ms < ($3 + 1) * 86400000"
+                         " AND (CAST($4 AS BIGINT) IS NULL OR pl.platform = CAST($4 AS BIGINT))"
+                         " AND (CAST($5 AS DOUBLE PRECISION) IS NULL OR pl.client_version = "
+                         "CAST($5 AS DOUBLE PRECISION)) GROUP BY COALESCE(a.ref_source, 'Organic'), "
+                         "COALESCE(a.ref_campaign, '')"),
+             {gameId, p.from, std::min<int64_t>(p.to, int64_t{1} << 30), p.platform, p.version})) {
+      rows.emplace_back(r[2].Int(), r[0].Text(), r[1].Text());
+    }
+  });
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) > std::get<0>(b);
+    return std::tie(std::get<1>(a), std::get<2>(a)) < std::tie(std::get<1>(b), std::get<2>(b));
+  });
+  json out = json::array();
+  for (const auto& [n, source, campaign] : rows) out.push_back({{"source", source}, {"campaign", campaign}, {"installs", n}});
+  return out;
+}
+
+json SlicedAb(Store& store, int64_t gameId, const Slice& slice, int64_t today) {
+  SliceParams p = ParamsOf(slice);
+  struct Group {
+    int64_t players = 0, d1Base = 0, d1 = 0, d7Base = 0, d7 = 0;
+    double revenue = 0;
+  };
+  std::map<std::pair<int64_t, int64_t>, Group> groups;
+  std::string where =
+      " WHERE pl.game_id = $1 AND pl.created_ms >= $2 * 86400000 AND pl.created_ms < ($3 + 1) * 86400000"
+      " AND (CAST($4 AS BIGINT) IS NULL OR pl.platform = CAST($4 AS BIGINT))"
+      " AND (CAST($5 AS DOUBLE PRECISION) IS NULL OR pl.client_version = CAST($5 AS DOUBLE PRECISION))";
+  int64_t to = std::min<int64_t>(p.to, int64_t{1} << 30);
+  store.Db().Run([&](Tx& tx) {
+    // A player counts towards day N once day N has come (the cohort's day + N up to today).
+    for (const Row& r : tx.Query(
+             "SELECT a.test_id, a.group_id, COUNT(*), "
+             "SUM(CASE WHEN pl.created_ms / 86400000 + 1 <= $6 THEN 1 ELSE 0 END), "
+             "SUM(CASE WHEN EXISTS (SELECT 1 FROM player_days d WHERE d.player_id = pl.id AND "
+             "d.day = pl.created_ms / 86400000 + 1) THEN 1 ELSE 0 END), "
+             "SUM(CASE WHEN pl.created_ms / 86400000 + 7 <= $6 THEN 1 ELSE 0 END), "
+             "SUM(CASE WHEN EXISTS (SELECT 1 FROM player_days d WHERE d.player_id = pl.id AND "
+             "d.day = pl.created_ms / 86400000 + 7) THEN 1 ELSE 0 END) "
+             "FROM ab_assignments a JOIN players pl ON pl.id = a.player_id" + where + " GROUP BY a.test_id, a.group_id",
+             {gameId, p.from, to, p.platform, p.version, today})) {
+      Group& g = groups[{r[0].Int(), r[1].Int()}];
+      g.players = r[2].Int();
+      g.d1Base = r[3].Int();
+      g.d1 = r[4].Int();
+      g.d7Base = r[5].Int();
+      g.d7 = r[6].Int();
+    }
+    for (const Row& r : tx.Query("SELECT a.test_id, a.group_id, SUM(i.revenue) FROM ab_assignments a "
+                                 "JOIN players pl ON pl.id = a.player_id "
+                                 "JOIN session_records s ON s.game_id = pl.game_id AND s.player_id = pl.id "
+                                 "JOIN impressions i ON i.game_id = s.game_id AND i.record_key = s.record_key" +
+                                     where + " GROUP BY a.test_id, a.group_id",
+                                 {gameId, p.from, to, p.platform, p.version})) {
+      groups[{r[0].Int(), r[1].Int()}].revenue = r[2].Real();
+    }
+  });
+  json out = json::array();
+  auto rate = [](int64_t n, int64_t base) { return base ? json(Round(static_cast<double>(n) / base, 1e4)) : json(nullptr); };
+  for (const auto& [k, g] : groups) {
+    out.push_back({{"test", k.first},
+                   {"group", k.second},
+                   {"players", g.players},
+                   {"d1Rate", rate(g.d1, g.d1Base)},
+                   {"d7Rate", rate(g.d7, g.d7Base)},
+                   {"revenue", Round(g.revenue, 1e6)},
+                   {"revenuePerPlayer", g.players ? Round(g.revenue / g.players, 1e6) : 0.0}});
+  }
+  return out;
+}
+
+using SlicedReadout = json (*)(Store& store, int64_t gameId, const Slice& slice, int64_t today);
+const std::pair<std::string_view, SlicedReadout> kSlicedReadouts[] = {
+    {"sliced-funnel", SlicedFunnel},       {"sliced-days", SlicedDays}, {"sliced-retention", SlicedRetention},
+    {"sliced-campaigns", SlicedCampaigns}, {"sliced-ab", SlicedAb},
+};
+
 using Readout = json (*)(Store& store, int64_t gameId);
 const std::pair<std::string_view, Readout> kReadouts[] = {
     {"games", GamesReadout},     {"funnel", FunnelReadout}, {"sessions", SessionsReadout},
@@ -387,9 +683,13 @@ const std::pair<std::string_view, Readout> kReadouts[] = {
 
 }  // namespace
 
-std::string Readouts::Compute(const std::string& kind, int64_t gameId) {
+std::string Readouts::Compute(const std::string& kind, int64_t gameId, const Slice& slice) {
   for (const auto& [name, readout] : kReadouts) {
     if (name == kind) return readout(store_, gameId).dump();
+  }
+  int64_t today = clock_() / 86400000;
+  for (const auto& [name, readout] : kSlicedReadouts) {
+    if (name == kind) return readout(store_, gameId, slice, today).dump();
   }
   throw std::invalid_argument("unknown read-out " + kind);
 }
