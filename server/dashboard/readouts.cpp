@@ -557,7 +557,7 @@ json SlicedRetention(Store& store, int64_t gameId, const Slice& slice, int64_t t
   std::map<std::pair<int64_t, int64_t>, int64_t> back;  // (cohort, age) -> players
   store.Db().Run([&](Tx& tx) {
     for (const Row& r : tx.Query(std::string("SELECT created_ms / 86400000, COUNT(*) FROM players WHERE game_id = $1 "
-                                             "AND created_ms >= $2 * 86400000 AND created_ms < ($3 + 1) * 86400000") +
+                                             "AND created_ms >= CAST($2 AS BIGINT) * 86400000 AND created_ms < (CAST($3 AS BIGINT) + 1) * 86400000") +
                                      kSliceWhere + " GROUP BY created_ms / 86400000",
                                  {gameId, p.from, std::min<int64_t>(p.to, int64_t{1} << 30), p.platform, p.version})) {
       installs[r[0].Int()] = r[1].Int();
@@ -596,7 +596,7 @@ json SlicedCampaigns(Store& store, int64_t gameId, const Slice& slice, int64_t) 
     for (const Row& r : tx.Query(
              std::string("SELECT COALESCE(a.ref_source, 'Organic'), COALESCE(a.ref_campaign, ''), COUNT(*) FROM "
                          "players pl LEFT JOIN attributions a ON a.player_id = pl.id WHERE pl.game_id = $1 AND "
-                         "pl.created_ms >= $2 * 86400000 AND pl.created_ms < ($3 + 1) * 86400000"
+                         "pl.created_ms >= CAST($2 AS BIGINT) * 86400000 AND pl.created_ms < (CAST($3 AS BIGINT) + 1) * 86400000"
                          " AND (CAST($4 AS BIGINT) IS NULL OR pl.platform = CAST($4 AS BIGINT))"
                          " AND (CAST($5 AS DOUBLE PRECISION) IS NULL OR pl.client_version = "
                          "CAST($5 AS DOUBLE PRECISION)) GROUP BY COALESCE(a.ref_source, 'Organic'), "
@@ -622,7 +622,7 @@ json SlicedAb(Store& store, int64_t gameId, const Slice& slice, int64_t today) {
   };
   std::map<std::pair<int64_t, int64_t>, Group> groups;
   std::string where =
-      " WHERE pl.game_id = $1 AND pl.created_ms >= $2 * 86400000 AND pl.created_ms < ($3 + 1) * 86400000"
+      " WHERE pl.game_id = $1 AND pl.created_ms >= CAST($2 AS BIGINT) * 86400000 AND pl.created_ms < (CAST($3 AS BIGINT) + 1) * 86400000"
       " AND (CAST($4 AS BIGINT) IS NULL OR pl.platform = CAST($4 AS BIGINT))"
       " AND (CAST($5 AS DOUBLE PRECISION) IS NULL OR pl.client_version = CAST($5 AS DOUBLE PRECISION))";
   int64_t to = std::min<int64_t>(p.to, int64_t{1} << 30);
