@@ -78,7 +78,7 @@ DemoDataCounts SeedDemoData(Store& store, const DemoDataOptions& o) {
       int sessions = static_cast<int>(uniform(1, 4));
       for (int s = 0; s < sessions; ++s) {
         std::string key = std::to_string(id) + "_" + std::to_string(s);
-        int64_t sday = day + uniform(0, 6);
+        int64_t sday = day + uniform(0, 9);
         if (sday >= o.firstDay + o.days) continue;  // after the last day of the data
         tx.Exec("INSERT INTO session_records (game_id, record_key, player_id, duration, day, received_ms, confirmed) "
                 "VALUES ($1, $2, $3, $4, $5, $6, 1)",
