@@ -193,7 +193,7 @@ void Readouts::WarmUp() {
   for (const auto& g : json::parse(Cached("games", 0))) games.push_back(g["id"].get<int64_t>());
   std::lock_guard lock(mutex_);
   for (int64_t id : games) {
-    for (const char* kind : {"funnel", "sessions", "revenue", "installs", "ab", "devices", "sliced-funnel",
+    for (const char* kind : {"sessions", "revenue", "installs", "ab", "devices", "sliced-funnel",
                              "sliced-days", "sliced-retention", "sliced-campaigns", "sliced-ab"}) {
       Key key{kind, id, Slice{}.Key()};
       Entry& e = entries_[key];
@@ -228,11 +228,6 @@ std::string Readouts::Games() { return Cached("games", 0); }
 std::optional<std::string> Readouts::Sliced(const std::string& kind, int64_t gameId, const Slice& slice) {
   if (!GameExists(gameId)) return std::nullopt;
   return Cached("sliced-" + kind, gameId, slice);
-}
-
-std::optional<std::string> Readouts::Funnel(int64_t gameId) {
-  if (!GameExists(gameId)) return std::nullopt;
-  return Cached("funnel", gameId);
 }
 
 std::optional<std::string> Readouts::Sessions(int64_t gameId, const DayRange& range) {
@@ -274,20 +269,6 @@ json GamesReadout(Store& store, int64_t) {
   // The secret's salt and hash stay in the store.
   for (const GameRow& g : store.ListGames()) {
     out.push_back({{"id", g.id}, {"name", g.name}, {"players", players[g.id]}});
-  }
-  return out;
-}
-
-json FunnelReadout(Store& store, int64_t gameId) {
-  json out = json::array();
-  for (const FunnelRow& r : store.Funnel(gameId)) {
-    out.push_back({{"level", r.level},
-                   {"step", r.stepName},
-                   {"players", r.players},
-                   {"finishers", r.finishers},
-                   {"attempts", r.attempts},
-                   {"wins", r.wins},
-                   {"medianSeconds", Round(r.medianSeconds, 10)}});
   }
   return out;
 }
@@ -676,7 +657,7 @@ const std::pair<std::string_view, SlicedReadout> kSlicedReadouts[] = {
 
 using Readout = json (*)(Store& store, int64_t gameId);
 const std::pair<std::string_view, Readout> kReadouts[] = {
-    {"games", GamesReadout},     {"funnel", FunnelReadout}, {"sessions", SessionsReadout},
+    {"games", GamesReadout}, {"sessions", SessionsReadout},
     {"revenue", RevenueReadout}, {"installs", InstallsReadout}, {"ab", AbReadout},
     {"devices", DevicesReadout},
 };

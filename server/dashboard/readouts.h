@@ -54,7 +54,6 @@ class Readouts {
 
   std::string Games();
   // Nothing when the game does not exist.
-  std::optional<std::string> Funnel(int64_t gameId);
   std::optional<std::string> Sessions(int64_t gameId, const DayRange& range);
   std::optional<std::string> Revenue(int64_t gameId, const DayRange& range);
   std::optional<std::string> Installs(int64_t gameId);
