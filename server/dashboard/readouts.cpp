@@ -16,6 +16,7 @@ using nlohmann::json;
 
 constexpr int64_t kMaxRangeDays = 3660;
 constexpr size_t kMaxDeviceRows = 500;
+constexpr size_t kMaxEntries = 4000;  // read-outs kept, of every game and slice
 
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
@@ -128,6 +129,16 @@ Readouts::~Readouts() {
 std::string Readouts::Cached(const std::string& kind, int64_t gameId, const Slice& slice) {
   Key key{kind, gameId, slice.Key()};
   std::unique_lock lock(mutex_);
+  if (entries_.size() >= kMaxEntries && !entries_.count(key)) {
+    // Every slice asked for is kept: past the bound, the one computed longest ago makes room.
+    auto oldest = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (!it->second.computing && (oldest == entries_.end() || it->second.computedMs < oldest->second.computedMs)) {
+        oldest = it;
+      }
+    }
+    if (oldest != entries_.end()) entries_.erase(oldest);
+  }
   for (;;) {
     Entry& e = entries_[key];
     if (e.ready) {
@@ -406,7 +417,6 @@ struct SliceParams {
 };
 
 SliceParams ParamsOf(const Slice& s) {
-  std::string error;
   return SliceParams{s.days.from.empty() ? int64_t{0} : *ParseDay(s.days.from),
                      s.days.to.empty() ? int64_t{1} << 40 : *ParseDay(s.days.to), Param(s.platform),
                      Param(s.version)};
@@ -449,10 +459,11 @@ json SlicedFunnel(Store& store, int64_t gameId, const Slice& slice, int64_t) {
       l.wins += r[4].Int();
     }
     // The medians are of every day: a player's time per attempt is one figure over all of them.
-    for (const Row& r : tx.Query(std::string("SELECT step_name, tenths, SUM(players) FROM funnel_speeds WHERE "
-                                             "game_id = $1 AND $2 <= $3") + kSliceWhere +
-                                     " GROUP BY step_name, tenths",
-                                 {gameId, p.from, p.to, p.platform, p.version})) {
+    for (const Row& r : tx.Query("SELECT step_name, tenths, SUM(players) FROM funnel_speeds WHERE game_id = $1"
+                                 " AND (CAST($2 AS BIGINT) IS NULL OR platform = CAST($2 AS BIGINT))"
+                                 " AND (CAST($3 AS DOUBLE PRECISION) IS NULL OR client_version = "
+                                 "CAST($3 AS DOUBLE PRECISION)) GROUP BY step_name, tenths",
+                                 {gameId, p.platform, p.version})) {
       auto level = LevelOf(r[0].Text());
       if (!level || !levels.count(*level) || r[2].Int() <= 0) continue;
       levels[*level].speeds[r[1].Int()] += r[2].Int();
@@ -612,27 +623,23 @@ json SlicedAb(Store& store, int64_t gameId, const Slice& slice, int64_t today) {
     for (const Row& r : tx.Query(
              "SELECT a.test_id, a.group_id, COUNT(*), "
              "SUM(CASE WHEN pl.created_ms / 86400000 + 1 <= $6 THEN 1 ELSE 0 END), "
-             "SUM(CASE WHEN EXISTS (SELECT 1 FROM player_days d WHERE d.player_id = pl.id AND "
-             "d.day = pl.created_ms / 86400000 + 1) THEN 1 ELSE 0 END), "
-             "SUM(CASE WHEN pl.created_ms / 86400000 + 7 <= $6 THEN 1 ELSE 0 END), "
-             "SUM(CASE WHEN EXISTS (SELECT 1 FROM player_days d WHERE d.player_id = pl.id AND "
-             "d.day = pl.created_ms / 86400000 + 7) THEN 1 ELSE 0 END) "
+             "SUM(CASE WHEN pl.created_ms / 86400000 + 7 <= $6 THEN 1 ELSE 0 END) "
              "FROM ab_assignments a JOIN players pl ON pl.id = a.player_id" + where + " GROUP BY a.test_id, a.group_id",
              {gameId, p.from, to, p.platform, p.version, today})) {
       Group& g = groups[{r[0].Int(), r[1].Int()}];
       g.players = r[2].Int();
       g.d1Base = r[3].Int();
-      g.d1 = r[4].Int();
-      g.d7Base = r[5].Int();
-      g.d7 = r[6].Int();
+      g.d7Base = r[4].Int();
     }
-    for (const Row& r : tx.Query("SELECT a.test_id, a.group_id, SUM(i.revenue) FROM ab_assignments a "
-                                 "JOIN players pl ON pl.id = a.player_id "
-                                 "JOIN session_records s ON s.game_id = pl.game_id AND s.player_id = pl.id "
-                                 "JOIN impressions i ON i.game_id = s.game_id AND i.record_key = s.record_key" +
-                                     where + " GROUP BY a.test_id, a.group_id",
-                                 {gameId, p.from, to, p.platform, p.version})) {
-      groups[{r[0].Int(), r[1].Int()}].revenue = r[2].Real();
+    for (const Row& r : tx.Query(std::string("SELECT test_id, group_id, age, SUM(players), SUM(revenue) FROM ab_days "
+                                             "WHERE game_id = $1 AND cohort_day >= $2 AND cohort_day <= $3") +
+                                     kSliceWhere + " GROUP BY test_id, group_id, age",
+                                 {gameId, p.from, p.to, p.platform, p.version})) {
+      auto it = groups.find({r[0].Int(), r[1].Int()});
+      if (it == groups.end()) continue;  // the assignment is gone (or of players outside the slice)
+      if (r[2].Int() == 1) it->second.d1 = r[3].Int();
+      if (r[2].Int() == 7) it->second.d7 = r[3].Int();
+      it->second.revenue += r[4].Real();
     }
   });
   json out = json::array();

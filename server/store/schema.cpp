@@ -28,6 +28,18 @@ INSERT INTO activity_days (game_id, day, cohort_day, platform, client_version, s
 SELECT pl.game_id, d.day, pl.created_ms / 86400000, pl.platform, pl.client_version, pl.id % 16, COUNT(*)
 FROM player_days d JOIN players pl ON pl.id = d.player_id
 GROUP BY pl.game_id, d.day, pl.created_ms / 86400000, pl.platform, pl.client_version, pl.id % 16;
+INSERT INTO ab_days (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard, players, revenue)
+SELECT pl.game_id, g.test_id, g.group_id, pl.created_ms / 86400000, d.day - pl.created_ms / 86400000, pl.platform,
+  pl.client_version, pl.id % 16, COUNT(*), SUM(COALESCE(r.revenue, 0))
+FROM player_days d JOIN players pl ON pl.id = d.player_id JOIN ab_assignments g ON g.player_id = d.player_id
+LEFT JOIN (SELECT x.player_id, x.day, SUM(x.revenue) AS revenue
+           FROM (SELECT s.player_id, s.day, i.revenue FROM session_records s
+                 JOIN impressions i ON i.game_id = s.game_id AND i.record_key = s.record_key
+                 UNION ALL
+                 SELECT player_id, day, est_banner + est_interstitial + est_rewarded FROM legacy_sessions) x
+           GROUP BY x.player_id, x.day) r ON r.player_id = d.player_id AND r.day = d.day
+GROUP BY pl.game_id, g.test_id, g.group_id, pl.created_ms / 86400000, d.day - pl.created_ms / 86400000, pl.platform,
+  pl.client_version, pl.id % 16;
 INSERT INTO session_days (game_id, day, platform, client_version, shard, sessions, seconds, revenue)
 SELECT pl.game_id, x.day, pl.platform, pl.client_version, pl.id % 16, SUM(x.sessions), SUM(x.seconds), SUM(x.revenue)
 FROM (SELECT s.player_id, s.day, 1 AS sessions, s.duration AS seconds,
@@ -215,6 +227,12 @@ CREATE TABLE session_days (
   shard BIGINT NOT NULL, sessions BIGINT NOT NULL, seconds BIGINT NOT NULL, revenue DOUBLE PRECISION NOT NULL,
   PRIMARY KEY (game_id, day, platform, client_version, shard)
 );
+CREATE TABLE ab_days (
+  game_id BIGINT NOT NULL, test_id BIGINT NOT NULL, group_id BIGINT NOT NULL, cohort_day BIGINT NOT NULL,
+  age BIGINT NOT NULL, platform BIGINT NOT NULL, client_version DOUBLE PRECISION NOT NULL, shard BIGINT NOT NULL,
+  players BIGINT NOT NULL, revenue DOUBLE PRECISION NOT NULL,
+  PRIMARY KEY (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard)
+);
 CREATE INDEX players_game_platform ON players (game_id, platform, client_version, created_ms);
 )sql",
     };
@@ -227,7 +245,7 @@ CREATE INDEX players_game_platform ON players (game_id, platform, client_version
 }  // namespace
 
 void RebuildRollups(Tx& tx) {
-  for (const char* table : {"funnel_days", "funnel_speeds", "player_days", "activity_days", "session_days"}) {
+  for (const char* table : {"funnel_days", "funnel_speeds", "player_days", "activity_days", "session_days", "ab_days"}) {
     tx.Exec(std::string("DELETE FROM ") + table);
   }
   tx.Script(kRollupBackfill);

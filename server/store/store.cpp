@@ -290,6 +290,20 @@ void MarkActive(Tx& tx, int64_t gameId, int64_t playerId, int64_t day, const Rol
           "VALUES ($1, $2, $3, $4, $5, $6, 1) ON CONFLICT (game_id, day, cohort_day, platform, client_version, shard) "
           "DO UPDATE SET players = activity_days.players + 1",
           {gameId, day, p.cohortDay, p.platform, p.version, p.shard});
+  tx.Exec("INSERT INTO ab_days (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard, players, "
+          "revenue) SELECT $1, test_id, group_id, $3, $4, $5, $6, $7, 1, 0 FROM ab_assignments WHERE player_id = $2 "
+          "ON CONFLICT (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard) "
+          "DO UPDATE SET players = ab_days.players + 1",
+          {gameId, playerId, p.cohortDay, day - p.cohortDay, p.platform, p.version, p.shard});
+}
+
+// Ad revenue of a player's day, to the player's A/B groups.
+void AddGroupRevenue(Tx& tx, int64_t gameId, int64_t playerId, int64_t day, const RollupPlayer& p, double revenue) {
+  tx.Exec("INSERT INTO ab_days (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard, players, "
+          "revenue) SELECT $1, test_id, group_id, $3, $4, $5, $6, $7, 0, $8 FROM ab_assignments WHERE player_id = $2 "
+          "ON CONFLICT (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard) "
+          "DO UPDATE SET revenue = ab_days.revenue + excluded.revenue",
+          {gameId, playerId, p.cohortDay, day - p.cohortDay, p.platform, p.version, p.shard, revenue});
 }
 
 void AddSpeed(Tx& tx, int64_t gameId, const RollupPlayer& p, const std::string& step, int64_t seconds,
@@ -513,6 +527,19 @@ class ProgressWrite final : public GroupedWrite {
         "  ORDER BY c.game_id, a.day, c.cohort_day, c.platform, c.client_version, c.shard"
         "  ON CONFLICT (game_id, day, cohort_day, platform, client_version, shard) DO UPDATE SET"
         "    players = activity_days.players + excluded.players"
+        "), groups AS ("
+        "  INSERT INTO ab_days (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard, players,"
+        "    revenue)"
+        "  SELECT c.game_id, g.test_id, g.group_id, c.cohort_day, a.day - c.cohort_day, c.platform, c.client_version,"
+        "    c.shard, count(*), 0"
+        "  FROM active a JOIN (SELECT DISTINCT player_id, game_id, cohort_day, platform, client_version, shard"
+        "    FROM change) c USING (player_id) JOIN ab_assignments g ON g.player_id = a.player_id"
+        "  GROUP BY c.game_id, g.test_id, g.group_id, c.cohort_day, a.day - c.cohort_day, c.platform,"
+        "    c.client_version, c.shard"
+        "  ORDER BY c.game_id, g.test_id, g.group_id, c.cohort_day, a.day - c.cohort_day, c.platform,"
+        "    c.client_version, c.shard"
+        "  ON CONFLICT (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard) DO UPDATE SET"
+        "    players = ab_days.players + excluded.players"
         ") SELECT idx FROM counted",
         {IntArray(reportIdx), IntArray(reportPlayers), TextArray(reportKeys), IntArray(reportTimes), IntArray(recIdx),
          IntArray(recPlayers), TextArray(recSteps), IntArray(recStatuses), IntArray(recGames), IntArray(recAttempts),
@@ -594,6 +621,7 @@ int Store::StoreSessionRecords(int64_t gameId, int64_t playerId, const std::vect
               "revenue = session_days.revenue + excluded.revenue",
               {gameId, day, who.platform, who.version, who.shard, r.duration, revenue});
       MarkActive(tx, gameId, playerId, day, who);
+      if (revenue != 0) AddGroupRevenue(tx, gameId, playerId, day, who, revenue);
     }
   });
   return stored;

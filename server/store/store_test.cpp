@@ -366,6 +366,8 @@ std::vector<std::string> RollupSnapshot(Database& db) {
       "GROUP BY game_id, day, cohort_day, platform, client_version",
       "SELECT 'd', game_id, day, platform, client_version, SUM(sessions), SUM(seconds), SUM(revenue) FROM session_days "
       "GROUP BY game_id, day, platform, client_version",
+      "SELECT 'g', game_id, test_id, group_id, cohort_day, age, platform, client_version, SUM(players), SUM(revenue) "
+      "FROM ab_days GROUP BY game_id, test_id, group_id, cohort_day, age, platform, client_version",
   };
   db.Run([&](Tx& tx) {
     for (const char* q : queries) {
@@ -391,6 +393,7 @@ TEST_P(StoreTest, RollupsKeptAsWritesLandMatchARecountOfTheRecords) {
     d.model = "Pixel";
     d.os = "Android 13";
     players.push_back(store_->RegisterDevice(5, "roll-" + std::to_string(i), d, kNow).playerId);
+    store_->AssignAbGroup(players.back(), 1, 1 + i % 3);
   }
   auto rec = [](const char* step, int64_t count, int64_t seconds, int status) {
     return ProgressRecord{step, count, seconds, status};
