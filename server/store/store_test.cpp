@@ -435,6 +435,16 @@ TEST_P(StoreTest, RollupsKeptAsWritesLandMatchARecountOfTheRecords) {
   ASSERT_FALSE(kept.empty());
   store_->Db().Run([](Tx& tx) { RebuildRollups(tx); });
   EXPECT_EQ(kept, RollupSnapshot(store_->Db()));
+  // A store of the version before the roll-ups: opening it adds them, counted from its records.
+  store_->Db().Run([](Tx& tx) {
+    for (const char* t : {"funnel_days", "funnel_speeds", "player_days", "activity_days", "session_days", "ab_days"}) {
+      tx.Exec(std::string("DROP TABLE ") + t);
+    }
+    tx.Exec("DROP INDEX players_game_platform");
+    tx.Exec("UPDATE schema_version SET version = 4");
+  });
+  Store upgraded(OpenDatabase(temp_->Options()));
+  EXPECT_EQ(kept, RollupSnapshot(upgraded.Db()));
   // And the figures themselves, for one row: L001 on platform 1, version 1.0 (players 0 and 2).
   // Player 0: 2 fails, a win and a keyed win (counted once); player 2: 8 rounds, wins in 0, 3, 6.
   store_->Db().Run([](Tx& tx) {
