@@ -286,12 +286,20 @@ json GamesReadout(Store& store, int64_t) {
 
 json SessionsReadout(Store& store, int64_t gameId) {
   json out = json::array();
-  for (const SessionDay& d : store.Sessions(gameId)) {
-    out.push_back({{"day", d.day},
-                   {"sessions", d.sessions},
-                   {"averageSeconds", Round(d.averageSeconds, 10)},
-                   {"playSeconds", static_cast<int64_t>(std::llround(d.averageSeconds * d.sessions))}});
-  }
+  // From the daily roll-up (the session records and the older daily reports, as they land).
+  store.Db().Run([&](Tx& tx) {
+    for (const Row& r : tx.Query("SELECT day, SUM(sessions), SUM(seconds) FROM session_days WHERE game_id = $1 "
+                                 "GROUP BY day ORDER BY day",
+                                 {gameId})) {
+      int64_t sessions = r[1].Int(), seconds = r[2].Int();
+      if (sessions <= 0) continue;
+      double average = static_cast<double>(seconds) / static_cast<double>(sessions);
+      out.push_back({{"day", DayText(r[0].Int())},
+                     {"sessions", sessions},
+                     {"averageSeconds", Round(average, 10)},
+                     {"playSeconds", seconds}});
+    }
+  });
   return out;
 }
 

@@ -589,6 +589,16 @@ void Store::AddLegacySession(int64_t gameId, int64_t playerId, int64_t day, cons
             "est_rewarded = legacy_sessions.est_rewarded + excluded.est_rewarded",
             {playerId, day, gameId, s.duration, s.rewarded, s.interstitial, s.banner, s.estBanner,
              s.estInterstitial, s.estRewarded});
+    RollupPlayer who = RollupPlayerOf(tx, playerId);
+    if (!who.known) return;
+    auto revenue = static_cast<double>(s.estBanner + s.estInterstitial + s.estRewarded);
+    tx.Exec("INSERT INTO session_days (game_id, day, platform, client_version, shard, sessions, seconds, revenue) "
+            "VALUES ($1, $2, $3, $4, $5, 1, $6, $7) ON CONFLICT (game_id, day, platform, client_version, shard) "
+            "DO UPDATE SET sessions = session_days.sessions + 1, seconds = session_days.seconds + excluded.seconds, "
+            "revenue = session_days.revenue + excluded.revenue",
+            {gameId, day, who.platform, who.version, who.shard, s.duration, revenue});
+    MarkActive(tx, gameId, playerId, day, who);
+    if (revenue != 0) AddGroupRevenue(tx, gameId, playerId, day, who, revenue);
   });
 }
 

@@ -431,6 +431,12 @@ TEST_P(StoreTest, RollupsKeptAsWritesLandMatchARecountOfTheRecords) {
     SessionRecord t{std::to_string(players[p]) + "_b", 30, {}};
     store_->StoreSessionRecords(5, players[p], {s, t, s}, kNow);
   }
+  // The older clients' daily reports count too, twice on one day.
+  LegacySession legacy;
+  legacy.duration = 50;
+  legacy.estBanner = 3;
+  store_->AddLegacySession(5, players[2], kNow / 86400000 + 1, legacy);
+  store_->AddLegacySession(5, players[2], kNow / 86400000 + 1, legacy);
   std::vector<std::string> kept = RollupSnapshot(store_->Db());
   ASSERT_FALSE(kept.empty());
   store_->Db().Run([](Tx& tx) { RebuildRollups(tx); });
