@@ -1,9 +1,12 @@
 // hq_dashboard_bench [--benchmark_filter=...]
 // Seeds (once, then kept in $TMPDIR/hq-dashboard-bench-<players>.sqlite) 100,000 players with
 // about a million progress records, then measures:
-//   BM_Compute/<read-out>: the read-out computed from the store, past the cache;
+//   BM_Compute/<read-out>: the read-out computed from the store, past the cache (the "sliced-"
+//   ones from the daily roll-ups, of every player and of one platform and version over a month;
+//   funnel_recount: the funnel counted from the progress records, as the roll-ups replace);
 //   BM_Http/<path>: the page or API answer through hq-server's HTTP front on loopback, with the
-//   dashboard's cache as it runs (p50/p95/max over the requests, in ms);
+//   dashboard's cache as it runs (p50/p95/max over the requests, in ms); BM_GamePage: every API
+//   request the game page makes, one after another, per page view;
 //   BM_GameWrite/<idle|dashboard_busy>: a player's progress written through the store (a durable
 //   commit), alone and while the dashboard computes its read-outs over and over.
 // HQ_BENCH_PG=<conninfo> runs the same on PostgreSQL (seeded into schema hq_dashboard_bench).
@@ -104,6 +107,54 @@ void BM_Compute(benchmark::State& state, const char* kind) {
   state.SetLabel(kind);
 }
 
+void BM_ComputeSliced(benchmark::State& state, const char* kind, bool narrow) {
+  World& w = TheWorld();
+  Slice slice;
+  if (narrow) {
+    slice.days = {"2026-12-10", "2027-01-09"};
+    slice.platform = 2;
+    slice.version = 1.1;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(w.dashboard->Figures().Compute(kind, 12, slice));
+  state.SetLabel(std::string(kind) + (narrow ? " (one platform and version, a month)" : ""));
+}
+
+void BM_FunnelRecount(benchmark::State& state) {
+  World& w = TheWorld();
+  for (auto _ : state) benchmark::DoNotOptimize(w.reader->Funnel(12));
+}
+
+void BM_GamePage(benchmark::State& state, const char* query) {
+  World& w = TheWorld();
+  httplib::Client client("127.0.0.1", w.port);
+  client.set_keep_alive(true);
+  httplib::Headers headers = {{"Authorization", "Bearer " + kToken}};
+  std::string q = query;
+  const std::string paths[] = {"/dashboard/games/12", "/dashboard/api/games", "/dashboard/api/games/12/installs",
+                               "/dashboard/api/games/12/ab-tests", "/dashboard/api/games/12/devices",
+                               "/dashboard/api/games/12/days" + q, "/dashboard/api/games/12/retention" + q,
+                               "/dashboard/api/games/12/funnel" + q, "/dashboard/api/games/12/campaigns" + q,
+                               "/dashboard/api/games/12/ab-groups" + q, "/dashboard/api/games/12/sessions",
+                               "/dashboard/api/games/12/revenue"};
+  std::vector<double> ms;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (const std::string& path : paths) {
+      auto res = client.Get(path, headers);
+      if (!res || res->status != 200) {
+        state.SkipWithError(("request failed: " + path).c_str());
+        return;
+      }
+    }
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  auto at = [&](double x) { return ms[std::min(ms.size() - 1, static_cast<size_t>(x * ms.size()))]; };
+  state.counters["p50_ms"] = at(0.50);
+  state.counters["p95_ms"] = at(0.95);
+  state.counters["max_ms"] = ms.back();
+}
+
 void BM_Http(benchmark::State& state, const char* path) {
   World& w = TheWorld();
   httplib::Client client("127.0.0.1", w.port);
@@ -135,7 +186,7 @@ void BM_GameWrite(benchmark::State& state, bool busy) {
   if (busy) {
     reader = std::thread([&] {
       while (!stop) {
-        for (const char* kind : {"funnel", "ab", "sessions"}) w.dashboard->Figures().Compute(kind, 12);
+        for (const char* kind : {"sliced-funnel", "sliced-ab", "sessions"}) w.dashboard->Figures().Compute(kind, 12);
       }
     });
   }
@@ -158,7 +209,15 @@ BENCHMARK_CAPTURE(BM_GameWrite, dashboard_busy, true)->Unit(benchmark::kMillisec
 
 #define COMPUTE(kind) BENCHMARK_CAPTURE(BM_Compute, kind, #kind)->Unit(benchmark::kMillisecond)->Iterations(3)
 COMPUTE(games);
-COMPUTE(funnel);
+BENCHMARK(BM_FunnelRecount)->Unit(benchmark::kMillisecond)->Iterations(3);
+#define SLICED(name, kind)                                                                                \
+  BENCHMARK_CAPTURE(BM_ComputeSliced, name, kind, false)->Unit(benchmark::kMillisecond)->Iterations(5); \
+  BENCHMARK_CAPTURE(BM_ComputeSliced, name##_narrow, kind, true)->Unit(benchmark::kMillisecond)->Iterations(5)
+SLICED(funnel, "sliced-funnel");
+SLICED(days, "sliced-days");
+SLICED(retention, "sliced-retention");
+SLICED(campaigns, "sliced-campaigns");
+SLICED(ab_groups, "sliced-ab");
 COMPUTE(sessions);
 COMPUTE(revenue);
 COMPUTE(installs);
@@ -175,6 +234,13 @@ HTTP(api_revenue, "/dashboard/api/games/12/revenue");
 HTTP(api_installs, "/dashboard/api/games/12/installs");
 HTTP(api_ab, "/dashboard/api/games/12/ab-tests");
 HTTP(api_devices, "/dashboard/api/games/12/devices");
+HTTP(api_days, "/dashboard/api/games/12/days");
+HTTP(api_retention, "/dashboard/api/games/12/retention");
+HTTP(api_campaigns, "/dashboard/api/games/12/campaigns");
+HTTP(api_ab_groups, "/dashboard/api/games/12/ab-groups");
+HTTP(api_funnel_filtered, "/dashboard/api/games/12/funnel?platform=2&version=1.1&from=2026-12-10&to=2027-01-09");
+BENCHMARK_CAPTURE(BM_GamePage, all, "")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK_CAPTURE(BM_GamePage, filtered, "?platform=2&version=1.1")->Unit(benchmark::kMillisecond)->Iterations(200);
 HTTP(chart_library, "/dashboard/static/vendor/chart.umd.js");
 
 }  // namespace

@@ -376,8 +376,14 @@ PlainResponse Dashboard::Api(const PlainRequest&, std::string_view path, std::st
     return v ? *v : std::string();
   };
   std::optional<std::string> body;
-  if (kind == "funnel") {
-    body = readouts_->Funnel(*id);
+  auto sliced = [&](const std::string& name) -> std::optional<PlainResponse> {
+    auto slice = ParseSlice(field("from"), field("to"), field("platform"), field("version"), &error);
+    if (!slice) return JsonError(400, error);
+    body = readouts_->Sliced(name, *id, *slice);
+    return std::nullopt;
+  };
+  if (kind == "funnel" || kind == "days" || kind == "retention" || kind == "campaigns" || kind == "ab-groups") {
+    if (auto refused = sliced(kind == "ab-groups" ? "ab" : std::string(kind))) return *refused;
   } else if (kind == "sessions" || kind == "revenue") {
     auto range = ParseDayRange(field("from"), field("to"), &error);
     if (!range) return JsonError(400, error);

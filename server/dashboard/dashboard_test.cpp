@@ -125,6 +125,97 @@ class DashboardTest : public ::testing::TestWithParam<std::string> {
   std::vector<int64_t> players_;
 };
 
+TEST_P(DashboardTest, RolledUpReadOutsFollowTheirFilters) {
+  // A fourth player on another platform and version, installed the day before, who comes back the
+  // next day (D1), wins L1 on the first try and came through a campaign whose name a spreadsheet
+  // would run as a formula.
+  DeviceInfo d;
+  d.platform = 2;
+  d.clientVersion = 1.5;
+  int64_t p4 = writer_->RegisterDevice(12, "dev-other", d, kNow - kDay).playerId;
+  writer_->AddProgress(12, p4, {{LevelStepName(1), 1, 42, 1}}, std::nullopt, kNow);
+  writer_->StoreSessionRecords(12, p4, {SessionRecord{std::to_string(p4) + "_x", 80, {{"main", "net", "banner", 1, 0.75}}}},
+                               kNow);
+  Attribution a;
+  a.organic = false;
+  a.refSource = "video";
+  a.refCampaign = "=HYPERLINK(1)";
+  writer_->SetAttribution(12, p4, "{}", a, kNow);
+  clock_.Advance(kDay);  // today is the day after: the figures of a day after install have come
+
+  json funnel = Api("/games/12/funnel?platform=2");
+  ASSERT_EQ(funnel.size(), 1u);
+  EXPECT_EQ(funnel[0]["step"], "L001");
+  EXPECT_EQ(funnel[0]["players"], 1);
+  EXPECT_EQ(funnel[0]["wins"], 1);
+  EXPECT_EQ(funnel[0]["winRate"], 1.0);
+  EXPECT_EQ(funnel[0]["medianSeconds"], 42.0);
+  EXPECT_EQ(Api("/games/12/funnel?version=1.5"), funnel);
+  EXPECT_EQ(Api("/games/12/funnel?platform=9"), json::array());
+  // Every player: L1 reached by four, L10 by one (a drop-off of three in four); wins of L1: p1,
+  // p2 and p4 once each.
+  json all = Api("/games/12/funnel");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0]["players"], 4);
+  EXPECT_EQ(all[0]["wins"], 3);
+  EXPECT_EQ(all[0]["dropOff"], 0.75);
+  EXPECT_EQ(all[1]["dropOff"], nullptr);  // nothing after the last level shown
+  // A span of days: the players who reached a level then (the fixture's first records came with
+  // no time, so on 1970-01-01). Medians are of all days: not compared.
+  json today = Api("/games/12/funnel?from=2026-12-13&to=2026-12-13");
+  ASSERT_EQ(today.size(), 1u);
+  today[0].erase("medianSeconds");
+  funnel[0].erase("medianSeconds");
+  EXPECT_EQ(today, funnel);
+
+  json days = Api("/games/12/days?platform=2");
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_EQ(days[0]["day"], "2026-12-13");
+  EXPECT_EQ(days[0]["activePlayers"], 1);
+  EXPECT_EQ(days[0]["sessions"], 1);
+  EXPECT_EQ(days[0]["arpdau"], 0.75);
+  json every = Api("/games/12/days?from=2026-12-13&to=2026-12-14");
+  ASSERT_EQ(every.size(), 2u);
+  EXPECT_EQ(every[0]["activePlayers"], 2);  // p1's session and p4's
+  EXPECT_EQ(every[0]["playSecondsPerPlayer"], 190.0);
+  EXPECT_EQ(every[1]["activePlayers"], 1);  // p2's session a day later
+
+  json retention = Api("/games/12/retention?platform=2");
+  ASSERT_EQ(retention.size(), 1u);
+  EXPECT_EQ(retention[0]["cohort"], "2026-12-12");
+  EXPECT_EQ(retention[0]["installs"], 1);
+  EXPECT_EQ(retention[0]["d1"], 1);
+  EXPECT_EQ(retention[0]["d1Rate"], 1.0);
+  EXPECT_EQ(retention[0]["d7"], nullptr);  // the seventh day has not come yet
+  json cohorts = Api("/games/12/retention?platform=0");
+  ASSERT_EQ(cohorts.size(), 1u);
+  EXPECT_EQ(cohorts[0]["installs"], 3);
+  EXPECT_EQ(cohorts[0]["d1"], 1);  // p2 came back on the day after
+
+  json campaigns = Api("/games/12/campaigns");
+  EXPECT_EQ(campaigns, (json{{{"source", "Organic"}, {"campaign", ""}, {"installs", 2}},
+                             {{"source", "adnet"}, {"campaign", ""}, {"installs", 1}},
+                             {{"source", "video"}, {"campaign", "=HYPERLINK(1)"}, {"installs", 1}}}));
+  EXPECT_EQ(Api("/games/12/campaigns?platform=2").size(), 1u);
+
+  json groups = Api("/games/12/ab-groups");
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0]["players"], 1);
+  EXPECT_EQ(groups[0]["revenue"], 0.5);
+  EXPECT_EQ(groups[0]["d1Rate"], 0.0);
+  EXPECT_EQ(groups[1]["players"], 2);
+  EXPECT_EQ(groups[1]["revenue"], 1.25);
+  EXPECT_EQ(groups[1]["d1Rate"], 0.5);
+  EXPECT_EQ(groups[1]["d7Rate"], nullptr);
+
+  for (const char* bad : {"/games/12/funnel?platform=abc", "/games/12/days?version=1..2", "/games/12/days?version=-1",
+                          "/games/12/retention?platform=1234", "/games/12/campaigns?from=2026-13-01",
+                          "/games/12/ab-groups?version=.5"}) {
+    EXPECT_EQ(dashboard_->Handle(Bearer(std::string("/dashboard/api") + bad)).status, 400) << bad;
+  }
+  EXPECT_EQ(dashboard_->Handle(Bearer("/dashboard/api/games/13/days")).status, 404);
+}
+
 TEST_P(DashboardTest, FiguresOfEachReadOut) {
   json games = Api("/games");
   ASSERT_EQ(games.size(), 1u);

@@ -32,18 +32,22 @@ DemoDataCounts SeedDemoData(Store& store, const DemoDataOptions& o) {
       int64_t day = o.firstDay + uniform(0, o.days - 1);
       int64_t created = day * dayMs + uniform(0, dayMs - 1);
       const auto* device = kModels[uniform(0, 7)];
+      // Two platforms and two client versions, taken from the index so the figures drawn from the
+      // generator stay as they were.
+      int64_t platform = i % 3 == 2 ? 2 : 1;
+      double version = i % 2 ? 1.1 : 1.0;
       tx.Exec("INSERT INTO players (id, game_id, device_id, platform, environment, user_age, lang, device_model, "
-              "device_os, client_version, created_ms, last_seen_ms) VALUES ($1, $2, $3, 1, 0, 0, 'en', $4, $5, 1.0, "
-              "$6, $6)",
-              {id, o.gameId, "demo-device-" + std::to_string(id), device[0], device[1], created});
+              "device_os, client_version, created_ms, last_seen_ms) VALUES ($1, $2, $3, $6, 0, 0, 'en', $4, $5, $7, "
+              "$8, $8)",
+              {id, o.gameId, "demo-device-" + std::to_string(id), device[0], device[1], platform, version, created});
       ++counts.players;
       int64_t group = uniform(1, 2);
       tx.Exec("INSERT INTO ab_assignments (player_id, test_id, group_id) VALUES ($1, 1, $2)", {id, group});
       const char* source = kSources[uniform(0, 4)];
       if (std::string_view(source) != "Organic") {
-        tx.Exec("INSERT INTO attributions (player_id, game_id, conversion_data, organic, ref_source, updated_ms) "
-                "VALUES ($1, $2, '{}', 0, $3, $4)",
-                {id, o.gameId, source, created});
+        tx.Exec("INSERT INTO attributions (player_id, game_id, conversion_data, organic, ref_source, ref_campaign, "
+                "updated_ms) VALUES ($1, $2, '{}', 0, $3, $4, $5)",
+                {id, o.gameId, source, i % 4 < 3 ? "launch" : "spring-sale", created});
       }
       // Progress: the game started, then levels reached one after another; group 2 digs faster
       // and gets a little further.
@@ -74,7 +78,7 @@ DemoDataCounts SeedDemoData(Store& store, const DemoDataOptions& o) {
       int sessions = static_cast<int>(uniform(1, 4));
       for (int s = 0; s < sessions; ++s) {
         std::string key = std::to_string(id) + "_" + std::to_string(s);
-        int64_t sday = day + uniform(0, 6);
+        int64_t sday = day + uniform(0, 9);
         if (sday >= o.firstDay + o.days) continue;  // after the last day of the data
         tx.Exec("INSERT INTO session_records (game_id, record_key, player_id, duration, day, received_ms, confirmed) "
                 "VALUES ($1, $2, $3, $4, $5, $6, 1)",
@@ -99,6 +103,7 @@ DemoDataCounts SeedDemoData(Store& store, const DemoDataOptions& o) {
         ++counts.performanceReports;
       }
     }
+    RebuildRollups(tx);
   });
   return counts;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "server/core/clock.h"
 #include "server/store/store.h"
@@ -22,6 +23,20 @@ struct DayRange {
     return (from.empty() || day >= from) && (to.empty() || day <= to);
   }
 };
+
+// The players a read-out counts: of a span of days, a platform and a client version (each
+// unset: all). Days count by the day a record arrived (the install day for retention).
+struct Slice {
+  DayRange days;
+  std::optional<int64_t> platform;
+  std::optional<double> version;
+  std::string Key() const;
+};
+
+// The slice of the query fields `from`, `to`, `platform` and `version`; an error text when one is
+// malformed.
+std::optional<Slice> ParseSlice(std::string_view from, std::string_view to, std::string_view platform,
+                                std::string_view version, std::string* error);
 
 // Days since 1970-01-01 of a "YYYY-MM-DD" date between 2000 and 2100, else nothing.
 std::optional<int64_t> ParseDay(std::string_view text);
@@ -39,12 +54,15 @@ class Readouts {
 
   std::string Games();
   // Nothing when the game does not exist.
-  std::optional<std::string> Funnel(int64_t gameId);
   std::optional<std::string> Sessions(int64_t gameId, const DayRange& range);
   std::optional<std::string> Revenue(int64_t gameId, const DayRange& range);
   std::optional<std::string> Installs(int64_t gameId);
   std::optional<std::string> AbTests(int64_t gameId);
   std::optional<std::string> Devices(int64_t gameId);
+  // Read-outs of the daily roll-ups, of one slice: "funnel" (with win rate and drop-off), "days"
+  // (active players, sessions, play time, revenue), "retention" (by install cohort), "campaigns"
+  // (installs by source and campaign), "ab" (groups on retention and revenue).
+  std::optional<std::string> Sliced(const std::string& kind, int64_t gameId, const Slice& slice);
   bool GameExists(int64_t gameId);
 
   // Computes every read-out of every game behind the scenes, so the first visitor does not wait.
@@ -53,7 +71,7 @@ class Readouts {
   void WaitIdle();
 
   // The read-outs as computed now, past the cache (for measurements).
-  std::string Compute(const std::string& kind, int64_t gameId);
+  std::string Compute(const std::string& kind, int64_t gameId, const Slice& slice = {});
 
  private:
   struct Entry {
@@ -62,9 +80,9 @@ class Readouts {
     bool ready = false;
     bool computing = false;
   };
-  using Key = std::pair<std::string, int64_t>;
+  using Key = std::tuple<std::string, int64_t, std::string>;
 
-  std::string Cached(const std::string& kind, int64_t gameId);
+  std::string Cached(const std::string& kind, int64_t gameId, const Slice& slice = {});
   void Refresher();
 
   Store& store_;
@@ -73,7 +91,7 @@ class Readouts {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<Key, Entry> entries_;
-  std::deque<Key> stale_;
+  std::deque<std::pair<Key, Slice>> stale_;
   bool stopping_ = false;
   std::thread refresher_;
 };

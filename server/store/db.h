@@ -155,5 +155,8 @@ std::unique_ptr<Database> OpenPostgres(const DatabaseOptions& options);
 std::unique_ptr<Database> OpenDatabase(const DatabaseOptions& options);
 
 void Migrate(Database& db);
+// Recounts the dashboard's daily roll-ups from the records (after rows were written around the
+// store, as the demo data are).
+void RebuildRollups(Tx& tx);
 
 }  // namespace hqserver

@@ -6,10 +6,56 @@
 namespace hqserver {
 namespace {
 
+// The daily roll-ups recounted from the records (the fifth version adds them; see RebuildRollups).
+const char* const kRollupBackfill = R"sql(
+INSERT INTO funnel_days (game_id, day, platform, client_version, step_name, shard, players, finishers, attempts, wins)
+SELECT pl.game_id, pl.created_ms / 86400000, pl.platform, pl.client_version, s.step_name, pl.id % 16,
+  COUNT(*), SUM(s.finished), SUM(s.attempts), SUM(s.wins)
+FROM (SELECT player_id, step_name, MAX(CASE WHEN status = 1 THEN 1 ELSE 0 END) AS finished, SUM(attempts) AS attempts,
+        SUM(CASE WHEN status = 1 THEN attempts ELSE 0 END) AS wins
+      FROM progress GROUP BY player_id, step_name) s
+JOIN players pl ON pl.id = s.player_id
+GROUP BY pl.game_id, pl.created_ms / 86400000, pl.platform, pl.client_version, s.step_name, pl.id % 16;
+INSERT INTO funnel_speeds (game_id, platform, client_version, step_name, shard, tenths, players)
+SELECT pl.game_id, pl.platform, pl.client_version, s.step_name, pl.id % 16, s.tenths, COUNT(*)
+FROM (SELECT player_id, step_name, CAST(ROUND(10.0 * SUM(seconds) / SUM(attempts)) AS BIGINT) AS tenths
+      FROM progress GROUP BY player_id, step_name HAVING SUM(attempts) > 0) s
+JOIN players pl ON pl.id = s.player_id
+GROUP BY pl.game_id, pl.platform, pl.client_version, s.step_name, pl.id % 16, s.tenths;
+INSERT INTO player_days (player_id, day)
+SELECT player_id, day FROM session_records UNION SELECT player_id, day FROM legacy_sessions;
+INSERT INTO activity_days (game_id, day, cohort_day, platform, client_version, shard, players)
+SELECT pl.game_id, d.day, pl.created_ms / 86400000, pl.platform, pl.client_version, pl.id % 16, COUNT(*)
+FROM player_days d JOIN players pl ON pl.id = d.player_id
+GROUP BY pl.game_id, d.day, pl.created_ms / 86400000, pl.platform, pl.client_version, pl.id % 16;
+INSERT INTO ab_days (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard, players, revenue)
+SELECT pl.game_id, g.test_id, g.group_id, pl.created_ms / 86400000, d.day - pl.created_ms / 86400000, pl.platform,
+  pl.client_version, pl.id % 16, COUNT(*), SUM(COALESCE(r.revenue, 0))
+FROM player_days d JOIN players pl ON pl.id = d.player_id JOIN ab_assignments g ON g.player_id = d.player_id
+LEFT JOIN (SELECT x.player_id, x.day, SUM(x.revenue) AS revenue
+           FROM (SELECT s.player_id, s.day, i.revenue FROM session_records s
+                 JOIN impressions i ON i.game_id = s.game_id AND i.record_key = s.record_key
+                 UNION ALL
+                 SELECT player_id, day, est_banner + est_interstitial + est_rewarded FROM legacy_sessions) x
+           GROUP BY x.player_id, x.day) r ON r.player_id = d.player_id AND r.day = d.day
+GROUP BY pl.game_id, g.test_id, g.group_id, pl.created_ms / 86400000, d.day - pl.created_ms / 86400000, pl.platform,
+  pl.client_version, pl.id % 16;
+INSERT INTO session_days (game_id, day, platform, client_version, shard, sessions, seconds, revenue)
+SELECT pl.game_id, x.day, pl.platform, pl.client_version, pl.id % 16, SUM(x.sessions), SUM(x.seconds), SUM(x.revenue)
+FROM (SELECT s.player_id, s.day, 1 AS sessions, s.duration AS seconds,
+        COALESCE((SELECT SUM(i.revenue) FROM impressions i WHERE i.game_id = s.game_id AND i.record_key = s.record_key), 0)
+          AS revenue FROM session_records s
+      UNION ALL
+      SELECT player_id, day, reports, duration, est_banner + est_interstitial + est_rewarded FROM legacy_sessions) x
+JOIN players pl ON pl.id = x.player_id
+GROUP BY pl.game_id, x.day, pl.platform, pl.client_version, pl.id % 16;
+)sql";
+
 // Each entry brings the schema from version i to i + 1. Append only; never edit a released one.
 // The text is valid for both SQLite and PostgreSQL.
 const std::vector<std::string>& Migrations() {
-  static const std::vector<std::string> m = {
+  static const std::vector<std::string> m = [] {
+    std::vector<std::string> m = {
       R"sql(
 CREATE TABLE games (
   id BIGINT PRIMARY KEY,
@@ -151,11 +197,59 @@ CREATE INDEX progress_keys_received ON progress_keys (received_ms);
       R"sql(
 CREATE INDEX attributions_game_source ON attributions (game_id, ref_source);
 )sql",
-  };
+      // Daily roll-ups of the dashboard, kept as the writes land (see store.cpp), so a read-out
+      // sums a few hundred rows instead of every record. Counter rows are split by the player's
+      // id modulo 16 ("shard"): writers of different players rarely wait on one row. Progress rows
+      // carry no time, so what they hold before this version is counted on the player's first day.
+      R"sql(
+CREATE TABLE funnel_days (
+  game_id BIGINT NOT NULL, day BIGINT NOT NULL, platform BIGINT NOT NULL, client_version DOUBLE PRECISION NOT NULL,
+  step_name TEXT NOT NULL, shard BIGINT NOT NULL,
+  players BIGINT NOT NULL, finishers BIGINT NOT NULL, attempts BIGINT NOT NULL, wins BIGINT NOT NULL,
+  PRIMARY KEY (game_id, day, platform, client_version, step_name, shard)
+);
+CREATE TABLE funnel_speeds (
+  game_id BIGINT NOT NULL, platform BIGINT NOT NULL, client_version DOUBLE PRECISION NOT NULL,
+  step_name TEXT NOT NULL, shard BIGINT NOT NULL, tenths BIGINT NOT NULL, players BIGINT NOT NULL,
+  PRIMARY KEY (game_id, platform, client_version, step_name, tenths, shard)
+);
+CREATE TABLE player_days (
+  player_id BIGINT NOT NULL, day BIGINT NOT NULL,
+  PRIMARY KEY (player_id, day)
+);
+CREATE TABLE activity_days (
+  game_id BIGINT NOT NULL, day BIGINT NOT NULL, cohort_day BIGINT NOT NULL, platform BIGINT NOT NULL,
+  client_version DOUBLE PRECISION NOT NULL, shard BIGINT NOT NULL, players BIGINT NOT NULL,
+  PRIMARY KEY (game_id, day, cohort_day, platform, client_version, shard)
+);
+CREATE TABLE session_days (
+  game_id BIGINT NOT NULL, day BIGINT NOT NULL, platform BIGINT NOT NULL, client_version DOUBLE PRECISION NOT NULL,
+  shard BIGINT NOT NULL, sessions BIGINT NOT NULL, seconds BIGINT NOT NULL, revenue DOUBLE PRECISION NOT NULL,
+  PRIMARY KEY (game_id, day, platform, client_version, shard)
+);
+CREATE TABLE ab_days (
+  game_id BIGINT NOT NULL, test_id BIGINT NOT NULL, group_id BIGINT NOT NULL, cohort_day BIGINT NOT NULL,
+  age BIGINT NOT NULL, platform BIGINT NOT NULL, client_version DOUBLE PRECISION NOT NULL, shard BIGINT NOT NULL,
+  players BIGINT NOT NULL, revenue DOUBLE PRECISION NOT NULL,
+  PRIMARY KEY (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard)
+);
+CREATE INDEX players_game_platform ON players (game_id, platform, client_version, created_ms);
+)sql",
+    };
+    m.back() += kRollupBackfill;
+    return m;
+  }();
   return m;
 }
 
 }  // namespace
+
+void RebuildRollups(Tx& tx) {
+  for (const char* table : {"funnel_days", "funnel_speeds", "player_days", "activity_days", "session_days", "ab_days"}) {
+    tx.Exec(std::string("DELETE FROM ") + table);
+  }
+  tx.Script(kRollupBackfill);
+}
 
 void Migrate(Database& db) {
   db.Run([&](Tx& tx) {

@@ -3,6 +3,7 @@
 #include "server/core/form.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cinttypes>
 #include <cstdio>
 #include <condition_variable>
@@ -29,6 +30,15 @@ GameRow ToGame(const Row& r) {
   g.remoteSettings = r[5].Text();
   g.abTests = r[6].Text();
   return g;
+}
+
+constexpr int64_t kDayMs = 86400000;
+constexpr int64_t kRollupShards = 16;
+
+// A player's seconds per attempt at a step, in tenths: the funnel's medians are kept as counts of
+// players per tenth, which is the precision the dashboard shows.
+int64_t SpeedTenths(int64_t seconds, int64_t attempts) {
+  return static_cast<int64_t>(std::llround(10.0 * static_cast<double>(seconds) / static_cast<double>(attempts)));
 }
 
 double Median(std::vector<double> v) {
@@ -250,7 +260,62 @@ void Store::SetAdvertiserId(int64_t playerId, const std::string& id) {
 
 namespace {
 
-// Adds one batch of progress records in `tx`; false when its key was stored before.
+// What the roll-ups file a player's records under: the player's platform, client version and
+// install day as they are when the record lands.
+struct RollupPlayer {
+  bool known = false;
+  int64_t platform = 0, cohortDay = 0, shard = 0;
+  double version = 0;
+};
+
+RollupPlayer RollupPlayerOf(Tx& tx, int64_t playerId) {
+  RollupPlayer p;
+  Rows rows = tx.Query("SELECT platform, client_version, created_ms FROM players WHERE id = $1", {playerId});
+  if (rows.empty()) return p;
+  p.known = true;
+  p.platform = rows[0][0].Int();
+  p.version = rows[0][1].Real();
+  p.cohortDay = rows[0][2].Int() / kDayMs;
+  p.shard = playerId % kRollupShards;
+  return p;
+}
+
+// A player's first record of a day counts the player once among the day's active players.
+void MarkActive(Tx& tx, int64_t gameId, int64_t playerId, int64_t day, const RollupPlayer& p) {
+  if (tx.Exec("INSERT INTO player_days (player_id, day) VALUES ($1, $2) ON CONFLICT (player_id, day) DO NOTHING",
+              {playerId, day}) != 1) {
+    return;
+  }
+  tx.Exec("INSERT INTO activity_days (game_id, day, cohort_day, platform, client_version, shard, players) "
+          "VALUES ($1, $2, $3, $4, $5, $6, 1) ON CONFLICT (game_id, day, cohort_day, platform, client_version, shard) "
+          "DO UPDATE SET players = activity_days.players + 1",
+          {gameId, day, p.cohortDay, p.platform, p.version, p.shard});
+  tx.Exec("INSERT INTO ab_days (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard, players, "
+          "revenue) SELECT $1, test_id, group_id, $3, $4, $5, $6, $7, 1, 0 FROM ab_assignments WHERE player_id = $2 "
+          "ON CONFLICT (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard) "
+          "DO UPDATE SET players = ab_days.players + 1",
+          {gameId, playerId, p.cohortDay, day - p.cohortDay, p.platform, p.version, p.shard});
+}
+
+// Ad revenue of a player's day, to the player's A/B groups.
+void AddGroupRevenue(Tx& tx, int64_t gameId, int64_t playerId, int64_t day, const RollupPlayer& p, double revenue) {
+  tx.Exec("INSERT INTO ab_days (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard, players, "
+          "revenue) SELECT $1, test_id, group_id, $3, $4, $5, $6, $7, 0, $8 FROM ab_assignments WHERE player_id = $2 "
+          "ON CONFLICT (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard) "
+          "DO UPDATE SET revenue = ab_days.revenue + excluded.revenue",
+          {gameId, playerId, p.cohortDay, day - p.cohortDay, p.platform, p.version, p.shard, revenue});
+}
+
+void AddSpeed(Tx& tx, int64_t gameId, const RollupPlayer& p, const std::string& step, int64_t seconds,
+              int64_t attempts, int64_t players) {
+  tx.Exec("INSERT INTO funnel_speeds (game_id, platform, client_version, step_name, shard, tenths, players) "
+          "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (game_id, platform, client_version, step_name, tenths, shard) "
+          "DO UPDATE SET players = funnel_speeds.players + excluded.players",
+          {gameId, p.platform, p.version, step, p.shard, SpeedTenths(seconds, attempts), players});
+}
+
+// Adds one batch of progress records in `tx`; false when its key was stored before. The funnel's
+// roll-ups change in the same transaction, so they never count a record the store lost.
 bool AddProgressIn(Tx& tx, int64_t gameId, int64_t playerId, const std::vector<ProgressRecord>& records,
                    const std::optional<std::string>& key, int64_t nowMs) {
   // The key's row is the claim on the batch: a second transaction with the same key waits on
@@ -260,12 +325,40 @@ bool AddProgressIn(Tx& tx, int64_t gameId, int64_t playerId, const std::vector<P
                      {playerId, *key, nowMs}) != 1) {
     return false;
   }
+  RollupPlayer who = RollupPlayerOf(tx, playerId);
+  int64_t day = nowMs / kDayMs;
   for (const auto& r : records) {
+    int64_t oldAttempts = 0, oldSeconds = 0;
+    bool had = false, finished = false;
+    if (who.known) {
+      for (const Row& row : tx.Query("SELECT status, attempts, seconds FROM progress WHERE player_id = $1 AND "
+                                     "step_name = $2",
+                                     {playerId, r.stepName})) {
+        had = true;
+        finished = finished || row[0].Int() == 1;
+        oldAttempts += row[1].Int();
+        oldSeconds += row[2].Int();
+      }
+    }
     tx.Exec("INSERT INTO progress (player_id, step_name, status, game_id, attempts, seconds) "
             "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (player_id, step_name, status) DO UPDATE SET "
             "attempts = progress.attempts + excluded.attempts, seconds = progress.seconds + excluded.seconds",
             {playerId, r.stepName, static_cast<int64_t>(r.status), gameId, r.stepCount, r.stepDuration});
+    if (!who.known) continue;
+    bool win = r.status == 1;
+    tx.Exec("INSERT INTO funnel_days (game_id, day, platform, client_version, step_name, shard, players, finishers, "
+            "attempts, wins) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
+            "ON CONFLICT (game_id, day, platform, client_version, step_name, shard) DO UPDATE SET "
+            "players = funnel_days.players + excluded.players, finishers = funnel_days.finishers + excluded.finishers, "
+            "attempts = funnel_days.attempts + excluded.attempts, wins = funnel_days.wins + excluded.wins",
+            {gameId, day, who.platform, who.version, r.stepName, who.shard, static_cast<int64_t>(!had),
+             static_cast<int64_t>(win && !finished), r.stepCount, win ? r.stepCount : int64_t{0}});
+    if (oldAttempts > 0) AddSpeed(tx, gameId, who, r.stepName, oldSeconds, oldAttempts, -1);
+    if (oldAttempts + r.stepCount > 0) {
+      AddSpeed(tx, gameId, who, r.stepName, oldSeconds + r.stepDuration, oldAttempts + r.stepCount, 1);
+    }
   }
+  if (who.known) MarkActive(tx, gameId, playerId, day, who);
   return true;
 }
 
@@ -378,6 +471,75 @@ class ProgressWrite final : public GroupedWrite {
         "  SELECT * FROM summed ORDER BY player_id, step_name, status"
         "  ON CONFLICT (player_id, step_name, status) DO UPDATE SET"
         "    attempts = progress.attempts + excluded.attempts, seconds = progress.seconds + excluded.seconds"
+        // The roll-ups, from the same snapshot: what each player had of a step before this
+        // statement ("prior") and what the batch adds ("delta").
+        "), delta AS ("
+        "  SELECT player_id, step_name, min(game_id) AS game_id, sum(attempts)::bigint AS attempts,"
+        "    sum(seconds)::bigint AS seconds, sum(CASE WHEN status = 1 THEN attempts ELSE 0 END)::bigint AS wins,"
+        "    bool_or(status = 1) AS finishes"
+        "  FROM summed GROUP BY player_id, step_name"
+        "), prior AS ("
+        "  SELECT p.player_id, p.step_name, sum(p.attempts)::bigint AS attempts, sum(p.seconds)::bigint AS seconds,"
+        "    bool_or(p.status = 1) AS finished"
+        "  FROM progress p JOIN delta d USING (player_id, step_name) GROUP BY p.player_id, p.step_name"
+        "), change AS ("
+        "  SELECT d.*, pl.platform, pl.client_version, pl.created_ms / 86400000 AS cohort_day, d.player_id % 16 AS shard,"
+        "    t.day, coalesce(o.attempts, 0) AS old_attempts, coalesce(o.seconds, 0) AS old_seconds,"
+        "    coalesce(o.finished, false) AS was_finished, o.player_id IS NULL AS is_new"
+        "  FROM delta d JOIN players pl ON pl.id = d.player_id"
+        "  JOIN (SELECT player_id, max(received_ms) / 86400000 AS day FROM report GROUP BY player_id) t"
+        "    USING (player_id)"
+        "  LEFT JOIN prior o USING (player_id, step_name)"
+        "), funnel AS ("
+        "  INSERT INTO funnel_days (game_id, day, platform, client_version, step_name, shard, players, finishers,"
+        "    attempts, wins)"
+        "  SELECT game_id, day, platform, client_version, step_name, shard,"
+        "    sum(CASE WHEN is_new THEN 1 ELSE 0 END), sum(CASE WHEN finishes AND NOT was_finished THEN 1 ELSE 0 END),"
+        "    sum(attempts), sum(wins)"
+        "  FROM change GROUP BY game_id, day, platform, client_version, step_name, shard"
+        "  ORDER BY game_id, day, platform, client_version, step_name, shard"
+        "  ON CONFLICT (game_id, day, platform, client_version, step_name, shard) DO UPDATE SET"
+        "    players = funnel_days.players + excluded.players, finishers = funnel_days.finishers + excluded.finishers,"
+        "    attempts = funnel_days.attempts + excluded.attempts, wins = funnel_days.wins + excluded.wins"
+        "), speeds AS ("
+        "  INSERT INTO funnel_speeds (game_id, platform, client_version, step_name, shard, tenths, players)"
+        "  SELECT game_id, platform, client_version, step_name, shard, tenths, sum(n) FROM ("
+        "    SELECT game_id, platform, client_version, step_name, shard,"
+        "      round(10.0 * old_seconds / old_attempts)::bigint AS tenths, -1 AS n FROM change WHERE old_attempts > 0"
+        "    UNION ALL"
+        "    SELECT game_id, platform, client_version, step_name, shard,"
+        "      round(10.0 * (old_seconds + seconds) / (old_attempts + attempts))::bigint, 1 FROM change"
+        "    WHERE old_attempts + attempts > 0) v"
+        "  GROUP BY game_id, platform, client_version, step_name, shard, tenths"
+        "  ORDER BY game_id, platform, client_version, step_name, tenths, shard"
+        "  ON CONFLICT (game_id, platform, client_version, step_name, tenths, shard) DO UPDATE SET"
+        "    players = funnel_speeds.players + excluded.players"
+        "), active AS ("
+        "  INSERT INTO player_days (player_id, day)"
+        "  SELECT DISTINCT player_id, day FROM change ORDER BY player_id, day"
+        "  ON CONFLICT (player_id, day) DO NOTHING RETURNING player_id, day"
+        "), actives AS ("
+        "  INSERT INTO activity_days (game_id, day, cohort_day, platform, client_version, shard, players)"
+        "  SELECT c.game_id, a.day, c.cohort_day, c.platform, c.client_version, c.shard, count(*)"
+        "  FROM active a JOIN (SELECT DISTINCT player_id, game_id, cohort_day, platform, client_version, shard"
+        "    FROM change) c USING (player_id)"
+        "  GROUP BY c.game_id, a.day, c.cohort_day, c.platform, c.client_version, c.shard"
+        "  ORDER BY c.game_id, a.day, c.cohort_day, c.platform, c.client_version, c.shard"
+        "  ON CONFLICT (game_id, day, cohort_day, platform, client_version, shard) DO UPDATE SET"
+        "    players = activity_days.players + excluded.players"
+        "), groups AS ("
+        "  INSERT INTO ab_days (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard, players,"
+        "    revenue)"
+        "  SELECT c.game_id, g.test_id, g.group_id, c.cohort_day, a.day - c.cohort_day, c.platform, c.client_version,"
+        "    c.shard, count(*), 0"
+        "  FROM active a JOIN (SELECT DISTINCT player_id, game_id, cohort_day, platform, client_version, shard"
+        "    FROM change) c USING (player_id) JOIN ab_assignments g ON g.player_id = a.player_id"
+        "  GROUP BY c.game_id, g.test_id, g.group_id, c.cohort_day, a.day - c.cohort_day, c.platform,"
+        "    c.client_version, c.shard"
+        "  ORDER BY c.game_id, g.test_id, g.group_id, c.cohort_day, a.day - c.cohort_day, c.platform,"
+        "    c.client_version, c.shard"
+        "  ON CONFLICT (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard) DO UPDATE SET"
+        "    players = ab_days.players + excluded.players"
         ") SELECT idx FROM counted",
         {IntArray(reportIdx), IntArray(reportPlayers), TextArray(reportKeys), IntArray(reportTimes), IntArray(recIdx),
          IntArray(recPlayers), TextArray(recSteps), IntArray(recStatuses), IntArray(recGames), IntArray(recAttempts),
@@ -427,6 +589,16 @@ void Store::AddLegacySession(int64_t gameId, int64_t playerId, int64_t day, cons
             "est_rewarded = legacy_sessions.est_rewarded + excluded.est_rewarded",
             {playerId, day, gameId, s.duration, s.rewarded, s.interstitial, s.banner, s.estBanner,
              s.estInterstitial, s.estRewarded});
+    RollupPlayer who = RollupPlayerOf(tx, playerId);
+    if (!who.known) return;
+    auto revenue = static_cast<double>(s.estBanner + s.estInterstitial + s.estRewarded);
+    tx.Exec("INSERT INTO session_days (game_id, day, platform, client_version, shard, sessions, seconds, revenue) "
+            "VALUES ($1, $2, $3, $4, $5, 1, $6, $7) ON CONFLICT (game_id, day, platform, client_version, shard) "
+            "DO UPDATE SET sessions = session_days.sessions + 1, seconds = session_days.seconds + excluded.seconds, "
+            "revenue = session_days.revenue + excluded.revenue",
+            {gameId, day, who.platform, who.version, who.shard, s.duration, revenue});
+    MarkActive(tx, gameId, playerId, day, who);
+    if (revenue != 0) AddGroupRevenue(tx, gameId, playerId, day, who, revenue);
   });
 }
 
@@ -435,19 +607,31 @@ int Store::StoreSessionRecords(int64_t gameId, int64_t playerId, const std::vect
   int stored = 0;
   db_->Run([&](Tx& tx) {
     stored = 0;
+    RollupPlayer who = RollupPlayerOf(tx, playerId);
     for (const auto& r : records) {
+      int64_t day = DayOfRecord(r.key, nowMs);
       int64_t n = tx.Exec(
           "INSERT INTO session_records (game_id, record_key, player_id, duration, day, received_ms, confirmed) "
           "VALUES ($1, $2, $3, $4, $5, $6, 0) ON CONFLICT (game_id, record_key) DO NOTHING",
-          {gameId, r.key, playerId, r.duration, DayOfRecord(r.key, nowMs), nowMs});
+          {gameId, r.key, playerId, r.duration, day, nowMs});
       if (n != 1) continue;  // resent after a lost answer: counted the first time
       ++stored;
       int64_t seq = 0;
+      double revenue = 0;
       for (const auto& m : r.impressions) {
         tx.Exec("INSERT INTO impressions (game_id, record_key, seq, ad_group, network, format, impressions, revenue) "
                 "VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
                 {gameId, r.key, seq++, m.group, m.network, m.format, m.count, m.revenue});
+        revenue += m.revenue;
       }
+      if (!who.known) continue;
+      tx.Exec("INSERT INTO session_days (game_id, day, platform, client_version, shard, sessions, seconds, revenue) "
+              "VALUES ($1, $2, $3, $4, $5, 1, $6, $7) ON CONFLICT (game_id, day, platform, client_version, shard) "
+              "DO UPDATE SET sessions = session_days.sessions + 1, seconds = session_days.seconds + excluded.seconds, "
+              "revenue = session_days.revenue + excluded.revenue",
+              {gameId, day, who.platform, who.version, who.shard, r.duration, revenue});
+      MarkActive(tx, gameId, playerId, day, who);
+      if (revenue != 0) AddGroupRevenue(tx, gameId, playerId, day, who, revenue);
     }
   });
   return stored;

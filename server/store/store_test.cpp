@@ -354,6 +354,117 @@ TEST_P(StoreTest, AProgressReportTheDatabaseRefusesFailsAlone) {
   EXPECT_EQ(attempts, kReports - 1);
 }
 
+// What the roll-ups hold, summed over their shards, rows that count nothing left out.
+std::vector<std::string> RollupSnapshot(Database& db) {
+  std::vector<std::string> out;
+  const char* queries[] = {
+      "SELECT 'f', game_id, day, platform, client_version, step_name, SUM(players), SUM(finishers), SUM(attempts), "
+      "SUM(wins) FROM funnel_days GROUP BY game_id, day, platform, client_version, step_name",
+      "SELECT 's', game_id, platform, client_version, step_name, tenths, SUM(players) FROM funnel_speeds "
+      "GROUP BY game_id, platform, client_version, step_name, tenths HAVING SUM(players) <> 0",
+      "SELECT 'a', game_id, day, cohort_day, platform, client_version, SUM(players) FROM activity_days "
+      "GROUP BY game_id, day, cohort_day, platform, client_version",
+      "SELECT 'd', game_id, day, platform, client_version, SUM(sessions), SUM(seconds), SUM(revenue) FROM session_days "
+      "GROUP BY game_id, day, platform, client_version",
+      "SELECT 'g', game_id, test_id, group_id, cohort_day, age, platform, client_version, SUM(players), SUM(revenue) "
+      "FROM ab_days GROUP BY game_id, test_id, group_id, cohort_day, age, platform, client_version",
+  };
+  db.Run([&](Tx& tx) {
+    for (const char* q : queries) {
+      for (const Row& r : tx.Query(q)) {
+        std::string line;
+        for (size_t i = 0; i < r.size(); ++i) line += r[i].Text() + "|";
+        out.push_back(line);
+      }
+    }
+  });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_P(StoreTest, RollupsKeptAsWritesLandMatchARecountOfTheRecords) {
+  // Players on two platforms and versions; each plays on the day it installed (kNow), so the
+  // recount, which files old progress under the install day, must find the very same figures.
+  std::vector<int64_t> players;
+  for (int i = 0; i < 6; ++i) {
+    DeviceInfo d;
+    d.platform = 1 + i % 2;
+    d.clientVersion = i < 3 ? 1.0 : 1.5;
+    d.model = "Pixel";
+    d.os = "Android 13";
+    players.push_back(store_->RegisterDevice(5, "roll-" + std::to_string(i), d, kNow).playerId);
+    store_->AssignAbGroup(players.back(), 1, 1 + i % 3);
+  }
+  auto rec = [](const char* step, int64_t count, int64_t seconds, int status) {
+    return ProgressRecord{step, count, seconds, status};
+  };
+  // Fails then a win (the finisher counted once, the player's speed moving bucket), both statuses
+  // in one batch, a second win, a resent keyed batch, a zero-attempt record.
+  store_->AddProgress(5, players[0], {rec("L001", 2, 70, 0)}, std::nullopt, kNow);
+  store_->AddProgress(5, players[0], {rec("L001", 1, 20, 1), rec("L002", 1, 33, 0)}, std::nullopt, kNow);
+  store_->AddProgress(5, players[0], {rec("L001", 1, 15, 1)}, std::string("k1"), kNow);
+  store_->AddProgress(5, players[0], {rec("L001", 1, 15, 1)}, std::string("k1"), kNow);
+  store_->AddProgress(5, players[1], {rec("L001", 3, 90, 0), rec("L001", 1, 25, 1), rec("GameStart", 0, 0, 1)},
+                      std::nullopt, kNow);
+  // Many reports at once, so the stores also group them (one statement per batch on PostgreSQL).
+  std::atomic<int> left{0};
+  std::mutex m;
+  std::condition_variable cv;
+  for (int round = 0; round < 8; ++round) {
+    for (size_t p = 1; p < players.size(); ++p) {
+      ++left;
+      std::vector<ProgressRecord> batch = {rec("L001", 1, 10 + round, round % 3 == 0 ? 1 : 0),
+                                           rec(round % 2 ? "L002" : "L003", 1 + round % 2, 40, round % 2)};
+      store_->AddProgressLater(5, players[p], batch, std::nullopt, kNow, [&](std::exception_ptr e, bool) {
+        EXPECT_FALSE(e);
+        std::lock_guard lock(m);
+        if (--left == 0) cv.notify_all();
+      });
+    }
+  }
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return left == 0; });
+  }
+  for (size_t p = 0; p < players.size(); ++p) {
+    SessionRecord s{std::to_string(players[p]) + "_a", 100 + static_cast<int64_t>(p), {{"main", "net", "banner", 1, 0.5}}};
+    SessionRecord t{std::to_string(players[p]) + "_b", 30, {}};
+    store_->StoreSessionRecords(5, players[p], {s, t, s}, kNow);
+  }
+  // The older clients' daily reports count too, twice on one day.
+  LegacySession legacy;
+  legacy.duration = 50;
+  legacy.estBanner = 3;
+  store_->AddLegacySession(5, players[2], kNow / 86400000 + 1, legacy);
+  store_->AddLegacySession(5, players[2], kNow / 86400000 + 1, legacy);
+  std::vector<std::string> kept = RollupSnapshot(store_->Db());
+  ASSERT_FALSE(kept.empty());
+  store_->Db().Run([](Tx& tx) { RebuildRollups(tx); });
+  EXPECT_EQ(kept, RollupSnapshot(store_->Db()));
+  // A store of the version before the roll-ups: opening it adds them, counted from its records.
+  store_->Db().Run([](Tx& tx) {
+    for (const char* t : {"funnel_days", "funnel_speeds", "player_days", "activity_days", "session_days", "ab_days"}) {
+      tx.Exec(std::string("DROP TABLE ") + t);
+    }
+    tx.Exec("DROP INDEX players_game_platform");
+    tx.Exec("UPDATE schema_version SET version = 4");
+  });
+  Store upgraded(OpenDatabase(temp_->Options()));
+  EXPECT_EQ(kept, RollupSnapshot(upgraded.Db()));
+  // And the figures themselves, for one row: L001 on platform 1, version 1.0 (players 0 and 2).
+  // Player 0: 2 fails, a win and a keyed win (counted once); player 2: 8 rounds, wins in 0, 3, 6.
+  store_->Db().Run([](Tx& tx) {
+    Rows r = tx.Query("SELECT SUM(players), SUM(finishers), SUM(attempts), SUM(wins) FROM funnel_days WHERE "
+                      "game_id = 5 AND platform = 1 AND client_version = $1 AND step_name = 'L001'",
+                      {1.0});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0][0].Int(), 2);
+    EXPECT_EQ(r[0][1].Int(), 2);
+    EXPECT_EQ(r[0][2].Int(), 12);
+    EXPECT_EQ(r[0][3].Int(), 5);
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::ValuesIn(testing::kBackends));
 
 TEST(SqliteStoreTest, LockedStoreIsReportedAsUnavailable) {

@@ -23,7 +23,11 @@ const store = path.join(work, 'hq.sqlite');
 const players = 4000;
 // Ad formats are named by the players' clients: names that mean something to a plain object
 // must come out as names.
-const hostileFormats = ['valueOf', 'constructor', '__defineGetter__', '__proto__', 'hasOwnProperty', 'toString'];
+// The seeder also makes each one a campaign's name, and a spreadsheet would run the last ones as
+// formulas: the CSV export must not let it.
+const formulas = ['=HYPERLINK("http://x","a,b")', '@SUM(A1)', '+1+2', '-3'];
+const hostileFormats = ['valueOf', 'constructor', '__defineGetter__', '__proto__', 'hasOwnProperty', 'toString',
+                        ...formulas];
 const seeded = execFileSync(process.env.HQ_DASHBOARD_SEED, [store, String(players), '12', ...hostileFormats],
                             { encoding: 'utf8' });
 console.log(seeded.trim());
@@ -142,7 +146,9 @@ try {
   await Promise.all([page.waitForURL(base + '/dashboard/games/12'), page.click('#games a')]);
   await page.waitForFunction(() => (window.Chart && Chart.getChart('funnel-chart') && Chart.getChart('revenue-chart') &&
                                     document.getElementById('status').textContent === '') ||
-                                   document.getElementById('status').textContent.includes('Could not load'));
+                                   document.getElementById('status').textContent.includes('Could not load'))
+    .catch(async e => { throw new Error(e.message + '; page errors: ' + errors.join(' | ') + '; status: ' +
+                                        await page.textContent('#status')); });
   check(!(await page.textContent('#status')).includes('Could not load'),
         'the game page loads: ' + await page.textContent('#status'));
   const bars = await page.evaluate(() => {
@@ -163,7 +169,70 @@ try {
   for (const table of ['funnel', 'installs', 'ab-tests', 'devices']) {
     check(await page.locator(`#${table} tbody tr`).count() > 0, `the ${table} table has rows`);
   }
+  // The read-outs of the roll-ups: each chart drawn, the per-player figures as lines.
+  const drawn = await page.evaluate(() => Object.fromEntries(
+    ['dau-chart', 'per-player-chart', 'arpdau-chart', 'retention-chart', 'ab-chart', 'sessions-chart'].map(id => {
+      const c = Chart.getChart(id);
+      return [id, c ? { type: c.config.type, sets: c.data.datasets.map(d => [d.type || c.config.type, d.data.filter(v => v !== null).length]),
+                        empty: !!document.getElementById(id).parentElement.querySelector('.empty') } : null];
+    })));
+  for (const [id, c] of Object.entries(drawn)) {
+    // D30 of the seeded cohorts has not come yet (they are younger than 30 days): no points.
+    const sets = c && id === 'retention-chart' ? c.sets.slice(0, 2) : c?.sets ?? [];
+    check(c && !c.empty && sets.length > 0 && sets.every(([, n]) => n > 1), `the ${id} chart has its figures: ${JSON.stringify(c)}`);
+  }
+  for (const id of ['dau-chart', 'per-player-chart', 'retention-chart', 'sessions-chart']) {
+    check(drawn[id] && drawn[id].sets.every(([type]) => type === 'line'), `the ${id} chart draws lines`);
+  }
+  const yTicks = await page.evaluate(() => Chart.getChart('dau-chart').scales.y.ticks.map(t => t.value));
+  check(yTicks.length > 1 && yTicks.every(Number.isInteger), 'the active players axis counts whole players: ' + yTicks);
+  const funnelRow = await page.evaluate(() => [...document.querySelectorAll('#funnel tbody tr')[1].cells].map(c => c.textContent));
+  const funnelApi = JSON.parse((await request('/dashboard/api/games/12/funnel', bearer)).body);
+  check(funnelRow[4] === String(funnelApi[1].wins) && funnelApi[1].wins > 0, 'the funnel table shows the wins: ' + funnelRow);
+  check(/%$/.test(funnelRow[5]) && /%$/.test(funnelRow[6]), 'the funnel table shows win rate and drop-off: ' + funnelRow);
+  for (const table of ['days', 'retention', 'campaigns', 'ab-groups']) {
+    check(await page.locator(`#${table} tbody tr`).count() > 0, `the ${table} table has rows`);
+  }
+  check(await page.locator('#campaigns tbody td', { hasText: '__proto__' }).count() === 1 &&
+        await page.locator('#campaigns tbody td', { hasText: 'HYPERLINK' }).count() === 1,
+        'campaign names show as text');
+
+  // CSV: the campaigns table downloads with the formulas defused and quoted as CSV wants.
+  const [csvDownload] = await Promise.all([page.waitForEvent('download'), page.click('button.csv[data-table=campaigns]')]);
+  check(csvDownload.suggestedFilename() === 'campaigns.csv', 'the CSV is named after its table');
+  const csv = fs.readFileSync(await csvDownload.path(), 'utf8');
+  const csvLines = csv.trim().split('\r\n');
+  check(csvLines[0] === 'Source,Campaign,Installs', 'the CSV has the table\'s header: ' + csvLines[0]);
+  check(csv.includes('named,"\'=HYPERLINK(""http://x"",""a,b"")",1') && csv.includes("named,'@SUM(A1),1") &&
+        csv.includes("named,'+1+2,1") && csv.includes("named,'-3,1"), 'formulas are defused in the CSV: ' + csv);
+  check(!/(^|,)[=+\-@]/m.test(csv), 'no CSV cell starts with a formula character');
+  check(csvLines.length === await page.locator('#campaigns tbody tr').count() + 1, 'the CSV has every row of the table');
   await page.screenshot({ path: path.join(shots, 'game.png'), fullPage: true });
+  await page.locator('section', { has: page.locator('#funnel') }).screenshot({ path: path.join(shots, 'game-funnel.png') });
+  await page.locator('section', { has: page.locator('#ab-groups') }).screenshot({ path: path.join(shots, 'game-ab.png') });
+
+  // The filters change the figures: one platform has fewer players than all of them; a version
+  // nobody has leaves every read-out empty, and the charts say so.
+  const dauOf = () => page.evaluate(() => Chart.getChart('dau-chart').data.datasets[0].data.reduce((a, b) => a + b, 0));
+  const dauAll = await dauOf();
+  const funnelAll = await page.textContent('#funnel tbody');
+  await page.fill('#platform', '2');
+  await page.click('#range button');
+  await page.waitForFunction(total => Chart.getChart('dau-chart').data.datasets[0].data.reduce((a, b) => a + b, 0) !== total, dauAll);
+  const dauTwo = await dauOf();
+  check(dauTwo > 0 && dauTwo < dauAll, `one platform has fewer active players (${dauTwo} of ${dauAll})`);
+  check(await page.textContent('#funnel tbody') !== funnelAll, 'the funnel follows the platform');
+  await page.fill('#platform', '');
+  await page.fill('#version', '9.9');
+  await page.click('#range button');
+  await page.waitForFunction(() => document.querySelectorAll('#dau-chart ~ .empty').length === 1);
+  for (const id of ['dau-chart', 'per-player-chart', 'arpdau-chart', 'retention-chart', 'funnel-chart', 'ab-chart']) {
+    check(await page.locator(`#${id} ~ .empty`).isVisible() &&
+          (await page.textContent(`#${id} ~ .empty`)).includes('No data'), `the empty ${id} chart says there is no data`);
+  }
+  check((await page.textContent('#funnel tbody')).includes('No data'), 'the empty funnel table says there is no data');
+  await page.screenshot({ path: path.join(shots, 'game-empty.png'), fullPage: false });
+  await page.fill('#version', '');
 
   // A reversed range is refused with a message, and nothing is drawn from it.
   await page.fill('#from', '2026-12-20');

@@ -1,7 +1,8 @@
 // Fills a SQLite store with made-up players for the dashboard:
 //   hq-dashboard-seed STORE_FILE [PLAYERS] [GAME_ID] [AD_FORMAT...]
 // Each AD_FORMAT named is also given an impression (of the first player, stored as the
-// operations store a session record), so the pages meet whatever names players send.
+// operations store a session record) and is the campaign of one more player's install (source
+// "named"), so the pages meet whatever names players send.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,6 +35,13 @@ int main(int argc, char** argv) {
       SessionRecord record{std::to_string(player) + "_formats", 60, {}};
       for (int i = 4; i < argc; ++i) record.impressions.push_back({"main", "net", argv[i], 1, 0.25});
       store.StoreSessionRecords(o.gameId, player, {record}, (o.firstDay + o.days / 2) * 86400000LL);
+      for (int i = 4; i < argc; ++i) {
+        Attribution a;
+        a.organic = false;
+        a.refSource = "named";
+        a.refCampaign = argv[i];
+        store.SetAttribution(o.gameId, player + i - 3, "{}", a, (o.firstDay + o.days / 2) * 86400000LL);
+      }
     }
     std::printf("game %lld: %lld players, %lld progress records, %lld sessions, %lld impressions\n",
                 static_cast<long long>(o.gameId), static_cast<long long>(c.players),
