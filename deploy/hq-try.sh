@@ -69,7 +69,9 @@ wait_for() {  # seconds, description, command...
 
 node_state() {  # port -> "primary" | "standby" | ""
   local r
-  r=$(echo "SELECT pg_is_in_recovery()" | psql_at "$1" postgres 2>/dev/null) || return 0
+  # Promoted but still read-only (the keeper waits for the old primary's demotion) is no primary.
+  r=$(echo "SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on'" |
+    psql_at "$1" postgres 2>/dev/null) || return 0
   case "$r" in f) echo primary ;; t) echo standby ;; esac
 }
 
@@ -227,14 +229,19 @@ down() {
   done
 }
 
+descendants() {
+  local c
+  for c in $(pgrep -P "$1" || true); do
+    echo "$c"
+    descendants "$c"
+  done
+}
+
 # The whole node lost at once, keeper and database: every process of it frozen, then killed.
 kill_node() {
-  local i=$1 data="$dir/pg/node$1" pids=()
-  pids+=("$(cat "$dir/run/node$i.pid")")
-  local p
-  for p in $(pgrep -P "${pids[0]}" || true); do pids+=("$p"); done
-  [ -f "$data/postmaster.pid" ] && pids+=("$(head -1 "$data/postmaster.pid")")
-  for p in $(pgrep -P "$(head -1 "$data/postmaster.pid")" || true); do pids+=("$p"); done
+  local top
+  top=$(cat "$dir/run/node$1.pid")
+  local pids=("$top" $(descendants "$top"))
   kill -STOP "${pids[@]}" 2>/dev/null || true
   kill -KILL "${pids[@]}" 2>/dev/null || true
 }

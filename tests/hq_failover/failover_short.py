@@ -178,11 +178,16 @@ def scenario(server_bin, attrs):
         os.chmod(secret_file, 0o600)
         subprocess.run([server_bin, "admin", "create-game", "--id", str(GAME), "--name", "failover", "--secret-file",
                         secret_file, "--pg", clusters.conninfo(attrs)], check=True, stdout=subprocess.DEVNULL)
+        token_file = os.path.join(folder, "dashboard.token")
+        with open(token_file, "w") as f:
+            f.write("dashboard-token-of-the-failover-test\n")
+        os.chmod(token_file, 0o600)
         log = open(os.path.join(folder, "hq-server.log"), "w+")
         server = subprocess.Popen(
             [server_bin, "serve", "--port", "0", "--pg", clusters.conninfo(attrs), "--pool", "4", "--threads", "8",
              "--io-threads", "2", "--rate-device", "0", "--rate-address", "0", "--quota-receipts-per-minute", "0",
-             "--no-access-log"], stdout=log, stderr=log)
+             "--no-access-log", "--dashboard-token-file", token_file, "--dashboard-web", folder,
+             "--dashboard-read-standby"], stdout=log, stderr=log)
         port = None
         deadline = time.monotonic() + 30
         while port is None and time.monotonic() < deadline and server.poll() is None:
@@ -194,6 +199,18 @@ def scenario(server_bin, attrs):
                 threading.Event().wait(0.05)
         if port is None:
             raise RuntimeError("hq-server did not start")
+
+        # The dashboard's read-outs run on the standby: its sessions are the only ones there.
+        req = urllib.request.Request(f"http://127.0.0.1:{port}/dashboard/api/games",
+                                     headers={"Authorization": "Bearer dashboard-token-of-the-failover-test"})
+        with urllib.request.urlopen(req, timeout=20) as r:
+            games = json.loads(r.read())
+        if [g["id"] for g in games] != [GAME]:
+            failures.append(f"the dashboard read {games}")
+        on_standby = clusters.sql(1, "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' "
+                                     "AND pid <> pg_backend_pid()")
+        if on_standby == "0":
+            failures.append("the dashboard does not read from the standby")
 
         answers = Answers()
         stop = threading.Event()
