@@ -41,6 +41,20 @@ def as_owner(args, **kw):
     return subprocess.run(args, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
 
 
+def children_of(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    # "pid (name) state ppid ...": the name may hold spaces, not a ")".
+                    if int(f.read().rsplit(")", 1)[1].split()[1]) == pid:
+                        found.append(int(entry))
+            except (OSError, IndexError, ValueError):
+                pass
+    return found
+
+
 class Clusters:
     def __init__(self, folder):
         self.dir = folder
@@ -89,8 +103,7 @@ class Clusters:
         # none goes on answering while the others die).
         with open(os.path.join(self.data(0), "postmaster.pid")) as f:
             pid = int(f.readline())
-        children = subprocess.run(["ps", "--ppid", str(pid), "-o", "pid="], stdout=subprocess.PIPE, text=True)
-        pids = [pid] + [int(p) for p in children.stdout.split()]
+        pids = [pid] + children_of(pid)
         for p in pids:
             os.kill(p, signal.SIGSTOP)
         for p in pids:
