@@ -37,7 +37,8 @@ commands:
 store (all commands):
   --data-dir DIR        folder of the default SQLite store (env HQ_DATA_DIR, default ./hq-data)
   --store FILE          SQLite file (env HQ_STORE, default DIR/hq.sqlite)
-  --pg CONNINFO         use PostgreSQL with this libpq connection string (env HQ_PG)
+  --pg CONNINFO         use PostgreSQL with this libpq connection string (env HQ_PG); with
+                        several hosts ("host=a,b port=5432,5432") the one that takes writes
   --pg-schema NAME      PostgreSQL schema (env HQ_PG_SCHEMA)
   --pool N              PostgreSQL connections (env HQ_POOL, default 16)
 
