@@ -37,7 +37,8 @@ commands:
 store (all commands):
   --data-dir DIR        folder of the default SQLite store (env HQ_DATA_DIR, default ./hq-data)
   --store FILE          SQLite file (env HQ_STORE, default DIR/hq.sqlite)
-  --pg CONNINFO         use PostgreSQL with this libpq connection string (env HQ_PG)
+  --pg CONNINFO         use PostgreSQL with this libpq connection string (env HQ_PG); with
+                        several hosts ("host=a,b port=5432,5432") the one that takes writes
   --pg-schema NAME      PostgreSQL schema (env HQ_PG_SCHEMA)
   --pool N              PostgreSQL connections (env HQ_POOL, default 16)
 
@@ -87,6 +88,12 @@ serve:
   --dashboard-web DIR   the dashboard's static folder (default: beside the executable or the build's)
   --dashboard-secure-cookie
                         mark the dashboard's sign-in cookie Secure (the server is reached over TLS)
+  --dashboard-pg CONNINFO
+                        the dashboard reads from this PostgreSQL instead (a standby: its heavy
+                        reads then never slow the writes; env HQ_DASHBOARD_PG)
+  --dashboard-read-standby
+                        the dashboard reads from a standby of the --pg hosts when one is up,
+                        else from the primary (env HQ_DASHBOARD_READ_STANDBY=1)
   The store's folder and file are created readable by their owner only.
   --help
 )";
@@ -217,6 +224,23 @@ std::unique_ptr<Store> OpenStore(const Options& o, DatabaseOptions* used = nullp
   return std::make_unique<Store>(OpenDatabase(db));
 }
 
+// Where the dashboard reads: its own connection string, or the game's hosts with a standby
+// preferred (libpq takes the last of a keyword given twice), or the game's own store.
+std::string DashboardConnection(const Options& o, const std::string& game) {
+  std::string own = o.Get("dashboard-pg", "HQ_DASHBOARD_PG", "");
+  if (!own.empty()) {
+    if (game.empty()) throw std::runtime_error("--dashboard-pg needs the game's store on PostgreSQL (--pg)");
+    return own;
+  }
+  const char* env = std::getenv("HQ_DASHBOARD_READ_STANDBY");
+  bool standby = o.Has("dashboard-read-standby") || (env && std::string(env) == "1");
+  if (!standby || game.empty()) return game;
+  if (game.rfind("postgres", 0) == 0) {
+    return game + (game.find('?') == std::string::npos ? "?" : "&") + "target_session_attrs=prefer-standby";
+  }
+  return game + " target_session_attrs=prefer-standby";
+}
+
 const std::vector<std::string> kStoreOptions = {"data-dir", "store", "pg", "pg-schema", "pool"};
 
 int Serve(int argc, char** argv) {
@@ -225,7 +249,7 @@ int Serve(int argc, char** argv) {
                         "max-connections-per-address", "max-body",
                         "max-header", "max-header-fields", "header-timeout", "keep-alive", "min-body-rate",
                         "trusted-proxies", "rate-address", "rate-device", "quality-min-reports", "dev-settings",
-                        "dev-game-id", "progress-key-days", "dashboard-token-file", "dashboard-web"}) {
+                        "dev-game-id", "progress-key-days", "dashboard-token-file", "dashboard-web", "dashboard-pg"}) {
     valued.push_back(n);
   }
   struct QuotaOption {
@@ -247,7 +271,7 @@ int Serve(int argc, char** argv) {
     const char* n = q.name;
     valued.push_back(n);
   }
-  Options o = Parse(argc, argv, 2, valued, {"dev-game", "no-access-log", "dashboard-secure-cookie"});
+  Options o = Parse(argc, argv, 2, valued, {"dev-game", "no-access-log", "dashboard-secure-cookie", "dashboard-read-standby"});
   if (o.help) {
     std::cout << kHelp;
     return 0;
@@ -317,6 +341,7 @@ int Serve(int argc, char** argv) {
       DatabaseOptions ro = dbOptions;
       ro.readOnly = true;
       ro.poolSize = 2;
+      ro.pgConnection = DashboardConnection(o, dbOptions.pgConnection);
       dashboardStore = std::make_unique<Store>(ro.pgConnection.empty() ? OpenSqlite(ro) : OpenPostgres(ro));
       DashboardOptions dopt;
       dopt.token = *dashboardToken;

@@ -24,7 +24,25 @@ namespace {
 bool IsTransientState(const std::string& state) {
   if (state.size() < 2) return false;
   std::string cls = state.substr(0, 2);
-  return cls == "08" || cls == "40" || cls == "53" || cls == "57" || cls == "58";
+  // 25006: a write on a node that is (now) a standby: the primary moved, a new connection finds it.
+  return cls == "08" || cls == "40" || cls == "53" || cls == "57" || cls == "58" || state == "25006";
+}
+
+// The node this connection reached may be gone or no longer the primary: every pooled
+// connection is suspect, since they all went to the same node.
+bool MeansNodeChanged(const std::string& state) {
+  return state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0 || state == "25006";
+}
+
+bool HasKeyword(const std::string& conninfo, const char* keyword) {
+  PQconninfoOption* parsed = PQconninfoParse(conninfo.c_str(), nullptr);
+  if (!parsed) return false;
+  bool found = false;
+  for (PQconninfoOption* o = parsed; o->keyword; ++o) {
+    if (std::string(o->keyword) == keyword && o->val && *o->val) found = true;
+  }
+  PQconninfoFree(parsed);
+  return found;
 }
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
@@ -46,6 +64,7 @@ class PgError : public std::runtime_error {
 // also when the connection breaks while the statement runs.
 struct PgConn {
   PGconn* conn = nullptr;
+  uint64_t epoch = 0;  // the pool's epoch when it was opened
   std::unordered_map<std::string, std::string> prepared;  // sql -> statement name
   ~PgConn() {
     if (conn) PQfinish(conn);
@@ -158,6 +177,7 @@ class PgDb final : public Database {
     if (error) PQfreemem(error);
     if (!parsed) throw std::invalid_argument("the PostgreSQL connection string is not valid");
     PQconninfoFree(parsed);
+    conninfo_ = WithDefaults(o.pgConnection, o.readOnly);
     schemaReady_ = !o.migrate;
     try {
       EnsureSchema();
@@ -226,6 +246,17 @@ class PgDb final : public Database {
   std::exception_ptr Settle(std::unique_ptr<PgConn> c) {
     std::exception_ptr original = std::current_exception();
     bool keep = c && c->Ok() && PQtransactionStatus(c->conn) != PQTRANS_UNKNOWN;
+    try {
+      std::rethrow_exception(original);
+    } catch (const PgError& e) {
+      if (e.Broken() || MeansNodeChanged(e.State())) {
+        // A failover (or the node going away): the other pooled connections lead to the same
+        // node, which may be a standby by now and answer reads from the past. All of them go.
+        keep = false;
+        epoch_.fetch_add(1, std::memory_order_acq_rel);
+      }
+    } catch (...) {
+    }
     if (keep && PQtransactionStatus(c->conn) != PQTRANS_IDLE) {
       try {
         c->Exec("ROLLBACK");
@@ -369,15 +400,15 @@ class PgDb final : public Database {
     auto c = std::make_unique<PgConn>();
     // A database host that does not answer must not hold a thread for long; a time-out given in
     // the connection string wins (of a keyword given twice, the last counts).
-    bool uri = options_.pgConnection.rfind("postgres", 0) == 0;
-    std::string conninfo = uri ? options_.pgConnection : "connect_timeout=5 " + options_.pgConnection;
-    c->conn = PQconnectdb(conninfo.c_str());
+    c->epoch = epoch_.load(std::memory_order_acquire);
+    c->conn = PQconnectdb(conninfo_.c_str());
     // The message may echo parts of the connection string; keep it out of answers and logs.
     if (!c->Ok()) throw StoreUnavailable("cannot connect to PostgreSQL");
     PQsetNoticeProcessor(c->conn, [](void*, const char*) {}, nullptr);  // "already exists, skipping" and the like
     try {
       if (!options_.pgSchema.empty()) {
-        c->Exec("CREATE SCHEMA IF NOT EXISTS " + options_.pgSchema);
+        // A reader may be on a standby, where nothing can be created.
+        if (!options_.readOnly) c->Exec("CREATE SCHEMA IF NOT EXISTS " + options_.pgSchema);
         c->Exec("SET search_path TO " + options_.pgSchema);
       }
       if (options_.readOnly) c->Exec("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
@@ -388,9 +419,39 @@ class PgDb final : public Database {
     return c;
   }
 
+  // Defaults for what the connection string leaves out (of a keyword given twice the last
+  // counts, so they go first). A node that vanishes without closing its connections (its machine
+  // lost, not just its process) must be noticed within seconds, not after the system's TCP
+  // time-outs of many minutes; a writer must reach the node that takes writes, whichever of the
+  // listed hosts that is now.
+  static std::string WithDefaults(const std::string& given, bool readOnly) {
+    if (given.rfind("postgres", 0) == 0) return given;  // a URI: taken as it is
+    std::string defaults = "connect_timeout=3 keepalives=1 keepalives_idle=5 keepalives_interval=2 "
+                           "keepalives_count=2 tcp_user_timeout=9000 ";
+    if (!readOnly && !HasKeyword(given, "target_session_attrs")) defaults += "target_session_attrs=read-write ";
+    return defaults + given;
+  }
+
   std::unique_ptr<PgConn> Acquire() {
     std::unique_lock lock(mutex_);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.acquireTimeoutMs);
+    // Connections opened before the last failover lead to the old node.
+    uint64_t epoch = epoch_.load(std::memory_order_acquire);
+    std::vector<std::unique_ptr<PgConn>> stale;
+    for (auto it = free_.begin(); it != free_.end();) {
+      if ((*it)->epoch != epoch) {
+        stale.push_back(std::move(*it));
+        it = free_.erase(it);
+        if (open_ > 0) --open_;
+      } else {
+        ++it;
+      }
+    }
+    if (!stale.empty()) {
+      lock.unlock();
+      stale.clear();  // closed outside the lock
+      lock.lock();
+    }
     while (free_.empty() && open_ >= options_.poolSize) {
       if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && free_.empty() && open_ >= options_.poolSize) {
         throw StoreUnavailable("storage overloaded");
@@ -425,6 +486,8 @@ class PgDb final : public Database {
   }
 
   DatabaseOptions options_;
+  std::string conninfo_;
+  std::atomic<uint64_t> epoch_{0};
   std::atomic<bool> schemaReady_{true};
   std::mutex schemaMutex_;
   std::mutex mutex_;
