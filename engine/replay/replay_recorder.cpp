@@ -101,10 +101,12 @@ void ReplayRecorder::BeginFrame(World& world, float& delta, bool realTime) {
         case Key: Keyboard::Deliver(static_cast<KeyCode>(e.value)); break;
         case PauseOn: case PauseOff: world.SetPaused(e.tag == PauseOn); break;
         case FocusOn: case FocusOff: world.SetFocused(e.tag == FocusOn); break;
-        case ScreenSize: Screen::SetSize(e.value, e.value2); break;
+        case ScreenSize: _screenW = e.value, _screenH = e.value2; break;
         default: break;
       }
     }
+    // The recorded screen, whatever size the window playing it has.
+    if (_screenW >= 0) Screen::SetSize(_screenW, _screenH);
     delta = _step;
     return;
   }
