@@ -204,18 +204,18 @@ double ReplayRecorder::ClockNow() {
     while (_nextClock < _clocks.size() && _clocks[_nextClock].frame <= frame) _clockValue = _clocks[_nextClock++].clock;
     return _clockValue;
   }
-  // One reading a frame: the network's clock is an input like any other,
-  // and a frame that reads it costs a few bytes.
-  if (frame != _clockFrame || _full) {
+  // The network's clock is an input like any other. It is read in steps of
+  // ClockTick (its time-outs and retry intervals are whole seconds), and a
+  // reading is kept only when it has moved on a step: a few bytes a second
+  // of real time, however often it is read.
+  if (_full) return _clockValue;
+  const auto ticks = static_cast<std::int64_t>(RealSeconds() / ClockTick);
+  if (ticks > _clockTicks || _clockFrame < 0) {
+    Put(NetClock, frame);
+    tape::PutVarint(_recording.events, static_cast<std::uint64_t>(std::max<std::int64_t>(0, ticks - _clockTicks)));
+    _clockTicks = std::max(ticks, _clockTicks);
     _clockFrame = frame;
-    std::int64_t micros = std::llround(RealSeconds() * 1e6);
-    if (micros < _clockMicros) micros = _clockMicros;
-    _clockValue = static_cast<double>(micros) / 1e6;
-    if (!_full) {
-      Put(NetClock, frame);
-      tape::PutVarint(_recording.events, static_cast<std::uint64_t>(micros - _clockMicros));
-    }
-    _clockMicros = micros;
+    _clockValue = static_cast<double>(_clockTicks) * ClockTick;
   }
   return _clockValue;
 }
@@ -234,7 +234,7 @@ bool ReplayRecorder::ParseEvents(std::string& error) {
   tape::Reader r(_recording.events);
   std::int64_t frame = 0;
   std::int64_t stepMs = 0;
-  std::int64_t micros = 0;
+  std::int64_t ticks = 0;
   while (!r.AtEnd()) {
     const std::uint8_t head = r.Byte();
     std::int64_t gap = head >> 4;
@@ -301,8 +301,8 @@ bool ReplayRecorder::ParseEvents(std::string& error) {
         break;
       }
       case NetClock:
-        micros += static_cast<std::int64_t>(r.Varint());
-        e.clock = static_cast<double>(micros) / 1e6;
+        ticks += static_cast<std::int64_t>(r.Varint());
+        e.clock = static_cast<double>(ticks) * ClockTick;
         _clocks.push_back(e);
         break;
       default:

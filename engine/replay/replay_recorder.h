@@ -29,6 +29,8 @@ class ReplayRecorder final : PointerInput::Tap, Keyboard::Tap, HttpTap {
   // Past this the recording stops growing (hours of play at a few KB a
   // minute): a session left running for days keeps its memory.
   static constexpr std::size_t MaxEventBytes = 8u << 20;
+  // The network's clock as recorded moves in steps of this many seconds.
+  static constexpr double ClockTick = 0.05;
 
   // Records into `header` (its build, seed, settings and store already
   // filled in).
@@ -102,7 +104,7 @@ class ReplayRecorder final : PointerInput::Tap, Keyboard::Tap, HttpTap {
   int _screenW = -1, _screenH = -1;
   std::int64_t _clockFrame = -1;
   double _clockValue = 0;
-  std::int64_t _clockMicros = 0;
+  std::int64_t _clockTicks = 0;
 
   // Playing back.
   std::vector<Recorded> _between;  // steps, keys, pause, focus, screen: before a frame
