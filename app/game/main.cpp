@@ -34,6 +34,7 @@
 #include "engine/render/gles_backend.h"
 #include "engine/render/render_components.h"
 #include "engine/render/renderer.h"
+#include "engine/replay/input_script.h"
 #include "engine/replay/replay_recorder.h"
 #include "engine/replay/world_state_hash.h"
 #include "engine/ui/back_button.h"
@@ -107,6 +108,22 @@ class StateLog {
   std::ofstream _out;
   long _second = 0;
 };
+
+// The input script of the run (none: an empty one).
+engine::InputScript gScript;
+
+void BeforeFrame(engine::World& world, long frame) {
+  gScript.BeforeFrame(
+      world, frame + 1,
+      [&world](bool paused) {
+        if (gReplay) gReplay->Pause(world, paused);
+        else world.SetPaused(paused);
+      },
+      [&world](bool focused) {
+        if (gReplay) gReplay->Focus(world, focused);
+        else world.SetFocused(focused);
+      });
+}
 
 void SaveRecording(const std::string& path) {
   if (!gReplay || gReplay->GetMode() != engine::ReplayRecorder::Mode::Record) return;
@@ -194,6 +211,7 @@ int RunHeadless(const Options& o) {
   StateLog stateLog(o.stateLog);
   for (long frame = 0; !session.Done(frame); ++frame) {
     float delta = o.dt;
+    BeforeFrame(session.world, frame);
     if (gReplay) gReplay->BeginFrame(session.world, delta);
     session.world.Frame(delta);
     stateLog.AfterFrame(session.world);
@@ -264,6 +282,7 @@ int RunWindow(const Options& o) {
     auto now = std::chrono::steady_clock::now();
     float delta = fixedStep ? o.dt : std::chrono::duration<float>(now - last).count();
     last = now;
+    BeforeFrame(world, frame);
     if (gReplay) gReplay->BeginFrame(world, delta, !fixedStep);
     world.Frame(delta);
     stateLog.AfterFrame(world);
@@ -351,6 +370,10 @@ int main(int argc, char** argv) {
   if (parsed == 2) return 2;
 
   if (o.verify) return Verify(o, argv[0]);
+  if (std::string error; !o.inputScript.empty() && !gScript.Load(o.inputScript, error)) {
+    std::fprintf(stderr, "deephaul: %s\n", error.c_str());
+    return 2;
+  }
 
   // A replay starts from the store the recording started from, in a file of
   // its own: the player's own store is never touched.

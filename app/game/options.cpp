@@ -75,6 +75,8 @@ void Usage(FILE* out) {
                "                       --screenshot OUT --frames N as for any run)\n"
                "  --verify             with --replay: play it twice and compare the world's state\n"
                "                       every second; the first difference is printed\n"
+               "  --input-script FILE  touches, taps on named UI objects, keys, pause and focus by\n"
+               "                       frame, one a line (see engine/replay/input_script.h)\n"
                "  --state-log FILE     write a hash of the world's state every second to FILE\n"
                "  --view-model FILE    show a glTF model instead (--clip NAME|N, --screenshot, --frames)\n"
                "  --help               this text\n");
@@ -141,10 +143,10 @@ int Parse(int argc, char** argv, Options& o) {
       const char* v = value("--screenshot");
       if (!v) return 2;
       o.screenshot = v;
-    } else if (a == "--record" || a == "--replay" || a == "--state-log") {
+    } else if (a == "--record" || a == "--replay" || a == "--state-log" || a == "--input-script") {
       const char* v = value(a.c_str());
       if (!v) return 2;
-      (a == "--record" ? o.record : a == "--replay" ? o.replay : o.stateLog) = v;
+      (a == "--record" ? o.record : a == "--replay" ? o.replay : a == "--state-log" ? o.stateLog : o.inputScript) = v;
     } else if (a == "--verify") {
       o.verify = true;
     } else if (a == "--sdk-log") {
@@ -164,6 +166,10 @@ int Parse(int argc, char** argv, Options& o) {
   if (!o.autoChosen && !o.headless && o.screenshot.empty()) o.autoPlay = false;
   if (o.verify && o.replay.empty()) {
     std::fprintf(stderr, "deephaul: --verify needs --replay FILE\n");
+    return 2;
+  }
+  if (!o.inputScript.empty() && !o.replay.empty()) {
+    std::fprintf(stderr, "deephaul: a replay takes no input script: its input is the recording's\n");
     return 2;
   }
   if (!o.record.empty() && !o.replay.empty()) {

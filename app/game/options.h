@@ -35,6 +35,7 @@ struct Options {
   std::string replay;      // play this recording back in place of a person and the network
   bool verify = false;     // with --replay: play it twice and compare the world's state
   std::string stateLog;    // the world's state hash, every second of the run
+  std::string inputScript; // a person's touches, keys and pauses, from a file
 };
 
 // The usage text.
