@@ -29,6 +29,7 @@
 #include "engine/core/random.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
+#include "engine/debug_ui/debug_options.h"
 #include "engine/platform/device_bridge.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render/gles_backend.h"
@@ -107,6 +108,43 @@ class StateLog {
  private:
   std::ofstream _out;
   long _second = 0;
+};
+
+// The console's "Save replay of this session": the session so far (its
+// recording is kept in memory from the start, up to a bound), written to the
+// replays folder beside the preference store.
+class ReplayOptions final : public engine::DebugOptionsContainer {
+ public:
+  explicit ReplayOptions(std::string store) : _store(std::move(store)) { engine::DebugOptionsRegistry::AddContainer(this); }
+  ~ReplayOptions() override { engine::DebugOptionsRegistry::RemoveContainer(this); }
+  std::vector<engine::DebugOption> Options() override {
+    std::vector<engine::DebugOption> options;
+    options.push_back(engine::DebugOption::Action("Save replay of this session", [this] { Save(); })
+                          .With(engine::CategoryAttribute{"Replay"}));
+    options.push_back(engine::DebugOption::Text("Last saved replay", [this] { return _last; })
+                          .With(engine::CategoryAttribute{"Replay"}));
+    return options;
+  }
+
+ private:
+  void Save() {
+    if (!gReplay || gReplay->GetMode() != engine::ReplayRecorder::Mode::Record) return;
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(_store).parent_path() / "replays";
+    std::filesystem::create_directories(folder, ec);
+    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::string path = (folder / ("session-" + std::to_string(stamp) + ".replay")).string();
+    std::string error;
+    if (gReplay->Snapshot().Save(path, error)) {
+      _last = path;
+      engine::Debug::Log("Replay saved: " + path);
+    } else {
+      engine::Debug::LogError("Replay not saved: " + error);
+    }
+  }
+  std::string _store;
+  std::string _last;
 };
 
 // The input script of the run (none: an empty one).
@@ -246,6 +284,7 @@ int RunWindow(const Options& o) {
 
   // Before the session, so that its log tab has every line of the run.
   game::DebugConsoleHost debugConsole(window, o.console);
+  ReplayOptions replayOptions(o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs);
   Session session(o);
   engine::World& world = session.world;
   window.SetPointerSink([](engine::PointerPhase phase, int id, engine::Vector2 position) {
