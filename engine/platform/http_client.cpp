@@ -270,7 +270,12 @@ void HttpClient::PollNow() {
 
 std::size_t HttpClient::InFlight() { return State().active.size() + State().played.size(); }
 
-void HttpClient::SetTap(HttpTap* tap) { State().tap = tap; }
+// Requests are numbered from the moment a tap is set: a recording and its
+// playback count from the same place.
+void HttpClient::SetTap(HttpTap* tap) {
+  State().tap = tap;
+  State().nextSequence = 0;
+}
 
 void HttpClient::Reset() {
   auto& s = State();

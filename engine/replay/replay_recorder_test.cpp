@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/core/time.h"
+#include "engine/platform/http_client.h"
 #include "engine/platform/http_client_clock.h"
 
 namespace {
@@ -113,6 +115,70 @@ TEST(ReplayRecording, RefusesWhatIsCutShortOrDamaged) {
   ASSERT_TRUE(back.Decode(recording.Encode(), error));
   ReplayRecorder player = ReplayRecorder::Playing(back);
   EXPECT_NE(player.Error(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// An answer is an input: recorded on the frame it reached the game, played
+// back on that frame and no other, with nothing sent.
+TEST(ReplayRecorder, ANetworkAnswerComesBackOnTheFrameItCameWithNothingSent) {
+  // Nothing listens on port 1: the answer is the refusal, a frame or so later.
+  const std::string url = "http://127.0.0.1:1/hq/ping";
+  engine::HttpForm form;
+  form.AddField("a", "1");
+  ReplayRecording recording;
+  std::int64_t deliveredOn = -1;
+  engine::HttpResponse answer;
+  {
+    ReplayRecorder recorder(recording);
+    engine::World world;
+    engine::World::CurrentScope scope(world);
+    auto request = engine::HttpClient::Post(url, form, 5);
+    for (int i = 0; i < 2000 && !request->IsDone(); ++i) {
+      float step = 1.0f / 60.0f;
+      recorder.BeginFrame(world, step);
+      world.Frame(step);
+      engine::HttpClient::Poll();
+      if (request->IsDone()) deliveredOn = engine::Time::FrameCount();
+    }
+    ASSERT_GE(deliveredOn, 0);
+    answer = request->Response();
+    recording = recorder.Snapshot();
+  }
+  // A new process, as far as the client's frame count goes.
+  engine::HttpClient::Reset();
+  ReplayRecorder player = ReplayRecorder::Playing(recording);
+  ASSERT_EQ(player.Error(), "");
+  engine::World world;
+  engine::World::CurrentScope scope(world);
+  auto request = engine::HttpClient::Post(url, form, 5);
+  EXPECT_EQ(engine::HttpClient::InFlight(), 1u);
+  std::int64_t replayedOn = -1;
+  // Frames run faster than the answer came: the replay waits for its frame.
+  for (int i = 0; i < 2000 && !request->IsDone(); ++i) {
+    float step = 0;
+    player.BeginFrame(world, step);
+    world.Frame(step);
+    engine::HttpClient::Poll();
+    if (request->IsDone()) replayedOn = engine::Time::FrameCount();
+  }
+  EXPECT_EQ(replayedOn, deliveredOn);
+  EXPECT_EQ(request->Response().status, answer.status);
+  EXPECT_EQ(request->Response().error, answer.error);
+  EXPECT_EQ(request->Response().timedOut, answer.timedOut);
+  // A request the recording never made stays unanswered (the run has parted
+  // from the recording), and nothing is sent for it either.
+  auto extra = engine::HttpClient::Post(url, form, 5);
+  for (int i = 0; i < 10; ++i) {
+    world.Frame(0);
+    engine::HttpClient::Poll();
+  }
+  EXPECT_FALSE(extra->IsDone());
+  engine::HttpClient::Reset();
+  EXPECT_TRUE(extra->IsDone());
+  EXPECT_EQ(extra->Response().error, "cancelled");
 }
 
 }  // namespace
