@@ -113,6 +113,23 @@ class StateLog {
 // The console's "Save replay of this session": the session so far (its
 // recording is kept in memory from the start, up to a bound), written to the
 // replays folder beside the preference store.
+// The session so far (its recording is kept in memory from the start, up to
+// a bound), written to the replays folder beside the preference store; the
+// path, or empty when it could not be written.
+std::string SaveSessionReplay(const std::string& store) {
+  if (!gReplay || gReplay->GetMode() != engine::ReplayRecorder::Mode::Record) return {};
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(store).parent_path() / "replays";
+  std::filesystem::create_directories(folder, ec);
+  const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string path = (folder / ("session-" + std::to_string(stamp) + ".replay")).string();
+  std::string error;
+  if (!gReplay->Snapshot().Save(path, error)) return {};
+  return path;
+}
+
+// The console's "Save replay of this session".
 class ReplayOptions final : public engine::DebugOptionsContainer {
  public:
   explicit ReplayOptions(std::string store) : _store(std::move(store)) { engine::DebugOptionsRegistry::AddContainer(this); }
@@ -128,23 +145,36 @@ class ReplayOptions final : public engine::DebugOptionsContainer {
 
  private:
   void Save() {
-    if (!gReplay || gReplay->GetMode() != engine::ReplayRecorder::Mode::Record) return;
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::path(_store).parent_path() / "replays";
-    std::filesystem::create_directories(folder, ec);
-    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch()).count();
-    const std::string path = (folder / ("session-" + std::to_string(stamp) + ".replay")).string();
-    std::string error;
-    if (gReplay->Snapshot().Save(path, error)) {
-      _last = path;
-      engine::Debug::Log("Replay saved: " + path);
-    } else {
-      engine::Debug::LogError("Replay not saved: " + error);
-    }
+    _last = SaveSessionReplay(_store);
+    if (_last.empty()) engine::Debug::LogWarning("Replay not saved");
+    else engine::Debug::Log("Replay saved: " + _last);
   }
   std::string _store;
   std::string _last;
+};
+
+// A debug build keeps a replay of the run that met its first error: the bug
+// report carries it.
+class ReplayOnError {
+ public:
+  explicit ReplayOnError(std::string store) : _store(std::move(store)) {
+#ifndef NDEBUG
+    _token = engine::Debug::AddSink([this](engine::LogType type, std::string_view) {
+      if (_saved || (type != engine::LogType::Error && type != engine::LogType::Exception)) return;
+      _saved = true;
+      const std::string path = SaveSessionReplay(_store);
+      if (!path.empty()) std::fprintf(stderr, "deephaul: a replay of this run up to the error: %s\n", path.c_str());
+    });
+#endif
+  }
+  ~ReplayOnError() {
+    if (_token >= 0) engine::Debug::RemoveSink(_token);
+  }
+
+ private:
+  std::string _store;
+  [[maybe_unused]] bool _saved = false;
+  int _token = -1;
 };
 
 // The input script of the run (none: an empty one).
@@ -487,6 +517,7 @@ int main(int argc, char** argv) {
   engine::RegisterUiComponents();
   game::RegisterGameComponents();
 
+  ReplayOnError replayOnError(o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs);
   int rc = 0;
   if (o.mute) engine::Audio::SetMuted(true);
   rc = o.headless ? RunHeadless(o) : RunWindow(o);
