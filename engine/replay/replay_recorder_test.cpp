@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,46 @@ TEST(ReplayRecorder, ANetworkAnswerComesBackOnTheFrameItCameWithNothingSent) {
   engine::HttpClient::Reset();
   EXPECT_TRUE(extra->IsDone());
   EXPECT_EQ(extra->Response().error, "cancelled");
+}
+
+}  // namespace
+
+namespace {
+
+// A player's frames take what real time they take: each step is kept in
+// whole milliseconds, the rounding carried on, so no time is lost and a
+// frame costs a couple of bytes; the replay runs the rounded steps.
+TEST(ReplayRecorder, RealTimeStepsAreRoundedWithoutLosingTimeAndPlayedAsRounded) {
+  const float real[] = {0.0166f, 0.0167f, 0.0171f, 0.0331f, 0.0162f, 0.0f, 0.25f};
+  ReplayRecording recording;
+  std::vector<float> kept;
+  double realSum = 0, keptSum = 0;
+  {
+    ReplayRecorder recorder(recording);
+    engine::World world;
+    engine::World::CurrentScope scope(world);
+    for (int i = 0; i < 600; ++i) {
+      float step = real[i % 7];
+      realSum += step;
+      recorder.BeginFrame(world, step, true);
+      EXPECT_EQ(step * 1000.0f, std::round(step * 1000.0f)) << i;
+      keptSum += step;
+      kept.push_back(step);
+      world.Frame(step);
+    }
+    recording = recorder.Snapshot();
+  }
+  EXPECT_NEAR(keptSum, realSum, 0.001);
+  EXPECT_LE(recording.events.size(), 2u * 600 + 8);
+  ReplayRecorder player = ReplayRecorder::Playing(recording);
+  engine::World world;
+  engine::World::CurrentScope scope(world);
+  for (int i = 0; i < 600; ++i) {
+    float step = 1;
+    player.BeginFrame(world, step);
+    ASSERT_EQ(step, kept[i]) << i;
+    world.Frame(step);
+  }
 }
 
 }  // namespace
