@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -392,8 +393,14 @@ int Verify(const Options& o, const char* self) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Their level lines would only repeat each other: the comparison speaks.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) return 1;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) return 1;
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -416,7 +423,9 @@ int Verify(const Options& o, const char* self) {
     }
     if (ha != hb || la != lb) {
       apart = true;
-      differ.push_back(ha ? la.substr(la.find(' ', 2) + 1) : lb.substr(lb.find(' ', 2) + 1));
+      // An object's line: "  HASH PATH".
+      const std::string& line = ha ? la : lb;
+      if (line.rfind("  ", 0) == 0) differ.push_back(line.substr(line.find(' ', 2) + 1));
     }
   }
   for (auto& log : logs) std::remove(log.c_str());
@@ -426,8 +435,7 @@ int Verify(const Options& o, const char* self) {
     return 0;
   }
   std::printf("deephaul: the two replays differ first at %s\n", checkpoint.substr(0, checkpoint.rfind(' ')).c_str());
-  for (const auto& object : differ)
-    if (object.rfind("frame ", 0) != 0) std::printf("  differs: %s\n", object.c_str());
+  for (const auto& object : differ) std::printf("  differs: %s\n", object.c_str());
   return 4;
 }
 
