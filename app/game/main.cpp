@@ -482,7 +482,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "deephaul: cannot write the replay's store '%s'\n", o.prefs.c_str());
       return 1;
     }
-    o.seed = recording.seed;
+    o.seed = recording.Setting("seed") == "unseeded" ? -1 : static_cast<long>(recording.seed);
     o.scene = recording.Setting("scene");
     if (o.frames < 0 || o.frames > recording.frames) o.frames = recording.frames;
     o.levels = -1;
@@ -493,11 +493,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   } else if (!o.record.empty() || !o.headless) {
-    // The seed is part of the recording: a run with none gets one.
-    if (o.seed < 0) o.seed = std::random_device{}();
+    // The seed is part of the recording. A recorded run with none gets one;
+    // the console's recording of a window run keeps the unseeded stream it
+    // always had, and says so.
+    if (o.seed < 0 && !o.record.empty()) o.seed = std::random_device{}();
     engine::ReplayRecording header;
     header.buildId = engine::ReplayRecording::ThisBuild();
-    header.seed = static_cast<std::uint32_t>(o.seed);
+    header.seed = o.seed < 0 ? 0 : static_cast<std::uint32_t>(o.seed);
+    if (o.seed < 0) header.AddSetting("seed", "unseeded");
     header.AddSetting("scene", o.scene);
     header.AddSetting("headless", o.headless ? "1" : "0");
     const std::string store = o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs;
