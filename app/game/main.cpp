@@ -7,7 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/game/options.h"
 #include "engine/anim/anim_components.h"
@@ -19,11 +30,15 @@
 #include "engine/core/random.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
+#include "engine/debug_ui/debug_options.h"
 #include "engine/platform/device_bridge.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render/gles_backend.h"
 #include "engine/render/render_components.h"
 #include "engine/render/renderer.h"
+#include "engine/replay/input_script.h"
+#include "engine/replay/replay_recorder.h"
+#include "engine/replay/world_state_hash.h"
 #include "engine/ui/back_button.h"
 #include "engine/ui/pointer_input.h"
 #include "engine/ui/ui_components.h"
@@ -51,6 +66,139 @@ using deephaul::Options;
 // The exit status of an unattended run stopped by the update-required popup
 // (1 is a run that could not start, 2 bad arguments).
 constexpr int ExitUpdateRequired = 3;
+
+// The run's inputs: recorded (always in a window, in memory, for the
+// console's "Save replay of this session"; to a file with --record) or
+// played back (--replay).
+std::unique_ptr<engine::ReplayRecorder> gReplay;
+
+std::string ReadFile(const std::string& path, bool& exists) {
+  std::ifstream in(path, std::ios::binary);
+  exists = static_cast<bool>(in);
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// A hash of the world's state at each whole second of the run, one line
+// each with every object's hash below it: what --verify compares.
+class StateLog {
+ public:
+  explicit StateLog(const std::string& path) {
+    if (!path.empty()) _out.open(path, std::ios::trunc);
+  }
+  void AfterFrame(engine::World& world) {
+    if (!_out.is_open()) return;
+    const auto second = static_cast<long>(world.TimeState().unscaledTime);
+    if (second <= _second) return;
+    _second = second;
+    engine::WorldStateHash hash(world);
+    hash.Add("money", vtx::PlayerData::Instance().CurrencyAmount());
+    hash.Add("level", vtx::PlayerData::Instance().PlayerLevel());
+    _out << "frame " << world.TimeState().frameCount << " second " << second << " " << std::hex << hash.Total()
+         << std::dec << "\n";
+    for (const auto& object : hash.Objects()) _out << "  " << std::hex << object.hash << std::dec << " " << object.path << "\n";
+  }
+
+ private:
+  std::ofstream _out;
+  long _second = 0;
+};
+
+// The console's "Save replay of this session": the session so far (its
+// recording is kept in memory from the start, up to a bound), written to the
+// replays folder beside the preference store.
+// The session so far (its recording is kept in memory from the start, up to
+// a bound), written to the replays folder beside the preference store; the
+// path, or empty when it could not be written.
+std::string SaveSessionReplay(const std::string& store) {
+  if (!gReplay || gReplay->GetMode() != engine::ReplayRecorder::Mode::Record) return {};
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(store).parent_path() / "replays";
+  std::filesystem::create_directories(folder, ec);
+  const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string path = (folder / ("session-" + std::to_string(stamp) + ".replay")).string();
+  std::string error;
+  if (!gReplay->Snapshot().Save(path, error)) return {};
+  return path;
+}
+
+// The console's "Save replay of this session".
+class ReplayOptions final : public engine::DebugOptionsContainer {
+ public:
+  explicit ReplayOptions(std::string store) : _store(std::move(store)) { engine::DebugOptionsRegistry::AddContainer(this); }
+  ~ReplayOptions() override { engine::DebugOptionsRegistry::RemoveContainer(this); }
+  std::vector<engine::DebugOption> Options() override {
+    std::vector<engine::DebugOption> options;
+    options.push_back(engine::DebugOption::Action("Save replay of this session", [this] { Save(); })
+                          .With(engine::CategoryAttribute{"Replay"}));
+    options.push_back(engine::DebugOption::Text("Last saved replay", [this] { return _last; })
+                          .With(engine::CategoryAttribute{"Replay"}));
+    return options;
+  }
+
+ private:
+  void Save() {
+    _last = SaveSessionReplay(_store);
+    if (_last.empty()) engine::Debug::LogWarning("Replay not saved");
+    else engine::Debug::Log("Replay saved: " + _last);
+  }
+  std::string _store;
+  std::string _last;
+};
+
+// A debug build keeps a replay of the run that met its first error: the bug
+// report carries it.
+class ReplayOnError {
+ public:
+  explicit ReplayOnError(std::string store) : _store(std::move(store)) {
+#ifndef NDEBUG
+    _token = engine::Debug::AddSink([this](engine::LogType type, std::string_view) {
+      if (_saved || (type != engine::LogType::Error && type != engine::LogType::Exception)) return;
+      _saved = true;
+      const std::string path = SaveSessionReplay(_store);
+      if (!path.empty()) std::fprintf(stderr, "deephaul: a replay of this run up to the error: %s\n", path.c_str());
+    });
+#endif
+  }
+  ~ReplayOnError() {
+    if (_token >= 0) engine::Debug::RemoveSink(_token);
+  }
+
+ private:
+  std::string _store;
+  [[maybe_unused]] bool _saved = false;
+  int _token = -1;
+};
+
+// The input script of the run (none: an empty one).
+engine::InputScript gScript;
+
+void BeforeFrame(engine::World& world, long frame) {
+  gScript.BeforeFrame(
+      world, frame + 1,
+      [&world](bool paused) {
+        if (gReplay) gReplay->Pause(world, paused);
+        else world.SetPaused(paused);
+      },
+      [&world](bool focused) {
+        if (gReplay) gReplay->Focus(world, focused);
+        else world.SetFocused(focused);
+      });
+}
+
+void SaveRecording(const std::string& path) {
+  if (!gReplay || gReplay->GetMode() != engine::ReplayRecorder::Mode::Record) return;
+  std::string error;
+  if (!gReplay->Snapshot().Save(path, error)) std::fprintf(stderr, "deephaul: %s\n", error.c_str());
+}
 
 // What both modes share: the world with the boot scene, the debug player,
 // one line per ended level, and the level count that ends the run.
@@ -129,7 +277,14 @@ int RunHeadless(const Options& o) {
   // Nobody looks at a headless run: the UI need not build its draw list.
   engine::UiSystem::For(session.world).SetDrawingEnabled(false);
   if (!session.Boot()) return 1;
-  for (long frame = 0; !session.Done(frame); ++frame) session.world.Frame(o.dt);
+  StateLog stateLog(o.stateLog);
+  for (long frame = 0; !session.Done(frame); ++frame) {
+    float delta = o.dt;
+    BeforeFrame(session.world, frame);
+    if (gReplay) gReplay->BeginFrame(session.world, delta);
+    session.world.Frame(delta);
+    stateLog.AfterFrame(session.world);
+  }
   const bool updateRequired = session.StoppedForUpdate();
   session.world.Quit();
   return updateRequired ? ExitUpdateRequired : 0;
@@ -160,6 +315,7 @@ int RunWindow(const Options& o) {
 
   // Before the session, so that its log tab has every line of the run.
   game::DebugConsoleHost debugConsole(window, o.console);
+  ReplayOptions replayOptions(o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs);
   Session session(o);
   engine::World& world = session.world;
   window.SetPointerSink([](engine::PointerPhase phase, int id, engine::Vector2 position) {
@@ -172,8 +328,14 @@ int RunWindow(const Options& o) {
   // Closing the window is the application's quit: OnApplicationQuit saves.
   window.SetQuitCallback([&world] { world.RequestQuit(); });
   window.SetBackCallback([] { engine::BackButton::Press(); });
-  window.SetPauseCallback([&world](bool paused) { world.SetPaused(paused); });
-  window.SetFocusCallback([&world](bool focused) { world.SetFocused(focused); });
+  window.SetPauseCallback([&world](bool paused) {
+    if (gReplay) gReplay->Pause(world, paused);
+    else world.SetPaused(paused);
+  });
+  window.SetFocusCallback([&world](bool focused) {
+    if (gReplay) gReplay->Focus(world, focused);
+    else world.SetFocused(focused);
+  });
   if (!session.Boot()) return 1;
   // A player's links (store page, privacy policy) open in the browser; a
   // screenshot run only records them.
@@ -181,7 +343,8 @@ int RunWindow(const Options& o) {
 
   // Screenshots are taken on the manual clock so that frame N always shows
   // the same moment; a player gets the steady clock.
-  const bool fixedStep = !o.screenshot.empty();
+  const bool fixedStep = !o.screenshot.empty() || !o.replay.empty();
+  StateLog stateLog(o.stateLog);
   const long lastFrame = fixedStep ? std::max(1L, o.frames) : o.frames;
   auto last = std::chrono::steady_clock::now();
   for (long frame = 0; window.PumpEvents() && !session.Done(frame);) {
@@ -189,7 +352,10 @@ int RunWindow(const Options& o) {
     auto now = std::chrono::steady_clock::now();
     float delta = fixedStep ? o.dt : std::chrono::duration<float>(now - last).count();
     last = now;
+    BeforeFrame(world, frame);
+    if (gReplay) gReplay->BeginFrame(world, delta, !fixedStep);
     world.Frame(delta);
+    stateLog.AfterFrame(world);
     // Offscreen, nobody sees the frames before the one a screenshot asks for:
     // the world runs them, the renderer draws only the last (it keeps no state
     // from frame to frame, so the picture is the same).
@@ -197,7 +363,7 @@ int RunWindow(const Options& o) {
     if (!unseen) renderer.Render(world);
     debugConsole.Frame(delta);
     ++frame;
-    if (fixedStep && frame >= lastFrame) {
+    if (!o.screenshot.empty() && frame >= lastFrame) {
       bool written = window.Screenshot(o.screenshot);
       world.Quit();
       return written ? 0 : 1;
@@ -212,12 +378,139 @@ int RunWindow(const Options& o) {
 
 }  // namespace
 
+// --verify: the recording played twice, each in a process of its own (a
+// replay's state starts from nothing), their state logs compared.
+int Verify(const Options& o, const char* self) {
+  char dir[] = "/tmp/deephaul-verify-XXXXXX";
+  if (!mkdtemp(dir)) {
+    std::fprintf(stderr, "deephaul: no temporary folder for --verify\n");
+    return 1;
+  }
+  std::vector<std::string> logs;
+  for (int run = 0; run < 2; ++run) {
+    logs.push_back(std::string(dir) + "/state" + std::to_string(run));
+    std::vector<std::string> args{self, "--replay", o.replay, "--headless", "--state-log", logs.back()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Their level lines would only repeat each other: the comparison speaks.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) return 1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "deephaul: replay %d of '%s' failed\n", run + 1, o.replay.c_str());
+      return 1;
+    }
+  }
+  std::ifstream a(logs[0]), b(logs[1]);
+  std::string la, lb, checkpoint;
+  long checkpoints = 0;
+  std::vector<std::string> differ;
+  bool apart = false;
+  for (;;) {
+    const bool ha = static_cast<bool>(std::getline(a, la)), hb = static_cast<bool>(std::getline(b, lb));
+    if (!ha && !hb) break;
+    if (ha && la.rfind("frame ", 0) == 0) {
+      if (apart) break;
+      checkpoint = la;
+      ++checkpoints;
+    }
+    if (ha != hb || la != lb) {
+      apart = true;
+      // An object's line: "  HASH PATH".
+      const std::string& line = ha ? la : lb;
+      if (line.rfind("  ", 0) == 0) differ.push_back(line.substr(line.find(' ', 2) + 1));
+    }
+  }
+  for (auto& log : logs) std::remove(log.c_str());
+  rmdir(dir);
+  if (!apart) {
+    std::printf("deephaul: the two replays agree at all %ld checkpoints\n", checkpoints);
+    return 0;
+  }
+  std::printf("deephaul: the two replays differ first at %s\n", checkpoint.substr(0, checkpoint.rfind(' ')).c_str());
+  for (const auto& object : differ) std::printf("  differs: %s\n", object.c_str());
+  return 4;
+}
+
 int main(int argc, char** argv) {
   if (engine::ModelViewer::Requested(argc, argv)) return engine::ModelViewer::Main(argc, argv);
   Options o;
   int parsed = deephaul::Parse(argc, argv, o);
   if (parsed == 1) return 0;
   if (parsed == 2) return 2;
+
+  if (o.verify) return Verify(o, argv[0]);
+  if (std::string error; !o.inputScript.empty() && !gScript.Load(o.inputScript, error)) {
+    std::fprintf(stderr, "deephaul: %s\n", error.c_str());
+    return 2;
+  }
+
+  // A replay starts from the store the recording started from, in a file of
+  // its own: the player's own store is never touched.
+  engine::ReplayRecording recording;
+  std::string replayDir;
+  if (!o.replay.empty()) {
+    std::string error;
+    if (!recording.Load(o.replay, error)) {
+      std::fprintf(stderr, "deephaul: cannot replay '%s': %s\n", o.replay.c_str(), error.c_str());
+      return 2;
+    }
+    if (recording.buildId != engine::ReplayRecording::ThisBuild()) {
+      std::fprintf(stderr, "deephaul: '%s' was recorded by build '%s'; this is build '%s'\n", o.replay.c_str(),
+                   recording.buildId.c_str(), engine::ReplayRecording::ThisBuild().c_str());
+      return 2;
+    }
+    if (o.prefs.empty()) {
+      char dir[] = "/tmp/deephaul-replay-XXXXXX";
+      if (!mkdtemp(dir)) return 1;
+      replayDir = dir;
+      o.prefs = replayDir + "/prefs.sqlite";
+    } else if (bool exists = false; ReadFile(o.prefs, exists), exists) {
+      std::fprintf(stderr, "deephaul: a replay writes a store of its own; '%s' exists already\n", o.prefs.c_str());
+      return 2;
+    }
+    if (!recording.freshInstall &&
+        (!WriteFile(o.prefs, recording.storeFile) ||
+         (!recording.storeWal.empty() && !WriteFile(o.prefs + "-wal", recording.storeWal)))) {
+      std::fprintf(stderr, "deephaul: cannot write the replay's store '%s'\n", o.prefs.c_str());
+      return 1;
+    }
+    o.seed = recording.Setting("seed") == "unseeded" ? -1 : static_cast<long>(recording.seed);
+    o.scene = recording.Setting("scene");
+    if (o.frames < 0 || o.frames > recording.frames) o.frames = recording.frames;
+    o.levels = -1;
+    engine::ReplayRecorder* player = new engine::ReplayRecorder(engine::ReplayRecorder::Playing(recording));
+    gReplay.reset(player);
+    if (!player->Error().empty()) {
+      std::fprintf(stderr, "deephaul: cannot replay '%s': %s\n", o.replay.c_str(), player->Error().c_str());
+      return 2;
+    }
+  } else if (!o.record.empty() || !o.headless) {
+    // The seed is part of the recording. A recorded run with none gets one;
+    // the console's recording of a window run keeps the unseeded stream it
+    // always had, and says so.
+    if (o.seed < 0 && !o.record.empty()) o.seed = std::random_device{}();
+    engine::ReplayRecording header;
+    header.buildId = engine::ReplayRecording::ThisBuild();
+    header.seed = o.seed < 0 ? 0 : static_cast<std::uint32_t>(o.seed);
+    if (o.seed < 0) header.AddSetting("seed", "unseeded");
+    header.AddSetting("scene", o.scene);
+    header.AddSetting("headless", o.headless ? "1" : "0");
+    const std::string store = o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs;
+    bool exists = false;
+    header.storeFile = ReadFile(store, exists);
+    header.freshInstall = !exists || header.storeFile.empty();
+    bool walExists = false;
+    header.storeWal = ReadFile(store + "-wal", walExists);
+    gReplay = std::make_unique<engine::ReplayRecorder>(std::move(header));
+  }
 
   vtx::VtxLog::IsDebugModeOn = o.log;
   // Without --log only the engine's warnings and errors reach the terminal.
@@ -235,14 +528,18 @@ int main(int argc, char** argv) {
   engine::RegisterUiComponents();
   game::RegisterGameComponents();
 
+  ReplayOnError replayOnError(o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs);
   int rc = 0;
   if (o.mute) engine::Audio::SetMuted(true);
   rc = o.headless ? RunHeadless(o) : RunWindow(o);
+  if (!o.record.empty()) SaveRecording(o.record);
   // The speakers close before SDL does.
   engine::Audio::Reset();
   // The quit's save does not wait for a store another process is writing;
   // with no later save to come, what it could not keep is written now.
   vtx::PlayerStats::SaveDirtyStats(engine::PlayerPrefs::Lock::Wait);
   engine::PlayerPrefs::Close();
+  gReplay.reset();
+  if (!replayDir.empty()) std::filesystem::remove_all(replayDir);
   return rc;
 }

@@ -69,6 +69,15 @@ void Usage(FILE* out) {
                "  --fake-cursor        a hand picture in place of the mouse pointer, for recordings\n"
                "                       (K and L change the picture, space switches to the pointer)\n"
                "  --console            open the debug console (F1) from the start\n"
+               "  --record FILE        write this run's inputs (touches, keys, frame steps, network\n"
+               "                       answers, pause and focus) to FILE\n"
+               "  --replay FILE        play a recording back: no network, no person (--headless,\n"
+               "                       --screenshot OUT --frames N as for any run)\n"
+               "  --verify             with --replay: play it twice and compare the world's state\n"
+               "                       every second; the first difference is printed\n"
+               "  --input-script FILE  touches, taps on named UI objects, keys, pause and focus by\n"
+               "                       frame, one a line (see engine/replay/input_script.h)\n"
+               "  --state-log FILE     write a hash of the world's state every second to FILE\n"
                "  --view-model FILE    show a glTF model instead (--clip NAME|N, --screenshot, --frames)\n"
                "  --help               this text\n");
 }
@@ -134,6 +143,12 @@ int Parse(int argc, char** argv, Options& o) {
       const char* v = value("--screenshot");
       if (!v) return 2;
       o.screenshot = v;
+    } else if (a == "--record" || a == "--replay" || a == "--state-log" || a == "--input-script") {
+      const char* v = value(a.c_str());
+      if (!v) return 2;
+      (a == "--record" ? o.record : a == "--replay" ? o.replay : a == "--state-log" ? o.stateLog : o.inputScript) = v;
+    } else if (a == "--verify") {
+      o.verify = true;
     } else if (a == "--sdk-log") {
       const char* v = value("--sdk-log");
       if (!v) return 2;
@@ -149,6 +164,20 @@ int Parse(int argc, char** argv, Options& o) {
     }
   }
   if (!o.autoChosen && !o.headless && o.screenshot.empty()) o.autoPlay = false;
+  if (o.verify && o.replay.empty()) {
+    std::fprintf(stderr, "deephaul: --verify needs --replay FILE\n");
+    return 2;
+  }
+  if (!o.inputScript.empty() && !o.replay.empty()) {
+    std::fprintf(stderr, "deephaul: a replay takes no input script: its input is the recording's\n");
+    return 2;
+  }
+  if (!o.record.empty() && !o.replay.empty()) {
+    std::fprintf(stderr, "deephaul: --record and --replay cannot go together\n");
+    return 2;
+  }
+  // What plays is the recording: no bot, no debug player beside it.
+  if (!o.replay.empty()) o.autoPlay = false;
   return 0;
 }
 

@@ -31,6 +31,11 @@ struct Options {
   long seed = -1;
   std::string screenshot;  // window or offscreen mode: a PNG of frame `frames`
   bool console = false;    // the debug console open from the start
+  std::string record;      // write the run's inputs to this file
+  std::string replay;      // play this recording back in place of a person and the network
+  bool verify = false;     // with --replay: play it twice and compare the world's state
+  std::string stateLog;    // the world's state hash, every second of the run
+  std::string inputScript; // a person's touches, keys and pauses, from a file
 };
 
 // The usage text.

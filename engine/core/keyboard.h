@@ -10,7 +10,23 @@ enum class KeyCode { Space, K, L };
 class Keyboard {
  public:
   static inline StaticEvent<Keyboard, KeyCode> KeyDown;
-  static void Press(KeyCode key) { KeyDown.Raise(key); }
+  // A tap that returns false keeps the key from the game (a recording is
+  // being played back, and only its keys count).
+  class Tap {
+   public:
+    virtual ~Tap() = default;
+    virtual bool Pressed(KeyCode key) = 0;
+  };
+  static void Press(KeyCode key) {
+    if (_tap && !_tap->Pressed(key)) return;
+    KeyDown.Raise(key);
+  }
+  // A recorded key, past the tap.
+  static void Deliver(KeyCode key) { KeyDown.Raise(key); }
+  static void SetTap(Tap* tap) { _tap = tap; }
+
+ private:
+  static inline Tap* _tap = nullptr;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <charconv>
 #include <map>
+#include <utility>
 
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
@@ -63,6 +64,10 @@ struct ClientState {
   CURLM* multi = nullptr;
   std::map<CURL*, std::shared_ptr<HttpRequest>> active;
   std::int64_t lastPolledFrame = -1;
+  HttpTap* tap = nullptr;
+  std::uint64_t nextSequence = 0;
+  // Requests of a played-back run, waiting for the answer they got then.
+  std::vector<std::shared_ptr<HttpRequest>> played;
 };
 
 ClientState& State() {
@@ -138,6 +143,10 @@ struct HttpCallbacks {
       }
     }
     Release(request);
+    Delivered(request, false);
+  }
+  static void Delivered(const HttpRequest& request, bool atPost) {
+    if (auto* tap = State().tap; tap && !tap->Plays()) tap->Delivered(request._sequence, request._response, atPost);
   }
   static void Release(HttpRequest& request) {
     auto* easy = static_cast<CURL*>(request._easy);
@@ -159,12 +168,21 @@ std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, const Http
   request->_timeoutSeconds = timeoutSeconds;
   request->_startedAt = HttpClientClock::Now();
   request->_errorBuffer.assign(CURL_ERROR_SIZE + 1, '\0');
+  request->_sequence = State().nextSequence++;
+  if (auto* tap = State().tap; tap && tap->Plays()) {
+    if (tap->Answer(request->_sequence, true, request->_response))
+      request->_done = true;
+    else
+      State().played.push_back(request);
+    return request;
+  }
 
   CURLM* multi = Multi();
   CURL* easy = multi ? curl_easy_init() : nullptr;
   if (!easy) {
     request->_response.error = "HTTP client unavailable";
     request->_done = true;
+    HttpCallbacks::Delivered(*request, true);
     return request;
   }
   request->_easy = easy;
@@ -195,6 +213,7 @@ std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, const Http
   if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
     request->_response.error = "HTTP client refused the request";
     HttpCallbacks::Release(*request);
+    HttpCallbacks::Delivered(*request, true);
     return request;
   }
   State().active.emplace(easy, request);
@@ -214,6 +233,14 @@ void HttpClient::Poll() {
 
 void HttpClient::PollNow() {
   auto& s = State();
+  if (s.tap && s.tap->Plays()) {
+    std::erase_if(s.played, [&](const std::shared_ptr<HttpRequest>& request) {
+      if (!s.tap->Answer(request->_sequence, false, request->_response)) return false;
+      request->_done = true;
+      return true;
+    });
+    return;
+  }
   if (!s.multi || s.active.empty()) return;
   int running = 0;
   curl_multi_perform(s.multi, &running);
@@ -238,13 +265,21 @@ void HttpClient::PollNow() {
       auto keep = it->second;
       it = s.active.erase(it);
       HttpCallbacks::Release(*keep);
+      HttpCallbacks::Delivered(*keep, false);
     } else {
       ++it;
     }
   }
 }
 
-std::size_t HttpClient::InFlight() { return State().active.size(); }
+std::size_t HttpClient::InFlight() { return State().active.size() + State().played.size(); }
+
+// Requests are numbered from the moment a tap is set: a recording and its
+// playback count from the same place.
+void HttpClient::SetTap(HttpTap* tap) {
+  State().tap = tap;
+  State().nextSequence = 0;
+}
 
 void HttpClient::Reset() {
   auto& s = State();
@@ -253,6 +288,10 @@ void HttpClient::Reset() {
   for (auto& [easy, request] : active) {
     request->_response.error = "cancelled";
     HttpCallbacks::Release(*request);
+  }
+  for (auto& request : std::exchange(s.played, {})) {
+    request->_response.error = "cancelled";
+    request->_done = true;
   }
   if (s.multi) curl_multi_cleanup(s.multi);
   s.multi = nullptr;

@@ -10,6 +10,7 @@
 // and the request fails; nothing is ever accepted unverified. Redirects are
 // not followed, answers over MaxResponseBytes are cut off as failures.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,22 @@ struct HttpResponse {
 
 struct HttpCallbacks;
 
+// Where answers are seen on their way to the game, so that a run can be
+// recorded and played back: a recorder hears every answer as it is
+// delivered; a player of a recording sends nothing and hands each request
+// (numbered in the order it was made) the answer it got then.
+class HttpTap {
+ public:
+  virtual ~HttpTap() = default;
+  // The answer to the request-th request reached the game (atPost: Post
+  // itself ended it, before it could be polled).
+  virtual void Delivered(std::uint64_t request, const HttpResponse& response, bool atPost) = 0;
+  // True while nothing is sent and answers come from Answer().
+  virtual bool Plays() const = 0;
+  // The answer due to the request-th request now, if one is.
+  virtual bool Answer(std::uint64_t request, bool atPost, HttpResponse& response) = 0;
+};
+
 class HttpRequest {
  public:
   bool IsDone() const { return _done; }
@@ -54,9 +71,26 @@ class HttpRequest {
  private:
   friend class HttpClient;
   friend struct HttpCallbacks;
+
+// Where answers are seen on their way to the game, so that a run can be
+// recorded and played back: a recorder hears every answer as it is
+// delivered; a player of a recording sends nothing and hands each request
+// (numbered in the order it was made) the answer it got then.
+class HttpTap {
+ public:
+  virtual ~HttpTap() = default;
+  // The answer to the request-th request reached the game (atPost: Post
+  // itself ended it, before it could be polled).
+  virtual void Delivered(std::uint64_t request, const HttpResponse& response, bool atPost) = 0;
+  // True while nothing is sent and answers come from Answer().
+  virtual bool Plays() const = 0;
+  // The answer due to the request-th request now, if one is.
+  virtual bool Answer(std::uint64_t request, bool atPost, HttpResponse& response) = 0;
+};
   std::string _url;
   std::string _body;
   HttpResponse _response;
+  std::uint64_t _sequence = 0;
   double _startedAt = 0;
   float _timeoutSeconds = 0;
   bool _done = false;
@@ -79,6 +113,8 @@ class HttpClient {
   static std::size_t InFlight();
   // Drops every request in flight (they end as failed) and the connections.
   static void Reset();
+  // Null: the network as it is.
+  static void SetTap(HttpTap* tap);
 };
 
 }  // namespace engine

@@ -26,6 +26,16 @@ class PointerInput {
 
   // Everything queued so far, oldest first; the queue is left empty.
   static std::vector<Event> Take();
+
+  // Sees what Take() hands the game, and may change it: a recorder keeps
+  // it, a player of a recording puts the recorded touches in its place.
+  class Tap {
+   public:
+    virtual ~Tap() = default;
+    virtual void Taken(std::vector<Event>& events) = 0;
+  };
+  // Null: the queue as it is.
+  static void SetTap(Tap* tap);
   static std::size_t Pending();
   static void Clear();
 };

@@ -1,0 +1,127 @@
+#include "engine/replay/replay_recording.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/replay/tape_codec.h"
+
+namespace engine {
+
+namespace {
+
+std::uint64_t Fnv1a(std::istream& in) {
+  std::uint64_t h = 1469598103934665603ull;
+  char buffer[1 << 16];
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      h ^= static_cast<unsigned char>(buffer[i]);
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+std::string Compiler() {
+#if defined(__clang__)
+  return "clang " __clang_version__;
+#elif defined(__GNUC__)
+  return "gcc " __VERSION__;
+#else
+  return "unknown compiler";
+#endif
+}
+
+}  // namespace
+
+const std::string& ReplayRecording::ThisBuild() {
+  static const std::string id = [] {
+    std::ifstream self("/proc/self/exe", std::ios::binary);
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(self ? Fnv1a(self) : 0));
+    return Compiler() + " " + hash;
+  }();
+  return id;
+}
+
+std::string ReplayRecording::Setting(const std::string& key) const {
+  std::istringstream lines(settings);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=')
+      return line.substr(key.size() + 1);
+  return {};
+}
+
+void ReplayRecording::AddSetting(const std::string& key, const std::string& value) {
+  settings += key + "=" + value + "\n";
+}
+
+std::string ReplayRecording::Encode() const {
+  std::string out = Magic;
+  tape::PutString(out, buildId);
+  tape::PutVarint(out, seed);
+  tape::PutString(out, settings);
+  tape::PutVarint(out, freshInstall ? 0 : 1);
+  tape::PutString(out, storeFile);
+  tape::PutString(out, storeWal);
+  tape::PutVarint(out, static_cast<std::uint64_t>(frames));
+  tape::PutString(out, events);
+  return out;
+}
+
+bool ReplayRecording::Decode(const std::string& bytes, std::string& error) {
+  const std::size_t magic = std::strlen(Magic);
+  if (bytes.compare(0, magic, Magic) != 0) {
+    error = "not a recording of this game";
+    return false;
+  }
+  tape::Reader r(std::string_view(bytes).substr(magic));
+  buildId = r.String();
+  seed = static_cast<std::uint32_t>(r.Varint());
+  settings = r.String();
+  freshInstall = r.Varint() == 0;
+  storeFile = r.String();
+  storeWal = r.String();
+  frames = static_cast<std::int64_t>(r.Varint());
+  events = r.String();
+  if (r.Failed() || !r.AtEnd()) {
+    error = "the recording is cut short or damaged";
+    return false;
+  }
+  return true;
+}
+
+bool ReplayRecording::Save(const std::string& path, std::string& error) const {
+  std::string tmp = path + ".part";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    std::string bytes = Encode();
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      error = "cannot write '" + path + "'";
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    error = "cannot write '" + path + "'";
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ReplayRecording::Load(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read '" + path + "'";
+    return false;
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return Decode(bytes.str(), error);
+}
+
+}  // namespace engine

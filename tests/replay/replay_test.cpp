@@ -1,0 +1,229 @@
+// A session recorded with a real HQ server online and a person's touches and
+// pause, played back offline with nobody at the device: the same lines, the
+// same store and the same picture; one byte of its touches changed and the
+// replay parts from it.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+#include "engine/platform/test_temp_dir.h"
+#include "engine/replay/replay_recording.h"
+#include "engine/replay/tape_codec.h"
+#include "tests/hq/hq_test_support.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+struct GameRun {
+  std::vector<std::string> levels;  // the level lines
+  std::string out, errors;
+  int exit = -1;
+};
+
+GameRun RunGame(std::vector<std::string> args, const std::string& hqUrl = testsupport::kNoHqUrl,
+                bool offscreen = false) {
+  testsupport::ProcessOptions options;
+  options.args = {DH_GAME_BINARY};
+  options.args.insert(options.args.end(), args.begin(), args.end());
+  options.env["DH_SETTING_HQ_BASE_URL"] = hqUrl;
+  // The software GL driver's thread storage crashes the leak checker's tracer.
+  if (offscreen) {
+    options.env["SDL_VIDEODRIVER"] = "offscreen";
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0";
+  }
+  testsupport::ProcessResult result = testsupport::RunProcess(options);
+  GameRun run;
+  for (const std::string& line : result.lines)
+    if (line.rfind("level ", 0) == 0) run.levels.push_back(line);
+  run.out = result.out;
+  run.errors = result.errors;
+  run.exit = result.ExitCode();
+  return run;
+}
+
+// The store's rows. The stats' values are obscured with a key of each run's
+// own, so of those rows the keys are compared; their values show in the
+// lines (money, level).
+std::map<std::string, std::string> StoreRows(const std::string& path) {
+  std::map<std::string, std::string> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return rows;
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &statement, nullptr);
+  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+    std::string key = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    const auto* value = sqlite3_column_text(statement, 1);
+    rows[key] = key.rfind("ob.", 0) == 0 || !value ? "" : reinterpret_cast<const char*>(value);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Where in the event stream the n-th touch's first byte after its head lies
+// (the finger and phase), walking the stream as the recorder writes it.
+std::size_t NthTouch(const std::string& events, int n) {
+  engine::tape::Reader r(events);
+  while (!r.AtEnd()) {
+    const std::uint8_t head = r.Byte();
+    if ((head >> 4) == 15) r.Varint();
+    const std::size_t at = r.Position();
+    switch (head & 0x0F) {
+      case 1: r.Float(); break;
+      case 2: r.Signed(); break;
+      case 3: {
+        const std::int64_t packed = r.Signed();
+        if (packed & 4) r.Signed(), r.Signed();
+        else r.Float(), r.Float();
+        if ((packed & 3) == 0 && n-- == 0) return at;
+        break;
+      }
+      case 4: r.Varint(); break;
+      case 9: r.Varint(), r.Varint(), r.String(), r.String(), r.Varint(), r.Varint(); break;
+      case 10: r.Varint(); break;
+      case 11: r.Varint(), r.Varint(); break;
+      default: break;
+    }
+  }
+  return std::string::npos;
+}
+
+class ReplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A player with a level behind them: the recording carries that store.
+    base = dir.File("base.sqlite");
+    GameRun first = RunGame({"--headless", "--levels", "1", "--seed", "3", "--prefs", base});
+    ASSERT_EQ(first.exit, 0) << first.errors;
+    std::ofstream s(dir.File("script"));
+    // A pause and a lost focus early in the first level, and a tap on the
+    // claim button as soon as the first game-over panel shows it.
+    s << "200 pause\n260 resume\n400 blur\n430 focus\n500 tap ClaimButton\n";
+  }
+  std::string Prefs(const std::string& name) {
+    std::string path = dir.File(name);
+    std::filesystem::copy_file(base, path);
+    return path;
+  }
+
+  engine::testing::TempDir dir;
+  std::string base;
+};
+
+TEST_F(ReplayTest, ASessionRecordedOnlinePlaysBackOfflineWithTheSameLinesStoreAndPicture) {
+  hqtest::HqServer server(dir);
+  server.Start();
+  const std::string recording = dir.File("session.replay");
+  const std::string recordStore = Prefs("record.sqlite");
+  GameRun recorded = RunGame({"--record", recording, "--screenshot", dir.File("recorded.png"), "--frames", "6600",
+                              "--seed", "11", "--prefs", recordStore, "--input-script", dir.File("script")},
+                             server.Url(), true);
+  ASSERT_EQ(recorded.exit, 0) << recorded.errors;
+  server.Stop();
+  ASSERT_GE(recorded.levels.size(), 2u) << recorded.out;
+  // HQ saw the session: the recording holds its answers.
+  engine::ReplayRecording file;
+  std::string error;
+  ASSERT_TRUE(file.Load(recording, error)) << error;
+  EXPECT_FALSE(file.freshInstall);
+  EXPECT_EQ(file.seed, 11u);
+
+  // Offline (nothing listens where the replay would send) and nobody at the
+  // device: the bot does not play a replay.
+  const std::string replayStore = dir.File("replay.sqlite");
+  GameRun replayed = RunGame({"--replay", recording, "--screenshot", dir.File("replayed.png"), "--prefs", replayStore},
+                             testsupport::kNoHqUrl, true);
+  ASSERT_EQ(replayed.exit, 0) << replayed.errors;
+  EXPECT_EQ(replayed.levels, recorded.levels);
+  EXPECT_EQ(StoreRows(replayStore), StoreRows(recordStore));
+
+  int w1, h1, w2, h2, n;
+  unsigned char* a = stbi_load(dir.File("recorded.png").c_str(), &w1, &h1, &n, 4);
+  unsigned char* b = stbi_load(dir.File("replayed.png").c_str(), &w2, &h2, &n, 4);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(w1, w2);
+  ASSERT_EQ(h1, h2);
+  long differing = 0;
+  for (long i = 0; i < static_cast<long>(w1) * h1 * 4; ++i) differing += a[i] != b[i];
+  stbi_image_free(a);
+  stbi_image_free(b);
+  EXPECT_EQ(differing, 0) << "bytes of the frame that differ";
+
+  // The player's own store is never the replay's.
+  GameRun clobber = RunGame({"--replay", recording, "--headless", "--prefs", recordStore});
+  EXPECT_EQ(clobber.exit, 2);
+}
+
+TEST_F(ReplayTest, OneByteOfATouchChangedAndTheReplayParts) {
+  const std::string recording = dir.File("session.replay");
+  GameRun recorded = RunGame({"--headless", "--record", recording, "--levels", "3", "--seed", "4", "--prefs",
+                              Prefs("record.sqlite"), "--input-script", dir.File("script")});
+  ASSERT_EQ(recorded.exit, 0) << recorded.errors;
+  ASSERT_EQ(recorded.levels.size(), 3u);
+
+  GameRun same = RunGame({"--replay", recording, "--headless"});
+  ASSERT_EQ(same.exit, 0) << same.errors;
+  EXPECT_EQ(same.levels, recorded.levels);
+  GameRun verify = RunGame({"--replay", recording, "--verify"});
+  EXPECT_EQ(verify.exit, 0) << verify.out << verify.errors;
+  EXPECT_NE(verify.out.find("agree"), std::string::npos) << verify.out;
+
+  // The finger of the tenth press goes down as a move: that press never was.
+  engine::ReplayRecording file;
+  std::string error;
+  ASSERT_TRUE(file.Load(recording, error)) << error;
+  const std::size_t touch = NthTouch(file.events, 10);
+  ASSERT_NE(touch, std::string::npos);
+  const std::string before = file.Encode();
+  file.events[touch] = static_cast<char>(file.events[touch] + 2);  // zig-zag: phase Down -> Move
+  const std::string after = file.Encode();
+  ASSERT_EQ(before.size(), after.size());
+  int changed = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+  ASSERT_EQ(changed, 1);
+  const std::string damaged = dir.File("changed.replay");
+  Write(damaged, after);
+  GameRun parted = RunGame({"--replay", damaged, "--headless"});
+  EXPECT_NE(parted.levels, recorded.levels);
+}
+
+TEST_F(ReplayTest, ARecordingOfAnotherBuildIsRefusedNamingBoth) {
+  const std::string recording = dir.File("session.replay");
+  ASSERT_EQ(RunGame({"--headless", "--record", recording, "--frames", "30", "--prefs", Prefs("r.sqlite")}).exit, 0);
+  engine::ReplayRecording file;
+  std::string error;
+  ASSERT_TRUE(file.Load(recording, error)) << error;
+  const std::string ours = file.buildId;
+  file.buildId = "gcc 1.0 0123456789abcdef";
+  ASSERT_TRUE(file.Save(recording, error)) << error;
+  GameRun refused = RunGame({"--replay", recording, "--headless"});
+  EXPECT_EQ(refused.exit, 2);
+  EXPECT_TRUE(refused.levels.empty());
+  EXPECT_EQ(std::count(refused.errors.begin(), refused.errors.end(), '\n'), 1) << refused.errors;
+  EXPECT_NE(refused.errors.find("gcc 1.0 0123456789abcdef"), std::string::npos) << refused.errors;
+  EXPECT_NE(refused.errors.find(ours), std::string::npos) << refused.errors;
+}
+
+}  // namespace
