@@ -7,7 +7,8 @@
 // frame is timed on the thread's CPU clock: the mean over all of them, the
 // mean over the frames of the run itself, and the worst frame, with the
 // worst of the two frames that build a level and start it, and of those that
-// burst the ball into the cart. Goal: 1 ms mean.
+// burst the ball into the cart. Goal: 1 ms mean. The first level is played
+// before the timed ones; its build's worst frame is first_load_worst_us.
 //
 // BM_HundredLevels: resident memory and the heap in use after level 1, 10,
 // 50 and 100, and the peak; memory that grows from level 10 to level 100 is a
@@ -170,8 +171,10 @@ bool PlayLevel(Game& g, FrameStats* stats) {
 void BM_LevelFrames(benchmark::State& state) {
   Game g;
   if (!g.ok) return state.SkipWithError("the boot scene did not load");
-  // The first level's end: what follows is the loop a player repeats.
-  if (!PlayLevel(g, nullptr)) return state.SkipWithError("the first level never ended");
+  // The first level's end: what follows is the loop a player repeats. Its
+  // build (the first, with nothing loaded yet) is reported on its own.
+  FrameStats first;
+  if (!PlayLevel(g, &first)) return state.SkipWithError("the first level never ended");
   FrameStats stats;
   for (auto _ : state)
     if (!PlayLevel(g, &stats)) return state.SkipWithError("a level never ended");
@@ -182,6 +185,7 @@ void BM_LevelFrames(benchmark::State& state) {
   state.counters["worst_us"] = stats.worst * us;
   state.counters["load_worst_us"] = stats.worstLoad * us;
   state.counters["burst_worst_us"] = stats.worstBurst * us;
+  state.counters["first_load_worst_us"] = first.worstLoad * us;
 }
 BENCHMARK(BM_LevelFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -121,19 +121,13 @@ struct PhysicsScene::Impl {
   explicit Impl(World& w) : world(w) {
     dynamics.getPairCache()->setOverlapFilterCallback(&filter);
     dynamics.setForceUpdateAllAabbs(false);
-    // Piles of small boxes settle with these: contact points kept from step to
-    // step (Bullet's box-box test makes new ones each step, and the pile
-    // creeps), several found at once, two friction directions and more
-    // solver passes than the default ten.
-    configuration.setConvexConvexMultipointIterations(3, 3);
-    dispatcher.registerCollisionCreateFunc(
-        BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
-        configuration.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE));
-    btContactSolverInfo& solverInfo = dynamics.getSolverInfo();
-    solverInfo.m_numIterations = 20;
-    // The solver's own seed makes the random order the same on every run.
-    solverInfo.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING |
-                               SOLVER_RANDMIZE_ORDER;
+    // Items stacked on one another stand still only with more solver passes
+    // than the default ten: with ten a short stack creeps apart or bursts
+    // (PhysicsPileTest.AStackOfItemsStandsStill). Bullet's other extras
+    // (several contact points a step, box-box through convex hulls, two
+    // friction directions, a random solver order) made no stack or pile
+    // steadier and cost three quarters of a busy step.
+    dynamics.getSolverInfo().m_numIterations = 20;
     dynamics.setGravity(ToBt(Physics::Gravity()));
   }
   ~Impl() {
