@@ -152,6 +152,10 @@ struct PhysicsScene::Impl {
   std::vector<Found> found;  // reused by every step
   std::uint64_t settingsVersion = 0;
   bool anyRebuild = false;
+  // Transform::LatestVersion() when the last sync ended (0: sync again), and
+  // the colliders whose shape follows a mesh, which changes without a move.
+  std::uint64_t syncedAt = 0;
+  std::vector<Collider*> meshShapes;
 
   // ---- placing colliders -------------------------------------------------
 
@@ -466,7 +470,7 @@ struct PhysicsScene::Impl {
     for (Collider* m : b.members) ForgetPairs(m);
   }
 
-  bool Leaving(const PhysicsBody& b) const {
+  static bool Leaving(const PhysicsBody& b) {
     if (b.kind == BodyKind::Rigid)
       return b.rigidbody->IsPendingDestroy() || b.rigidbody->GetGameObject()->IsPendingDestroy();
     return b.collider->IsPendingDestroy() || b.collider->GetGameObject()->IsPendingDestroy();
@@ -500,6 +504,23 @@ struct PhysicsScene::Impl {
       else SyncSingle(b, replace);
     }
     if (replace) Flush();
+    syncedAt = Transform::LatestVersion();
+    meshShapes.clear();
+    for (Collider* c : colliders)
+      if (c->_shape && c->_shape->mesh) meshShapes.push_back(c);
+  }
+
+  // A query between steps syncs only when something could have changed
+  // since the last sync: a transform moved (anywhere), a collider or body
+  // changed, a mesh under a collider was edited. Several ray casts in one
+  // frame then cost one sync. Layers and colliders waiting to be destroyed
+  // are filtered by the query itself.
+  void SyncForQuery() {
+    bool current = syncedAt != 0 && syncedAt == Transform::LatestVersion() && dirty.empty() && !anyRebuild &&
+                   settingsVersion == Physics::SettingsVersion();
+    for (std::size_t i = 0; current && i < meshShapes.size(); ++i)
+      current = !(meshShapes[i]->_shape && meshShapes[i]->ShapeOutdated(*meshShapes[i]->_shape));
+    if (!current) SyncTransforms();
   }
 
   // Its pairs are filtered again; resting bodies wake, since what holds them
@@ -847,7 +868,8 @@ struct PhysicsScene::Impl {
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
       const PhysicsBody* b = BodyOf(r.m_collisionObject);
-      if (!b || b->gone) return m_closestHitFraction;
+      // A body waiting to be destroyed leaves at the next sync; a query before it misses it already.
+      if (!b || b->gone || Leaving(*b)) return m_closestHitFraction;
       int index = 0;
       if (b->kind == BodyKind::Rigid && r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1)
         index = r.m_localShapeInfo->m_triangleIndex;
@@ -880,7 +902,7 @@ struct PhysicsScene::Impl {
     Vector3 dir = direction.Normalized();
     if (dir.SqrMagnitude() == 0 || !(maxDistance > 0)) return out;
     float length = std::min(maxDistance, kLongestRay);
-    SyncTransforms();
+    SyncForQuery();
     RayCallback cb;
     cb.mask = mask;
     cb.all = all;
@@ -960,6 +982,8 @@ void PhysicsScene::AddCollider(Collider* c) {
 void PhysicsScene::RemoveCollider(Collider* c) {
   auto& list = _impl->colliders;
   list.erase(std::remove(list.begin(), list.end(), c), list.end());
+  std::erase(_impl->meshShapes, c);
+  _impl->syncedAt = 0;
   _impl->Detach(c);
   _impl->ForgetPairs(c);
   c->_attached = nullptr;
