@@ -121,13 +121,21 @@ struct PhysicsScene::Impl {
   explicit Impl(World& w) : world(w) {
     dynamics.getPairCache()->setOverlapFilterCallback(&filter);
     dynamics.setForceUpdateAllAabbs(false);
-    // Items stacked on one another stand still only with more solver passes
-    // than the default ten: with ten a short stack creeps apart or bursts
-    // (PhysicsPileTest.AStackOfItemsStandsStill). Bullet's other extras
-    // (several contact points a step, box-box through convex hulls, two
-    // friction directions, a random solver order) made no stack or pile
-    // steadier and cost three quarters of a busy step.
-    dynamics.getSolverInfo().m_numIterations = 20;
+    // What each setting is for:
+    //  - a random solver order (from the solver's own seed, the same on every
+    //    run): without it the top of a short stack of items creeps off
+    //    (PhysicsPileTest.AStackOfItemsStandsStill);
+    //  - 20 solver passes (the default is ten), several contact points a step
+    //    and two friction directions: no fault shows without them, but the
+    //    items' paths change, and with them the level's pictures that the
+    //    render tests keep (tests/render/level_frame_test).
+    // Box-box contacts through convex hulls and cached friction directions
+    // made no stack or pile steadier and left the pictures as they were, and
+    // cost most of a busy step: Bullet's own box-box test is used.
+    configuration.setConvexConvexMultipointIterations(3, 3);
+    btContactSolverInfo& solverInfo = dynamics.getSolverInfo();
+    solverInfo.m_numIterations = 20;
+    solverInfo.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_RANDMIZE_ORDER;
     dynamics.setGravity(ToBt(Physics::Gravity()));
   }
   ~Impl() {
