@@ -7,7 +7,11 @@
 // frame is timed on the thread's CPU clock: the mean over all of them, the
 // mean over the frames of the run itself, and the worst frame, with the
 // worst of the two frames that build a level and start it, and of those that
-// burst the ball into the cart. Goal: 1 ms mean.
+// burst the ball into the cart. Goal: 1 ms mean. The first level is played
+// before the timed ones; its build's worst frame is first_load_worst_us.
+//
+// BM_PhysicsStepDuringLevel: the physics step's cost over a level's run and
+// at its busiest second.
 //
 // BM_HundredLevels: resident memory and the heap in use after level 1, 10,
 // 50 and 100, and the peak; memory that grows from level 10 to level 100 is a
@@ -32,6 +36,7 @@
 #include "engine/core/random.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics_scene.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render/render_components.h"
 #include "engine/ui/ui_components.h"
@@ -171,8 +176,10 @@ bool PlayLevel(Game& g, FrameStats* stats) {
 void BM_LevelFrames(benchmark::State& state) {
   Game g;
   if (!g.ok) return state.SkipWithError("the boot scene did not load");
-  // The first level's end: what follows is the loop a player repeats.
-  if (!PlayLevel(g, nullptr)) return state.SkipWithError("the first level never ended");
+  // The first level's end: what follows is the loop a player repeats. Its
+  // build (the first, with nothing loaded yet) is reported on its own.
+  FrameStats first;
+  if (!PlayLevel(g, &first)) return state.SkipWithError("the first level never ended");
   FrameStats stats;
   for (auto _ : state)
     if (!PlayLevel(g, &stats)) return state.SkipWithError("a level never ended");
@@ -183,8 +190,44 @@ void BM_LevelFrames(benchmark::State& state) {
   state.counters["worst_us"] = stats.worst * us;
   state.counters["load_worst_us"] = stats.worstLoad * us;
   state.counters["burst_worst_us"] = stats.worstBurst * us;
+  state.counters["first_load_worst_us"] = first.worstLoad * us;
 }
 BENCHMARK(BM_LevelFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The physics step as the level's frames leave it: after each frame of a
+// level, one more step is timed on the level's own scene (it runs the game's
+// physics a little ahead, which the bot does not mind). step_mean_us is the
+// mean over the level; step_busiest_us the mean over its busiest second.
+void BM_PhysicsStepDuringLevel(benchmark::State& state) {
+  Game g;
+  if (!g.ok) return state.SkipWithError("the boot scene did not load");
+  if (!PlayLevel(g, nullptr)) return state.SkipWithError("the first level never ended");
+  std::vector<double> steps;
+  for (auto _ : state) {
+    const int target = g.levelsEnded + 1;
+    for (long i = 0; i < kMostFramesPerLevel && g.levelsEnded < target; ++i) {
+      g.world->Frame(kDt);
+      engine::PhysicsScene* scene = engine::PhysicsScene::Find(*g.world);
+      if (!scene || !g.Playing()) continue;
+      const double start = ThreadCpuSeconds();
+      scene->Step(g.world->TimeState().fixedDeltaTime);
+      steps.push_back(ThreadCpuSeconds() - start);
+    }
+  }
+  if (steps.empty()) return state.SkipWithError("no step was timed");
+  double total = 0, busiest = 0, window = 0;
+  const std::size_t second = 60;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    total += steps[i];
+    window += steps[i];
+    if (i >= second) window -= steps[i - second];
+    if (i + 1 >= second) busiest = std::max(busiest, window / static_cast<double>(second));
+  }
+  state.counters["steps"] = static_cast<double>(steps.size());
+  state.counters["step_mean_us"] = total / static_cast<double>(steps.size()) * 1e6;
+  state.counters["step_busiest_us"] = busiest * 1e6;
+}
+BENCHMARK(BM_PhysicsStepDuringLevel)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_HundredLevels(benchmark::State& state) {
   const int levels = static_cast<int>(state.range(0));

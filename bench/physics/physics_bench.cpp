@@ -110,4 +110,17 @@ void BM_StepAwakePileAnd40Obstacles(benchmark::State& state) {
 }
 BENCHMARK(BM_StepAwakePileAnd40Obstacles)->Unit(benchmark::kMicrosecond);
 
+// One ray cast down onto the ground among the pile and the obstacles, as the
+// shovel and the bot cast several each frame between steps.
+void BM_RaycastAmongPileAnd40Obstacles(benchmark::State& state) {
+  Level level;
+  PhysicsScene& scene = PhysicsScene::For(level.world);
+  scene.Step(0.02f);
+  RaycastHit hit;
+  int hits = 0;
+  for (auto _ : state) hits += Physics::Raycast({0.5f, 5, 20}, Vector3::Down(), hit, 20.0f);
+  state.counters["hits"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RaycastAmongPileAnd40Obstacles)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -163,6 +163,7 @@ void Transform::LookAt(Vector3 target, Vector3 up) {
 }
 
 std::uint64_t Transform::Version() const { return _version; }
+std::uint64_t Transform::LatestVersion() { return g_transformVersion; }
 
 void Transform::MarkDirty() {
   _dirty = true;

@@ -65,6 +65,8 @@ class Transform : public Component {
   // Bumped whenever this transform or an ancestor moves; renderers and
   // physics compare it to skip unchanged objects.
   std::uint64_t Version() const;
+  // The newest Version() handed out to any transform: unchanged, nothing moved.
+  static std::uint64_t LatestVersion();
 
  protected:
   // A subclass (the UI's rect transform) hears about moves and reparenting.

@@ -129,4 +129,52 @@ TEST(PhysicsPileTest, TheSameSeedGivesTheSamePile) {
   EXPECT_NE(a.positions, other.positions);
 }
 
+// A stack of items left to itself (nothing frozen): the top one must not
+// creep off the ones under it, and a resting pile must not keep jittering.
+struct Stack {
+  float drift = 0;     // the top item's horizontal distance from where it landed
+  float fastest = 0;   // the fastest item over the last second
+  bool fell = false;   // an item left the stack
+};
+
+Stack StackBoxes(int count, float seconds) {
+  World world;
+  AddBox(world, nullptr, "Floor", {0, -0.25f, 0}, {3.6f, 0.5f, 2.6f});
+  std::vector<Rigidbody*> items;
+  for (int i = 0; i < count; ++i) {
+    GameObject* item = world.CreateGameObject("Item");
+    // Each a little off the one below and turned, as items land.
+    item->GetTransform()->SetPosition({0.005f * static_cast<float>(i % 2), 0.1f + 0.201f * static_cast<float>(i), 0});
+    item->GetTransform()->SetRotation(Quaternion::Euler(0, 3.0f * static_cast<float>(i), 0));
+    auto* rb = item->AddComponent<Rigidbody>();
+    rb->SetMass(1.0f + 0.25f * static_cast<float>(i % 4));
+    item->AddComponent<BoxCollider>()->SetSize({0.3f, 0.2f, 0.25f});
+    items.push_back(rb);
+  }
+  Stack stack;
+  Vector3 landed;
+  const int frames = static_cast<int>(seconds * 60);
+  for (int frame = 1; frame <= frames; ++frame) {
+    world.Frame(1.0f / 60);
+    if (frame == 60) landed = items.back()->GetTransform()->Position();
+    if (frame > frames - 60)
+      for (Rigidbody* rb : items) stack.fastest = std::max(stack.fastest, rb->Velocity().Magnitude());
+  }
+  Vector3 top = items.back()->GetTransform()->Position();
+  stack.drift = Vector3{top.x - landed.x, 0, top.z - landed.z}.Magnitude();
+  for (int i = 0; i < count; ++i) {
+    Vector3 p = items[static_cast<std::size_t>(i)]->GetTransform()->Position();
+    if (std::fabs(p.x) > 0.2f || std::fabs(p.z) > 0.2f || p.y < 0.05f + 0.19f * static_cast<float>(i)) stack.fell = true;
+  }
+  return stack;
+}
+
+TEST(PhysicsPileTest, AStackOfItemsStandsStill) {
+  Physics::ResetSettings();
+  Stack stack = StackBoxes(5, 10);
+  EXPECT_FALSE(stack.fell) << "the stack fell";
+  EXPECT_LT(stack.drift, 0.02f) << "the top item crept " << stack.drift;
+  EXPECT_LT(stack.fastest, 0.05f) << "still moving at " << stack.fastest;
+}
+
 }  // namespace

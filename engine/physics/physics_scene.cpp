@@ -121,19 +121,21 @@ struct PhysicsScene::Impl {
   explicit Impl(World& w) : world(w) {
     dynamics.getPairCache()->setOverlapFilterCallback(&filter);
     dynamics.setForceUpdateAllAabbs(false);
-    // Piles of small boxes settle with these: contact points kept from step to
-    // step (Bullet's box-box test makes new ones each step, and the pile
-    // creeps), several found at once, two friction directions and more
-    // solver passes than the default ten.
+    // What each setting is for:
+    //  - a random solver order (from the solver's own seed, the same on every
+    //    run): without it the top of a short stack of items creeps off
+    //    (PhysicsPileTest.AStackOfItemsStandsStill);
+    //  - 20 solver passes (the default is ten), several contact points a step
+    //    and two friction directions: no fault shows without them, but the
+    //    items' paths change, and with them the level's pictures that the
+    //    render tests keep (tests/render/level_frame_test).
+    // Box-box contacts through convex hulls and cached friction directions
+    // made no stack or pile steadier and left the pictures as they were, and
+    // cost most of a busy step: Bullet's own box-box test is used.
     configuration.setConvexConvexMultipointIterations(3, 3);
-    dispatcher.registerCollisionCreateFunc(
-        BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
-        configuration.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE));
     btContactSolverInfo& solverInfo = dynamics.getSolverInfo();
     solverInfo.m_numIterations = 20;
-    // The solver's own seed makes the random order the same on every run.
-    solverInfo.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING |
-                               SOLVER_RANDMIZE_ORDER;
+    solverInfo.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_RANDMIZE_ORDER;
     dynamics.setGravity(ToBt(Physics::Gravity()));
   }
   ~Impl() {
@@ -158,6 +160,10 @@ struct PhysicsScene::Impl {
   std::vector<Found> found;  // reused by every step
   std::uint64_t settingsVersion = 0;
   bool anyRebuild = false;
+  // Transform::LatestVersion() when the last sync ended (0: sync again), and
+  // the colliders whose shape follows a mesh, which changes without a move.
+  std::uint64_t syncedAt = 0;
+  std::vector<Collider*> meshShapes;
 
   // ---- placing colliders -------------------------------------------------
 
@@ -472,7 +478,7 @@ struct PhysicsScene::Impl {
     for (Collider* m : b.members) ForgetPairs(m);
   }
 
-  bool Leaving(const PhysicsBody& b) const {
+  static bool Leaving(const PhysicsBody& b) {
     if (b.kind == BodyKind::Rigid)
       return b.rigidbody->IsPendingDestroy() || b.rigidbody->GetGameObject()->IsPendingDestroy();
     return b.collider->IsPendingDestroy() || b.collider->GetGameObject()->IsPendingDestroy();
@@ -506,6 +512,23 @@ struct PhysicsScene::Impl {
       else SyncSingle(b, replace);
     }
     if (replace) Flush();
+    syncedAt = Transform::LatestVersion();
+    meshShapes.clear();
+    for (Collider* c : colliders)
+      if (c->_shape && c->_shape->mesh) meshShapes.push_back(c);
+  }
+
+  // A query between steps syncs only when something could have changed
+  // since the last sync: a transform moved (anywhere), a collider or body
+  // changed, a mesh under a collider was edited. Several ray casts in one
+  // frame then cost one sync. Layers and colliders waiting to be destroyed
+  // are filtered by the query itself.
+  void SyncForQuery() {
+    bool current = syncedAt != 0 && syncedAt == Transform::LatestVersion() && dirty.empty() && !anyRebuild &&
+                   settingsVersion == Physics::SettingsVersion();
+    for (std::size_t i = 0; current && i < meshShapes.size(); ++i)
+      current = !(meshShapes[i]->_shape && meshShapes[i]->ShapeOutdated(*meshShapes[i]->_shape));
+    if (!current) SyncTransforms();
   }
 
   // Its pairs are filtered again; resting bodies wake, since what holds them
@@ -853,7 +876,8 @@ struct PhysicsScene::Impl {
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
       const PhysicsBody* b = BodyOf(r.m_collisionObject);
-      if (!b || b->gone) return m_closestHitFraction;
+      // A body waiting to be destroyed leaves at the next sync; a query before it misses it already.
+      if (!b || b->gone || Leaving(*b)) return m_closestHitFraction;
       int index = 0;
       if (b->kind == BodyKind::Rigid && r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1)
         index = r.m_localShapeInfo->m_triangleIndex;
@@ -886,7 +910,7 @@ struct PhysicsScene::Impl {
     Vector3 dir = direction.Normalized();
     if (dir.SqrMagnitude() == 0 || !(maxDistance > 0)) return out;
     float length = std::min(maxDistance, kLongestRay);
-    SyncTransforms();
+    SyncForQuery();
     RayCallback cb;
     cb.mask = mask;
     cb.all = all;
@@ -966,6 +990,8 @@ void PhysicsScene::AddCollider(Collider* c) {
 void PhysicsScene::RemoveCollider(Collider* c) {
   auto& list = _impl->colliders;
   list.erase(std::remove(list.begin(), list.end(), c), list.end());
+  std::erase(_impl->meshShapes, c);
+  _impl->syncedAt = 0;
   _impl->Detach(c);
   _impl->ForgetPairs(c);
   c->_attached = nullptr;

@@ -351,6 +351,38 @@ TEST_F(PhysicsTest, RaycastReportsTheNearestHitWithinTheMaskAndDistance) {
   EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, 0, 0}, hit)) << "no direction, no ray";
 }
 
+// Ray casts between steps sync only when something changed since the last
+// one: each change below comes between two casts of one frame, and the
+// second cast must see it.
+TEST_F(PhysicsTest, RaycastsBetweenStepsSeeEveryChangeSinceTheLastCast) {
+  Floor(0, 9);
+  GameObject* cart = world.CreateGameObject("Cart");
+  GameObject* crate = Box("Crate", {0, 1, 0}, {1, 1, 1}, Kind::Static, false, cart->GetTransform());
+  GameObject* ball = Box("Ball", {5, 2, 0}, {1, 1, 1}, Kind::Dynamic);
+  world.Frame(1.0f / 60);
+  auto down = [&](float x) {
+    RaycastHit hit;
+    return Physics::Raycast({x, 5, 0}, {0, -1, 0}, hit, 100, Physics::kAllLayers, QueryTriggerInteraction::Ignore)
+               ? hit.collider->Name() + "@" + std::to_string(static_cast<int>(std::lround(hit.point.y * 100)))
+               : std::string("none");
+  };
+  EXPECT_EQ(down(0), "Crate@150");
+  EXPECT_EQ(down(0), "Crate@150") << "nothing changed: the same";
+  crate->GetComponent<BoxCollider>()->SetSize({1, 2, 1});
+  EXPECT_EQ(down(0), "Crate@200") << "resized";
+  cart->GetTransform()->SetPosition({0, 1, 0});
+  EXPECT_EQ(down(0), "Crate@300") << "carried by its parent";
+  ball->GetTransform()->SetPosition({-5, 2, 0});
+  EXPECT_EQ(down(5), "Floor@0") << "a body set somewhere else is gone from where it was";
+  EXPECT_EQ(down(-5), "Ball@250");
+  crate->GetComponent<BoxCollider>()->SetCenter({0, 1, 0});
+  EXPECT_EQ(down(0), "Crate@400") << "its centre moved";
+  Object::Destroy(crate);
+  EXPECT_EQ(down(0), "Floor@0") << "waiting to be destroyed";
+  world.Frame(1.0f / 60);
+  EXPECT_EQ(down(0), "Floor@0");
+}
+
 // ---- shapes -----------------------------------------------------------------
 
 TEST_F(PhysicsTest, CompoundOfChildCollidersMovesAsOneBody) {

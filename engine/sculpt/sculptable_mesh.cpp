@@ -8,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/core/world.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/sculpt/mesh_subdivision.h"
 
@@ -112,20 +113,63 @@ class SculptableMesh::Index {
   std::uint32_t mark = 0;
 };
 
+// The grounds prepared in this world, by what they were prepared from. A
+// level lays its ground in pieces with the same mesh: the first one
+// subdivides it and indexes it; the others take the same mesh and index,
+// and copy them only when dug. A few kinds are kept, the newest first.
+class SculptableMesh::Prepared {
+ public:
+  struct Entry {
+    Mesh source;  // what was prepared, as it was
+    int times = 0;
+    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<Index> index;
+  };
+
+  const Entry* Find(const Mesh& source, int times) const {
+    for (const Entry& e : _entries)
+      if (e.times == times && e.source.ContentHash() == source.ContentHash() && Same(e.source, source)) return &e;
+    return nullptr;
+  }
+  const Entry& Add(Entry e) {
+    if (_entries.size() >= kKinds) _entries.pop_back();
+    _entries.insert(_entries.begin(), std::move(e));
+    return _entries.front();
+  }
+
+ private:
+  static constexpr std::size_t kKinds = 4;
+  static bool Same(const Mesh& a, const Mesh& b) {
+    return a.positions == b.positions && a.indices == b.indices && a.normals == b.normals && a.uvs == b.uvs &&
+           SameColors(a, b) && a.boneWeights.empty() && b.boneWeights.empty();
+  }
+  static bool SameColors(const Mesh& a, const Mesh& b) {
+    if (a.colors.size() != b.colors.size()) return false;
+    for (std::size_t i = 0; i < a.colors.size(); ++i)
+      if (!(a.colors[i] == b.colors[i])) return false;
+    return true;
+  }
+  std::vector<Entry> _entries;
+};
+
 SculptableMesh::SculptableMesh() = default;
 SculptableMesh::~SculptableMesh() = default;
 
 void SculptableMesh::Awake() { Prepare(); }
 
-Mesh* SculptableMesh::GetMesh() { return Prepare() ? _mesh.get() : nullptr; }
+Mesh* SculptableMesh::GetMesh() {
+  if (!Prepare()) return nullptr;
+  MakeOwn();
+  return _mesh.get();
+}
 
 bool SculptableMesh::Prepare() {
   MeshFilter* filter = GetGameObject()->GetComponent<MeshFilter>();
   if (filter && _mesh && _index && filter->SharedMesh() == _mesh) {
     // Code that edits the mesh itself (and says so) gets a fresh index: the
     // old one may name vertices and triangles that are no longer there.
-    if (_mesh->Version() != _indexedVersion || _index->rest.size() != _mesh->positions.size() ||
-        _index->triangleMark.size() != _mesh->TriangleCount()) {
+    if (!_shared && (_mesh->Version() != _indexedVersion || _index->rest.size() != _mesh->positions.size() ||
+        _index->triangleMark.size() != _mesh->TriangleCount())) {
       if (_mesh->normals.size() != _mesh->positions.size()) _mesh->RecalculateNormals();
       _index->Build(*_mesh);
       _indexedVersion = _mesh->Version();
@@ -139,21 +183,54 @@ bool SculptableMesh::Prepare() {
   };
   if (!filter) return report("no MeshFilter beside it");
   if (!filter->SharedMesh() || filter->SharedMesh()->TriangleCount() == 0) return report("its MeshFilter has no triangles");
-  Mesh* mesh = filter->GetMesh();  // this object's own copy from here on
   int times = _subdivisions;
   if (times < 0 || times > kMaxSubdivisions) {
     Debug::LogError("SculptableMesh on '" + Name() + "': subdivisions " + std::to_string(times) + " is outside 0.." +
                     std::to_string(kMaxSubdivisions) + "; using " + std::to_string(std::clamp(times, 0, kMaxSubdivisions)));
     times = std::clamp(times, 0, kMaxSubdivisions);
   }
-  SubdivideMesh(*mesh, times);
-  if (mesh->normals.size() != mesh->positions.size()) mesh->RecalculateNormals();
-  _mesh = filter->SharedMesh();
-  if (!_index) _index = std::make_unique<Index>();
-  _index->Build(*mesh);
-  _indexedVersion = mesh->Version();
   _reported = false;
+  const Mesh& source = *filter->SharedMesh();
+  Prepared* prepared = GetGameObject()->GetWorld() ? &GetGameObject()->GetWorld()->Get<Prepared>() : nullptr;
+  const Prepared::Entry* entry = prepared ? prepared->Find(source, times) : nullptr;
+  if (!entry) {
+    Prepared::Entry e;
+    e.source = source;
+    e.times = times;
+    e.mesh = std::make_shared<Mesh>(source);
+    e.mesh->MarkChanged();
+    SubdivideMesh(*e.mesh, times);
+    if (e.mesh->normals.size() != e.mesh->positions.size()) e.mesh->RecalculateNormals();
+    e.index = std::make_shared<Index>();
+    e.index->Build(*e.mesh);
+    if (!prepared) {
+      // No world to share it in: this object's own from the start.
+      filter->SetSharedMesh(e.mesh);
+      filter->GetMesh();
+      _mesh = filter->SharedMesh();
+      _index = std::make_shared<Index>(*e.index);
+      _shared = false;
+      _indexedVersion = _mesh->Version();
+      return true;
+    }
+    entry = &prepared->Add(std::move(e));
+  }
+  filter->SetSharedMesh(entry->mesh);
+  _mesh = entry->mesh;
+  _index = entry->index;
+  _shared = true;
+  _indexedVersion = _mesh->Version();
   return true;
+}
+
+void SculptableMesh::MakeOwn() {
+  if (!_shared) return;
+  MeshFilter* filter = GetGameObject()->GetComponent<MeshFilter>();
+  filter->GetMesh();  // the filter's own copy, with a version of its own
+  _mesh = filter->SharedMesh();
+  _index = std::make_shared<Index>(*_index);
+  _indexedVersion = _mesh->Version();
+  _shared = false;
 }
 
 void SculptableMesh::ApplyBrush(const SculptHit& hit, bool pressed) {
@@ -163,8 +240,7 @@ void SculptableMesh::ApplyBrush(const SculptHit& hit, bool pressed) {
 
 int SculptableMesh::Stroke(Vector3 worldPoint, float depth) {
   if (depth <= 0 || _brushSize <= 0 || !Prepare()) return 0;
-  Index& index = *_index;
-  Mesh& mesh = *_mesh;
+  const Index& shared = *_index;
   const Matrix4x4& toWorld = GetTransform()->LocalToWorldMatrix();
   // World lengths of the local axes: a local offset (dx, 0, dz) is
   // (dx * ax, dz * az) long in the world.
@@ -176,8 +252,11 @@ int SculptableMesh::Stroke(Vector3 worldPoint, float depth) {
   const Vector3 c = toWorld.Inverse().MultiplyPoint3x4(worldPoint);
   if (!std::isfinite(c.x) || !std::isfinite(c.z)) return 0;
   const float r = _brushSize, r2 = r * r, rx = r / ax, rz = r / az;
-  if (c.x + rx < index.min.x || c.x - rx > index.max.x || c.z + rz < index.min.z || c.z - rz > index.max.z) return 0;
+  if (c.x + rx < shared.min.x || c.x - rx > shared.max.x || c.z + rz < shared.min.z || c.z - rz > shared.max.z) return 0;
   const float drop = depth / ay, deepest = std::max(0.0f, _maxDepth) / ay;
+  MakeOwn();
+  Index& index = *_index;
+  Mesh& mesh = *_mesh;
 
   _moved.clear();
   const int x0 = index.CellX(c.x - rx), x1 = index.CellX(c.x + rx);

@@ -1,7 +1,8 @@
 #pragma once
-// SculptableMesh: ground that can be dug. It takes a private copy of its
-// MeshFilter's mesh when it wakes (so digging one object leaves the asset and
-// its siblings untouched), optionally subdivides it, and lowers it under a
+// SculptableMesh: ground that can be dug. It subdivides its MeshFilter's mesh
+// when it wakes (pieces with the same mesh share one prepared copy of it,
+// made once per world), takes a private copy on its first stroke (so digging
+// one object leaves the asset and its siblings untouched), and lowers it under a
 // round brush: the brush pushes vertices down along the object's own down
 // axis, most at its centre and not at all from its rim outwards, never deeper
 // than maxDepth below where they started. Normals around each change are
@@ -60,7 +61,8 @@ class SculptableMesh : public Behaviour {
   // maxDistance world units from its origin.
   bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, SculptHit& hit);
 
-  // The private mesh being sculpted; null when there is nothing to sculpt.
+  // The private mesh being sculpted (made private now if it was still
+  // shared); null when there is nothing to sculpt.
   // Code that edits it calls its MarkChanged, and the brush starts again
   // from the shape it then has (its maximum depth counted from there).
   Mesh* GetMesh();
@@ -83,8 +85,11 @@ class SculptableMesh : public Behaviour {
   }
 
  private:
-  class Index;  // the grids over the mesh's ground plane; see the .cpp
+  class Index;     // the grids over the mesh's ground plane; see the .cpp
+  class Prepared;  // the world's prepared grounds, shared until dug
   bool Prepare();
+  // Trades the shared prepared ground for this object's own copy.
+  void MakeOwn();
   void UpdateNormals();
 
   float _brushSize = 0.5f;
@@ -93,7 +98,8 @@ class SculptableMesh : public Behaviour {
   int _subdivisions = 0;
 
   std::shared_ptr<Mesh> _mesh;
-  std::unique_ptr<Index> _index;
+  std::shared_ptr<Index> _index;
+  bool _shared = false;  // _mesh and _index are the world's prepared ones: read, never written
   std::uint64_t _indexedVersion = 0;  // the mesh's version the index was made for
   bool _reported = false;
   std::vector<std::uint32_t> _moved, _corners;  // scratch of one stroke, kept to spare allocations

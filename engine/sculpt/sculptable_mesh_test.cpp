@@ -228,6 +228,52 @@ TEST_F(SculptableMeshTest, NothingToSculptIsOneErrorNamingTheObject) {
   EXPECT_EQ(fine->GetComponent<SculptableMesh>()->GetMesh()->TriangleCount(), 2u * 1024u);
 }
 
+// Pieces of ground laid from one mesh share one prepared (subdivided) copy
+// until they are dug; the first stroke on one gives it its own, and digging
+// it moves nothing of the others.
+TEST_F(SculptableMeshTest, IdenticalPiecesShareThePreparedGroundUntilOneIsDug) {
+  auto piece = [&](const char* name, Vector3 at, std::shared_ptr<Mesh> mesh, int times) {
+    GameObject* go = world.CreateGameObject(name);
+    go->GetTransform()->SetPosition(at);
+    go->GetTransform()->SetLocalScale({0.4f, 1, 0.8f});
+    World::AwakeBatch batch(world);
+    go->AddComponent<MeshFilter>(std::move(mesh));
+    auto* s = go->AddComponent<SculptableMesh>();
+    s->SetSubdivisions(times);
+    s->SetBrushSize(0.6f);
+    return s;
+  };
+  SculptableMesh* twin = piece("Twin", {6, -0.5f, 2}, shared, 2);
+  SculptableMesh* lookalike = piece("Lookalike", {11, -0.5f, 2}, Mesh::Plane(8), 2);  // same triangles, own asset
+  SculptableMesh* finer = piece("Finer", {16, -0.5f, 2}, shared, 3);
+  auto meshOf = [](SculptableMesh* s) { return s->GetComponent<MeshFilter>()->SharedMesh(); };
+  const std::shared_ptr<Mesh> prepared = meshOf(ground);
+  EXPECT_NE(prepared, shared) << "the asset itself is never the one dug";
+  EXPECT_EQ(meshOf(twin), prepared);
+  EXPECT_EQ(meshOf(lookalike), prepared);
+  EXPECT_NE(meshOf(finer), prepared) << "subdivided otherwise: prepared on its own";
+  EXPECT_EQ(prepared->TriangleCount(), shared->TriangleCount() * 16);
+  const std::vector<Vector3> flat = prepared->positions;
+
+  EXPECT_GT(twin->Stroke({7, -0.5f, 3}, 0.2f), 0);
+  EXPECT_NE(meshOf(twin), prepared) << "dug: its own copy";
+  EXPECT_EQ(prepared->positions, flat) << "the shared one is never dug";
+  EXPECT_EQ(meshOf(ground), prepared);
+  EXPECT_EQ(meshOf(lookalike), prepared);
+  SculptHit hit;
+  ASSERT_TRUE(twin->Raycast({7, 10, 3}, Vector3::Down(), 20, hit));
+  EXPECT_NEAR(hit.point.y, -0.7f, 1e-3f) << "the dug piece reads its trench";
+  ASSERT_TRUE(lookalike->Raycast({12, 10, 3}, Vector3::Down(), 20, hit));
+  EXPECT_NEAR(hit.point.y, -0.5f, 1e-6f) << "a sibling stays flat";
+
+  // Asked for its mesh to edit it, a piece takes its own copy as well.
+  Mesh* own = lookalike->GetMesh();
+  EXPECT_EQ(meshOf(lookalike).get(), own);
+  EXPECT_NE(own, prepared.get());
+  EXPECT_EQ(own->positions, flat);
+  EXPECT_EQ(meshOf(ground), prepared);
+}
+
 }  // namespace
 
 TEST_F(SculptableMeshTest, ExtremeNumbersDigNothingOutsideTheGroundAndNeverOverflow) {
