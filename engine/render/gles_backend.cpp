@@ -552,6 +552,10 @@ struct GlesBackend::Impl {
     // the buffer was given up since the last frame's draws read it; a plain
     // update would wait for the GPU to finish with the whole buffer.
     Count(&GlCounters::bufferUploads);
+#ifdef __EMSCRIPTEN__
+    // WebGL maps no buffers.
+    glBufferSubData(GL_UNIFORM_BUFFER, instanceOffset, bytes, instanceScratch.data() + first);
+#else
     void* to = glMapBufferRange(GL_UNIFORM_BUFFER, instanceOffset, bytes,
                                 GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
     if (to) {
@@ -560,6 +564,7 @@ struct GlesBackend::Impl {
     } else {
       glBufferSubData(GL_UNIFORM_BUFFER, instanceOffset, bytes, instanceScratch.data() + first);
     }
+#endif
     Count(&GlCounters::bufferBinds);
     glBindBufferRange(GL_UNIFORM_BUFFER, kInstancesBinding, instanceUbo, instanceOffset, kInstancesBlockSize);
     instanceOffset += (bytes + uboAlignment - 1) / uboAlignment * uboAlignment;
