@@ -33,6 +33,10 @@ INK = ms.INK
 MUTED = "#6B6890"
 
 
+# The popups' body text: capitals of 11 px on a 390 x 844 screen, the
+# smallest the game draws.
+BODY_SIZE = 52
+
 def panel(w, h):
     return ms.card(w, h, 72, PANEL_TOP, PANEL_EDGE, 22)
 
@@ -183,7 +187,7 @@ def idfa_overlay():
         card_panel("Panel", (940, 1240), [
             ms.obj("Icon", [ms.rt((0, 400), (240, 240)), image("ShieldIcon")]),
             ms.obj("Header", [ms.rt((0, 140), (820, 260)), body("", 60, INK, bold=False)], oid="header"),
-            ms.obj("Description", [ms.rt((0, -40), (820, 110)), body("", 46, MUTED)], oid="description"),
+            ms.obj("Description", [ms.rt((0, -40), (820, 110)), body("", BODY_SIZE, MUTED)], oid="description"),
             allow,
             button("LaterButton", "GreyButton", (520, 140), "LATER", 56, (0, -500), "laterButton", MUTED),
         ]),
@@ -220,7 +224,7 @@ def no_internet_overlay():
             ms.obj("Icon", [ms.rt((0, 230), (240, 240)), image("WifiOffIcon")]),
             ms.obj("Title", [ms.rt((0, 20), (820, 100)), ms.text("NO INTERNET", 72, INK)]),
             ms.obj("Message", [ms.rt((0, -170), (800, 200)),
-                               body("Check your connection.\nThe game goes on as soon as it is back.", 46, MUTED)]),
+                               body("Check your connection.\nThe game goes on as soon as it is back.", BODY_SIZE, MUTED)]),
         ]),
     ])
 
@@ -237,7 +241,7 @@ def ads_not_ready_overlay():
         card_panel("PanelSmall", (940, 900), [
             ms.obj("Icon", [ms.rt((0, 250), (240, 240)), image("InfoIcon")]),
             ms.obj("Title", [ms.rt((0, 50), (820, 100)), ms.text("NO AD RIGHT NOW", 64, INK)]),
-            ms.obj("Message", [ms.rt((0, -80), (800, 120)), body("Please try again in a moment.", 46, MUTED)]),
+            ms.obj("Message", [ms.rt((0, -80), (800, 120)), body("Please try again in a moment.", BODY_SIZE, MUTED)]),
             button("OkButton", "BlueButton", (620, 180), "OK", 80, (0, -300), "okButton",
                    calls=[{"target": "#view", "method": "CloseButtonClicked"}]),
         ]),
@@ -250,7 +254,7 @@ def update_required_popup():
             ms.obj("Icon", [ms.rt((0, 250), (240, 240)), image("UpdateIcon")]),
             ms.obj("Title", [ms.rt((0, 50), (820, 100)), ms.text("UPDATE REQUIRED", 64, INK)]),
             ms.obj("Message", [ms.rt((0, -90), (800, 150)),
-                               body("A new version of Deep Haul is out.\nUpdate to keep playing.", 46, MUTED)]),
+                               body("A new version of Deep Haul is out.\nUpdate to keep playing.", BODY_SIZE, MUTED)]),
             button("OkButton", "GreenButton", (620, 180), "UPDATE", 72, (0, -300), "okButton",
                    calls=[{"target": "#view", "method": "OnOkButtonClicked"}]),
         ]),
@@ -263,7 +267,7 @@ def no_ads_popup():
         card_panel("PanelSmall", (940, 900), [
             ms.obj("NoAdsElement", [ms.rt((0, 250), (240, 240)), image("NoAdsIcon")], oid="noAdsElement"),
             ms.obj("Title", [ms.rt((0, 50), (820, 100)), ms.text("NO ADS", 72, INK)]),
-            ms.obj("Message", [ms.rt((0, -80), (800, 120)), body("Play on without any ads.", 46, MUTED)]),
+            ms.obj("Message", [ms.rt((0, -80), (800, 120)), body("Play on without any ads.", BODY_SIZE, MUTED)]),
             button("PurchaseButton", "GreenButton", (620, 180), "REMOVE ADS", 64, (0, -300), "purchaseButton"),
             button("CloseButton", "CloseButton", (110, 110), "", 10, (400, 380), "closeButton",
                    calls=[{"target": "#view", "method": "CloseButtonClicked"}]),

@@ -40,6 +40,9 @@ ROW = "#FFFFFF"
 INK = "#3A3060"
 RANK_INK = "#6E5FB5"
 GOLD = (255, 200, 61)
+# The rows' text: the smallest the game draws, capitals of 11 px on a
+# 390 x 844 screen; "#200" still fits the rank box.
+ROW_TEXT = 24
 TEAL = (46, 196, 182)
 
 
@@ -198,11 +201,11 @@ def row(i, y):
             {"name": "OuterFrame", "id": f"{rid}_frame", "active": True,
              "components": [rt((0, 0), (284, 47)), image("RowFrameOther")]},
             {"name": "Position", "id": f"{rid}_rank",
-             "components": [rt((14, 0), (64, 40), (0, 0.5), (0, 0.5)), text("#0", 19, RANK_INK)]},
+             "components": [rt((14, 0), (64, 40), (0, 0.5), (0, 0.5)), text("#0", ROW_TEXT, RANK_INK)]},
             {"name": "Flag", "id": f"{rid}_flag",
              "components": [rt((82, 0), (32, 22), (0, 0.5), (0, 0.5)), image(None)]},
             {"name": "Name", "id": f"{rid}_name",
-             "components": [rt((126, 0), (150, 40), (0, 0.5), (0, 0.5)), text("", 19, INK)]},
+             "components": [rt((126, 0), (150, 40), (0, 0.5), (0, 0.5)), text("", ROW_TEXT, INK)]},
         ],
     }
 

@@ -54,7 +54,9 @@ MATERIALS = {
     # runner and shrink into the distance, a cue to speed and depth.
     "Grass": {"color": "#FFFFFF", "texture": "Textures/Lawn"},
     "GrassDark": {"color": "#5DBB4A"},
-    "Soil": {"color": "#F0B979"},
+    # Dug ground darkens with its depth (down to half at the spade's full
+    # depth, maxDepth of the strips), so the trench reads as a trench.
+    "Soil": {"color": "#F0B979", "trenchDepth": 0.45, "trenchDarkness": 0.5},
     "Border": {"color": "#D98C4A"},
     "CartBody": {"color": "#FF5A4E"},
     "CartTrim": {"color": "#FFD24A"},

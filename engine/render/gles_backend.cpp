@@ -39,6 +39,7 @@ layout(std140) uniform Frame {
   vec4 u_ambient;
   vec4 u_fogColor;
   vec4 u_fogParams;  // start, end, density
+  vec4 u_shading;    // toon amount, rim strength
 };
 )";
 
@@ -59,9 +60,11 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_color;
 out vec2 v_uv;
+out float v_height;
 flat out vec4 v_tint;
 void main() {
   Instance o = u_instances[gl_InstanceID];
+  v_height = a_position.y;
   vec4 world = o.model * vec4(a_position, 1.0);
   v_world = world.xyz;
   v_normal = mat3(o.normal0.xyz, o.normal1.xyz, o.normal2.xyz) * a_normal;
@@ -77,20 +80,36 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec4 v_color;
 in vec2 v_uv;
+in float v_height;
 flat in vec4 v_tint;
 uniform sampler2D u_texture;
 uniform bool u_lit;
 uniform int u_fogMode;  // 0 off, 1 linear, 2 exponential, 3 exponential squared
 uniform float u_alphaCutoff;
+uniform vec2 u_trench;  // depth of the darkest shade (local units), how dark
 out vec4 o_color;
 void main() {
   vec4 c = v_tint * v_color * texture(u_texture, v_uv);
   if (c.a < u_alphaCutoff) discard;
   if (u_lit) {
     vec3 n = normalize(v_normal);
-    float diffuse = max(dot(n, -u_lightDirection.xyz), 0.0);
-    c.rgb *= u_ambient.rgb + u_lightColor.rgb * diffuse;
+    float lambert = max(dot(n, -u_lightDirection.xyz), 0.0);
+    // Two bands, lit and shade, with a soft edge between them: a shape
+    // reads from its outline and one shadow side, as drawn by hand. The lit
+    // band sits where a surface facing the sun at a slant is lit anyway, so
+    // the ground keeps its colour.
+    float banded = 0.3 + 0.5 * smoothstep(0.12, 0.22, lambert);
+    float diffuse = mix(lambert, banded, u_shading.x);
+    vec3 lit = u_ambient.rgb + u_lightColor.rgb * diffuse;
+    // The rim: where an upright surface turns away from the eye. Floors get
+    // none, so the meadow does not glow towards the horizon.
+    vec3 toEye = normalize(u_cameraPosition.xyz - v_world);
+    float edge = 1.0 - max(dot(n, toEye), 0.0);
+    float upright = 1.0 - smoothstep(0.6, 0.9, n.y);
+    lit += u_lightColor.rgb * (u_shading.y * upright * edge * edge * edge);
+    c.rgb *= lit;
   }
+  if (u_trench.x > 0.0) c.rgb *= 1.0 - u_trench.y * clamp(-v_height / u_trench.x, 0.0, 1.0);
   if (u_fogMode != 0) {
     float d = length(v_world - u_cameraPosition.xyz);
     float f;
@@ -120,8 +139,10 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_color;
 out vec2 v_uv;
+out float v_height;
 flat out vec4 v_tint;
 void main() {
+  v_height = 0.0;
   mat4 skin = a_weights.x * u_bones[int(a_joints.x)] + a_weights.y * u_bones[int(a_joints.y)] +
               a_weights.z * u_bones[int(a_joints.z)] + a_weights.w * u_bones[int(a_joints.w)];
   vec4 world = skin * vec4(a_position, 1.0);
@@ -137,7 +158,7 @@ void main() {
 // The std140 blocks as the CPU writes them.
 struct FrameBlock {
   float viewProjection[16];
-  float cameraPosition[4], lightDirection[4], lightColor[4], ambient[4], fogColor[4], fogParams[4];
+  float cameraPosition[4], lightDirection[4], lightColor[4], ambient[4], fogColor[4], fogParams[4], shading[4];
 };
 struct InstanceData {
   float model[16];
@@ -237,15 +258,17 @@ struct Program {
 // A surface program's per-material uniforms (plain or skinned): located once,
 // and sent only when the value differs from what the program holds.
 struct SurfaceUniforms {
-  GLint texture = -1, lit = -1, fogMode = -1, alphaCutoff = -1, color = -1, bones = -1;
+  GLint texture = -1, lit = -1, fogMode = -1, alphaCutoff = -1, color = -1, bones = -1, trench = -1;
   int litValue = -1, fogModeValue = -1;
   float cutoffValue = -1;
+  float trenchValue[2] = {-1, -1};
   Color colorValue{-1, -1, -1, -1};
   void Find(const Program& p) {
     texture = p.Loc("u_texture");
     lit = p.Loc("u_lit");
     fogMode = p.Loc("u_fogMode");
     alphaCutoff = p.Loc("u_alphaCutoff");
+    trench = p.Loc("u_trench");
     color = p.Loc("u_color");
     bones = p.Loc("u_bones");
   }
@@ -266,6 +289,13 @@ struct SurfaceUniforms {
     cutoffValue = cutoff;
     Count(&GlCounters::uniformUploads);
     glUniform1f(alphaCutoff, cutoff);
+  }
+  void SetTrench(float depth, float darkness) {
+    if (trenchValue[0] == depth && trenchValue[1] == darkness) return;
+    trenchValue[0] = depth;
+    trenchValue[1] = darkness;
+    Count(&GlCounters::uniformUploads);
+    glUniform2f(trench, depth, darkness);
   }
   void SetColor(Color c) {
     if (color < 0 || colorValue == c) return;
@@ -517,6 +547,7 @@ struct GlesBackend::Impl {
     u.SetLit(!unlit && m.GetKind() == Material::Kind::Lit);
     u.SetFogMode((lighting.fog && m.Fogged()) ? static_cast<int>(lighting.fogMode) + 1 : 0);
     u.SetAlphaCutoff(m.AlphaCutoff());
+    u.SetTrench(m.TrenchDepth(), m.TrenchDarkness());
     gl.BindTexture(0, TextureFor(m.MainTexture()));
     gl.Set(GL_BLEND, m.IsTransparent());
     gl.DepthMask(!m.IsTransparent());
@@ -798,6 +829,7 @@ void GlesBackend::SetView(const ViewState& view, const LightingState& lighting) 
   put(f.ambient, lighting.ambient.r, lighting.ambient.g, lighting.ambient.b);
   put(f.fogColor, lighting.fogColor.r, lighting.fogColor.g, lighting.fogColor.b);
   put(f.fogParams, lighting.fogStart, lighting.fogEnd, lighting.fogDensity);
+  put(f.shading, lighting.toon, lighting.rim, 0);
   s.BindUniformBuffer(s.frameUbo);
   Count(&GlCounters::bufferUploads);
   glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof f, &f);

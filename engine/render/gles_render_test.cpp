@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,78 @@ TEST_F(GlesRenderTest, LightingUsesAmbientAndTheLightsAngle) {
   AddCube({0, 0, 0}, Material::Create(Color::White()));
   Color c = Centre();
   EXPECT_TRUE(Near(c, {0.45f, 0.45f, 0.45f, 1}, 0.03f)) << Str(c);
+}
+
+TEST_F(GlesRenderTest, ToonShadingFoldsTheLightIntoALitAndAShadeBand) {
+  RenderSettings::SetAmbientLight({0.2f, 0.2f, 0.2f, 1});
+  GameObject* sun = world.CreateGameObject("Sun");
+  auto* light = sun->AddComponent<Light>();
+  light->SetColor(Color::White());
+  light->SetIntensity(0.5f);
+  AddCube({0, 0, 0}, Material::Create(Color::White()));
+  auto faceAt = [&](float degrees) {
+    sun->GetTransform()->SetEulerAngles({0, degrees, 0});
+    return Centre();
+  };
+  // Plain Lambert (the default): the angle shows in every step.
+  const Color plainSteep = faceAt(60), plainFlat = faceAt(25);
+  EXPECT_GT(plainFlat.r, plainSteep.r + 0.05f) << Str(plainFlat) << " " << Str(plainSteep);
+  // Toon: a face lit at 60 degrees and one lit at 25 are one band, and one
+  // grazed at 85 degrees falls into the shade band, well below either.
+  RenderSettings::SetToonShading(1);
+  const Color steep = faceAt(60), flat = faceAt(25), grazed = faceAt(85);
+  EXPECT_TRUE(Near(steep, flat, 0.01f)) << Str(steep) << " " << Str(flat);
+  EXPECT_TRUE(Near(steep, {0.6f, 0.6f, 0.6f, 1}, 0.03f)) << Str(steep);
+  EXPECT_TRUE(Near(grazed, {0.35f, 0.35f, 0.35f, 1}, 0.03f)) << Str(grazed);
+}
+
+TEST_F(GlesRenderTest, RimLightBrightensTheOutlineOfAnUprightShapeAndNotItsMiddle) {
+  GameObject* sun = world.CreateGameObject("Sun");
+  sun->AddComponent<Light>()->SetColor(Color::White());  // along +z, from behind the camera
+  GameObject* ball = world.CreateGameObject("Ball");
+  ball->GetTransform()->SetLocalScale({3, 3, 3});
+  ball->AddComponent<MeshFilter>(Mesh::Shared("Sphere"));
+  ball->AddComponent<MeshRenderer>(Material::Create({0.5f, 0.5f, 0.5f, 1}));
+  renderer->Render(world, w, h);
+  // The leftmost pixel of the ball on the middle row, a step inside.
+  int edge = -1;
+  for (int x = 0; x < w / 2 && edge < 0; ++x)
+    if (!Near(window->PixelAt(x, h / 2), kBackground, 0.03f)) edge = x + 1;
+  ASSERT_GT(edge, 0) << "the ball is not on screen";
+  const Color plainEdge = window->PixelAt(edge, h / 2), plainMiddle = window->PixelAt(w / 2, h / 2);
+  RenderSettings::SetRimLight(1);
+  renderer->Render(world, w, h);
+  const Color rimEdge = window->PixelAt(edge, h / 2), rimMiddle = window->PixelAt(w / 2, h / 2);
+  EXPECT_GT(rimEdge.r, plainEdge.r + 0.1f) << Str(rimEdge) << " " << Str(plainEdge);
+  EXPECT_TRUE(Near(rimMiddle, plainMiddle, 0.01f)) << Str(rimMiddle) << " " << Str(plainMiddle);
+}
+
+TEST_F(GlesRenderTest, ATrenchShadeDarkensWhatLiesBelowTheMeshsOwnGroundLevel) {
+  // A quad facing the camera stands for dug ground: its local y runs from
+  // -0.5 to 0.5, so its lower half lies "below" where the mesh started.
+  auto soil = Material::Create({0.8f, 0.8f, 0.8f, 1}, Material::Kind::Unlit);
+  soil->SetTrenchShade(0.5f, 0.5f);
+  GameObject* ground = world.CreateGameObject("Ground");
+  ground->GetTransform()->SetLocalScale({4, 4, 1});
+  ground->AddComponent<MeshFilter>(Mesh::Shared("Quad"));
+  ground->AddComponent<MeshRenderer>(soil);
+  renderer->Render(world, w, h);
+  // 4 units high at 5 in front of a 60-degree camera: local y = 0.25 is a
+  // quarter of the screen's half height above the middle.
+  const int quarter = static_cast<int>(h / 2 * (1.0f / (5 * std::tan(30 * Mathf::Deg2Rad))));
+  const Color above = window->PixelAt(w / 2, h / 2 + quarter);
+  const Color shallow = window->PixelAt(w / 2, h / 2 - quarter / 2);  // local y about -0.125
+  const Color deep = window->PixelAt(w / 2, h / 2 - quarter * 3 / 2);  // about -0.375
+  EXPECT_TRUE(Near(above, {0.8f, 0.8f, 0.8f, 1}, 0.02f)) << Str(above);
+  EXPECT_TRUE(Near(shallow, {0.8f * 0.875f, 0.8f * 0.875f, 0.8f * 0.875f, 1}, 0.03f)) << Str(shallow);
+  EXPECT_TRUE(Near(deep, {0.8f * 0.625f, 0.8f * 0.625f, 0.8f * 0.625f, 1}, 0.03f)) << Str(deep);
+
+  // What counts is the mesh's own height, not where the object stands: the
+  // same quad lowered as a whole, without the shade, is even.
+  soil->SetTrenchShade(0, 0);
+  ground->GetTransform()->SetPosition({0, -0.5f, 0});
+  renderer->Render(world, w, h);
+  EXPECT_TRUE(Near(window->PixelAt(w / 2, h / 2 - quarter), {0.8f, 0.8f, 0.8f, 1}, 0.02f));
 }
 
 TEST_F(GlesRenderTest, BackFacesAreCulledAndMirroredObjectsStillShowTheirOutside) {

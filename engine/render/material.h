@@ -52,6 +52,17 @@ class Material {
   bool Fogged() const { return _fogged; }
   void SetFogged(bool on) { _fogged = on; }
 
+  // Ground that is dug into reads darker the deeper it lies below where its
+  // mesh started (its local y = 0): `darkness` (0..1) of the colour is gone
+  // at `depth` local units down. Shaded in the surface program from the
+  // sculpted height itself, so the mesh and its sculpting stay untouched.
+  float TrenchDepth() const { return _trenchDepth; }
+  float TrenchDarkness() const { return _trenchDarkness; }
+  void SetTrenchShade(float depth, float darkness) {
+    _trenchDepth = depth > 0 ? depth : 0;
+    _trenchDarkness = darkness < 0 ? 0 : darkness > 1 ? 1 : darkness;
+  }
+
   Color SkyTop() const { return _skyTop; }
   Color SkyHorizon() const { return _skyHorizon; }
   Color SkyBottom() const { return _skyBottom; }
@@ -72,6 +83,8 @@ class Material {
   bool _fogged = true;
   float _alphaCutoff = 0;
   bool _doubleSided = false;
+  float _trenchDepth = 0;
+  float _trenchDarkness = 0;
   Color _skyTop{0.25f, 0.45f, 0.85f, 1};
   Color _skyHorizon{0.75f, 0.85f, 0.95f, 1};
   Color _skyBottom{0.35f, 0.33f, 0.3f, 1};

@@ -31,6 +31,7 @@ struct LightingState {
   FogMode fogMode = FogMode::Linear;
   Color fogColor;
   float fogStart = 0, fogEnd = 300, fogDensity = 0.01f;
+  float toon = 0, rim = 0;  // RenderSettings::State's lighting model
 };
 
 // One corner of a camera-facing particle quad (four per quad).

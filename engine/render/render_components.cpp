@@ -28,6 +28,8 @@ struct MaterialData {
   Color skyHorizon{0.75f, 0.85f, 0.95f, 1};
   Color skyBottom{0.35f, 0.33f, 0.3f, 1};
   float skyExponent = 1;
+  float trenchDepth = 0;
+  float trenchDarkness = 0;
   static void Reflect(TypeInfo<MaterialData>& t) {
     t.Field("kind", &MaterialData::kind);
     t.Field("color", &MaterialData::color);
@@ -38,6 +40,8 @@ struct MaterialData {
     t.Field("skyHorizon", &MaterialData::skyHorizon);
     t.Field("skyBottom", &MaterialData::skyBottom);
     t.Field("skyExponent", &MaterialData::skyExponent);
+    t.Field("trenchDepth", &MaterialData::trenchDepth);
+    t.Field("trenchDarkness", &MaterialData::trenchDarkness);
   }
 };
 
@@ -73,6 +77,7 @@ std::shared_ptr<Material> LoadMaterial(const std::string& path) {
   m->SetFogged(data.fogged);
   m->SetSkyColors(data.skyTop, data.skyHorizon, data.skyBottom);
   m->SetSkyExponent(data.skyExponent);
+  m->SetTrenchShade(data.trenchDepth, data.trenchDarkness);
   if (!data.texture.empty()) m->SetMainTexture(Resources::LoadAsset<Texture>(data.texture));
   return m;
 }

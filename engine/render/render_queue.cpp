@@ -29,7 +29,7 @@ void RenderQueue::Clear() {
 
 std::uint64_t RenderQueue::KeyOf(const Mesh& mesh, const Material& m, const Matrix4x4& model) {
   SurfaceState state{m.MainTexture().get(), m.GetKind() == Material::Kind::Lit, m.IsTransparent(), m.DoubleSided(),
-                     m.Fogged(), m.AlphaCutoff()};
+                     m.Fogged(), m.AlphaCutoff(), m.TrenchDepth(), m.TrenchDarkness()};
   auto s = static_cast<std::size_t>(std::find(_states.begin(), _states.end(), state) - _states.begin());
   if (s == _states.size()) {
     _states.push_back(state);

@@ -61,6 +61,7 @@ class RenderQueue {
     const Texture* texture;
     bool lit, transparent, doubleSided, fogged;
     float alphaCutoff;
+    float trenchDepth, trenchDarkness;
     bool operator==(const SurfaceState&) const = default;
   };
   std::vector<SurfaceState> _states;

@@ -36,6 +36,10 @@ float RenderSettings::FogEndDistance() { return S().fogEnd; }
 void RenderSettings::SetFogEndDistance(float d) { S().fogEnd = d; }
 float RenderSettings::FogDensity() { return S().fogDensity; }
 void RenderSettings::SetFogDensity(float d) { S().fogDensity = d; }
+float RenderSettings::ToonShading() { return S().toon; }
+void RenderSettings::SetToonShading(float amount) { S().toon = Mathf::Clamp01(amount); }
+float RenderSettings::RimLight() { return S().rim; }
+void RenderSettings::SetRimLight(float amount) { S().rim = amount > 0 ? amount : 0; }
 const std::shared_ptr<Material>& RenderSettings::Skybox() { return S().skybox; }
 void RenderSettings::SetSkybox(std::shared_ptr<Material> sky) { S().skybox = std::move(sky); }
 void RenderSettings::Reset() { S() = State{}; }

@@ -25,6 +25,12 @@ class RenderSettings {
     float fogStart = 0;
     float fogEnd = 300;
     float fogDensity = 0.01f;
+    // The lighting model of lit surfaces: 0 is plain Lambert; towards 1 the
+    // light falls into two bands with a soft edge (reads at a glance on a
+    // small screen). `rim` brightens the silhouettes of upright surfaces
+    // with the light's colour, so a shape stands off the ground behind it.
+    float toon = 0;
+    float rim = 0;
     std::shared_ptr<Material> skybox;
   };
   // The current world's settings; with no world current, those of the
@@ -48,6 +54,11 @@ class RenderSettings {
   static void SetFogEndDistance(float d);
   static float FogDensity();
   static void SetFogDensity(float d);
+
+  static float ToonShading();
+  static void SetToonShading(float amount);
+  static float RimLight();
+  static void SetRimLight(float amount);
 
   // The sky drawn by cameras that clear to the sky; null: they clear to
   // their background colour instead.

@@ -65,6 +65,8 @@ LightingState CurrentLighting(World& world) {
   l.fogStart = s.fogStart;
   l.fogEnd = s.fogEnd;
   l.fogDensity = s.fogDensity;
+  l.toon = s.toon;
+  l.rim = s.rim;
   return l;
 }
 

@@ -10,6 +10,8 @@ void SceneRenderSettings::Apply() const {
   RenderSettings::SetFogStartDistance(fogStartDistance);
   RenderSettings::SetFogEndDistance(fogEndDistance);
   RenderSettings::SetFogDensity(fogDensity);
+  RenderSettings::SetToonShading(toonShading);
+  RenderSettings::SetRimLight(rimLight);
   RenderSettings::SetSkybox(skybox);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // SceneRenderSettings: the lighting environment of a scene as data (ambient
-// colour, fog, sky), applied to RenderSettings when the scene's object wakes.
+// colour, fog, lighting model, sky), applied to RenderSettings when the scene's object wakes.
 #include <memory>
 
 #include "engine/core/behaviour.h"
@@ -17,6 +17,8 @@ class SceneRenderSettings : public Behaviour {
   float fogStartDistance = 0;
   float fogEndDistance = 300;
   float fogDensity = 0.01f;
+  float toonShading = 0;
+  float rimLight = 0;
   std::shared_ptr<Material> skybox;
 
   void Apply() const;
@@ -31,6 +33,8 @@ class SceneRenderSettings : public Behaviour {
     t.Field("fogStartDistance", &SceneRenderSettings::fogStartDistance);
     t.Field("fogEndDistance", &SceneRenderSettings::fogEndDistance);
     t.Field("fogDensity", &SceneRenderSettings::fogDensity);
+    t.Field("toonShading", &SceneRenderSettings::toonShading);
+    t.Field("rimLight", &SceneRenderSettings::rimLight);
     t.Field("skybox", &SceneRenderSettings::skybox);
   }
 };

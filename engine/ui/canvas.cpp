@@ -59,6 +59,11 @@ float Canvas::ScaleFactor() const {
   return ComputeScale();
 }
 
+bool Canvas::PixelPerfect() const {
+  if (const Canvas* parent = ParentCanvas(this)) return parent->PixelPerfect();
+  return _pixelPerfect;
+}
+
 bool Canvas::IsDrawRoot() const { return _overrideSorting || ParentCanvas(this) == nullptr; }
 
 Canvas* Canvas::RootCanvas() {

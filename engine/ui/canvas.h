@@ -42,6 +42,11 @@ class Canvas : public Behaviour {
   void SetConstantScaleFactor(float factor);
   // Pixels per canvas unit of this canvas (of its root for a nested one).
   float ScaleFactor() const;
+  // Text at the canvas's scale lays its glyph bitmaps on whole screen
+  // pixels (moving each by up to half a pixel), which keeps small text
+  // sharp. A nested canvas follows its root.
+  bool PixelPerfect() const;
+  void SetPixelPerfect(bool on) { _pixelPerfect = on; }
 
   // A canvas that draws on its own: a root, or a nested one that overrides
   // the sorting.
@@ -68,6 +73,7 @@ class Canvas : public Behaviour {
   Vector2 _referenceResolution{1125, 2436};
   float _matchWidthOrHeight = 0;
   float _constantScale = 1;
+  bool _pixelPerfect = false;
   // What the root was last fitted to.
   int _fittedWidth = -1, _fittedHeight = -1;
   float _fittedScale = -1;

@@ -17,6 +17,7 @@ struct Item {
   float k = 1;  // local units per raster pixel
   float x = 0;  // pen position on the line, local units
   float advance = 0;
+  float size = 0;  // font size, local units
   bool fakeBold = false;
   std::optional<Color> color;
 };
@@ -96,6 +97,7 @@ Text::Laid Text::Layout(const Rect& rect, float ppu, bool wrap, bool truncate) {
     float size = rc.size.value_or(static_cast<float>(_fontSize));
     it.pixelSize = pixelFor(size);
     it.k = size / static_cast<float>(it.pixelSize);
+    it.size = size;
     it.color = rc.color;
     std::uint32_t glyphCp = it.cp == '\t' ? ' ' : it.cp;
     it.advance = face->GetGlyph(glyphCp, it.pixelSize).advance * it.k;
@@ -153,10 +155,11 @@ Text::Laid Text::Layout(const Rect& rect, float ppu, bool wrap, bool truncate) {
                                                       : rect.x + rect.width - line.width;
     for (const Item& it : line.items) {
       if (IsSpace(it.cp)) continue;
+      laid.smallest = laid.smallest > 0 ? std::min(laid.smallest, it.size) : it.size;
       const Font::Glyph& g = it.face->GetGlyph(it.cp, it.pixelSize);
       float px = left + it.x;
       LocalQuad q{px + g.x0 * it.k, baseline + g.y0 * it.k, px + g.x1 * it.k, baseline + g.y1 * it.k,
-                  {0, 0}, {1, 1}, it.color, nullptr};
+                  {0, 0}, {1, 1}, 0, 0, it.color, nullptr};
       if (!it.face->IsValid()) {
         laid.quads.push_back(q);  // placeholder box, untextured
         continue;
@@ -167,6 +170,13 @@ Text::Laid Text::Layout(const Rect& rect, float ppu, bool wrap, bool truncate) {
       q.uv0 = {g.atlasX / aw, g.atlasY / ah};
       q.uv1 = {(g.atlasX + g.width) / aw, (g.atlasY + g.height) / ah};
       q.texture = atlas;
+      // The raster size is the drawn size rounded to a whole pixel; the
+      // bitmap keeps its texels one to a pixel rather than being stretched
+      // by that rounding (the pen still advances by the exact size).
+      q.pixelWidth = static_cast<float>(g.width);
+      q.pixelHeight = static_cast<float>(g.height);
+      q.x1 = q.x0 + q.pixelWidth / ppu;
+      q.y1 = q.y0 + q.pixelHeight / ppu;
       laid.quads.push_back(q);
       if (it.fakeBold) {
         // Without a bold face, bold is the glyph again one pixel over.
@@ -185,6 +195,14 @@ float Text::PreferredWidth() {
   RectTransform* rt = GetRectTransform();
   Rect r = rt ? rt->GetRect() : Rect{};
   return Layout(r, PixelsPerUnit(), false, false).width;
+}
+
+float Text::SmallestFontSize() {
+  RectTransform* rt = GetRectTransform();
+  Rect r = rt ? rt->GetRect() : Rect{};
+  return Layout(r, PixelsPerUnit(), _horizontalOverflow == HorizontalWrapMode::Wrap,
+                _verticalOverflow == VerticalWrapMode::Truncate)
+      .smallest;
 }
 
 float Text::PreferredHeight() {
@@ -208,6 +226,14 @@ void Text::Populate(std::vector<UiQuad>& out) {
   }
   _lineCount = _cached.lines;
   const Matrix4x4& m = GetTransform()->LocalToWorldMatrix();
+  // World space under a canvas is screen pixels. On a pixel-perfect canvas,
+  // upright and at the scale the glyphs were rasterised for (not in a scale
+  // tween, not turned), each bitmap goes on whole pixels.
+  const float ppu = _cachedKey->ppu;
+  const float tolerance = 1e-3f * ppu;
+  Canvas* canvas = GetCanvas();
+  const bool snap = canvas && canvas->PixelPerfect() && std::fabs(m.m[1]) < tolerance && std::fabs(m.m[4]) < tolerance &&
+                    std::fabs(m.m[0] - ppu) < tolerance && std::fabs(m.m[5] - ppu) < tolerance;
   const Color base = GetColor();
   const Color tint = Tint();
   for (const LocalQuad& lq : _cached.quads) {
@@ -216,6 +242,14 @@ void Text::Populate(std::vector<UiQuad>& out) {
     for (int i = 0; i < 4; ++i) {
       Vector3 w = m.MultiplyPoint3x4(local[i]);
       q.position[i] = {w.x, w.y};
+    }
+    if (snap && lq.pixelWidth > 0) {
+      const float x0 = std::round(q.position[0].x), y0 = std::round(q.position[0].y);
+      const float x1 = x0 + lq.pixelWidth, y1 = y0 + lq.pixelHeight;
+      q.position[0] = {x0, y0};
+      q.position[1] = {x0, y1};
+      q.position[2] = {x1, y1};
+      q.position[3] = {x1, y0};
     }
     q.uv[0] = {lq.uv0.x, lq.uv0.y};
     q.uv[1] = {lq.uv0.x, lq.uv1.y};

@@ -4,7 +4,9 @@
 // right), wrapping at the rectangle's width (between words; a word longer
 // than the line is broken), explicit line breaks ("\n"), line spacing, and
 // the rich-text markup of rich_text.h. Glyphs are rasterised at the pixel
-// size they are drawn at.
+// size they are drawn at, in the screen's real (drawable) pixels, texel for
+// pixel; on a pixel-perfect canvas each bitmap also goes on whole pixels, so
+// small text stays sharp instead of being resampled between pixels.
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +63,9 @@ class Text : public Graphic {
   float PreferredHeight();
   // Lines of the last layout (after wrapping and truncation).
   int LineCount() const { return _lineCount; }
+  // The smallest font size of the glyphs drawn (rich-text sizes included,
+  // lines cut by truncation left out), in canvas units; 0 without glyphs.
+  float SmallestFontSize();
 
   void Populate(std::vector<UiQuad>& out) override;
 
@@ -68,6 +73,9 @@ class Text : public Graphic {
   struct LocalQuad {
     float x0, y0, x1, y1;  // local units
     Vector2 uv0, uv1;
+    // Set on a glyph bitmap drawn texel for pixel (in screen pixels): the
+    // quad's size then stays whole pixels when its corner is snapped.
+    float pixelWidth = 0, pixelHeight = 0;
     std::optional<Color> rich;
     std::shared_ptr<Texture> texture;
   };
@@ -75,6 +83,7 @@ class Text : public Graphic {
     std::vector<LocalQuad> quads;
     float width = 0, height = 0;
     int lines = 0;
+    float smallest = 0;
   };
   struct Key {
     std::string text;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -278,6 +279,67 @@ TEST_F(TextTest, AScaleAnimationStretchesGlyphsWithoutRasterisingNewOnes) {
   }
   EXPECT_EQ(text->GetFont()->Atlas(), atlas);
   EXPECT_EQ(atlas->Version(), version);
+}
+
+TEST_F(TextTest, SmallTextIsDrawnTexelForPixelAndOnAPixelPerfectCanvasOnWholePixels) {
+  // A phone-sized screen: the canvas's scale (390 / 1125) is no whole
+  // number, and a 20-unit label is a raster size of about 6.9 px rounded.
+  Screen::SetSize(390, 844);
+  Text* text = AddText("Rank #47 Wilson", {600, 300}, 20);
+  auto texelSize = [](const UiQuad& q) {
+    return Vector2{(q.uv[2].x - q.uv[0].x) * static_cast<float>(q.texture->Width()),
+                   (q.uv[2].y - q.uv[0].y) * static_cast<float>(q.texture->Height())};
+  };
+  auto expectTexelForPixel = [&](const std::vector<UiQuad>& quads) {
+    for (const UiQuad& q : quads) {
+      ASSERT_TRUE(q.texture);
+      Box b = BoxOf(q);
+      Vector2 texels = texelSize(q);
+      EXPECT_NEAR(b.x1 - b.x0, texels.x, 1e-3f);
+      EXPECT_NEAR(b.y1 - b.y0, texels.y, 1e-3f);
+    }
+  };
+  auto onWholePixels = [](const std::vector<UiQuad>& quads) {
+    for (const UiQuad& q : quads)
+      for (const Vector2& p : q.position)
+        if (std::fabs(p.x - std::round(p.x)) > 1e-3f || std::fabs(p.y - std::round(p.y)) > 1e-3f) return false;
+    return true;
+  };
+  const std::vector<UiQuad> free = Draw();
+  ASSERT_GT(free.size(), 10u);
+  expectTexelForPixel(free);
+  EXPECT_FALSE(onWholePixels(free)) << "the label happened to start on a whole pixel; the case shows nothing";
+
+  canvas->SetPixelPerfect(true);
+  const std::vector<UiQuad> snapped = Draw();
+  ASSERT_EQ(snapped.size(), free.size());
+  expectTexelForPixel(snapped);
+  EXPECT_TRUE(onWholePixels(snapped));
+  for (std::size_t i = 0; i < free.size(); ++i) {
+    EXPECT_NEAR(snapped[i].position[0].x, free[i].position[0].x, 0.5f + 1e-3f);
+    EXPECT_NEAR(snapped[i].position[0].y, free[i].position[0].y, 0.5f + 1e-3f);
+  }
+
+  // In a scale tween the label moves smoothly: neither snapped nor kept at
+  // its texel size.
+  text->GetTransform()->SetLocalScale({0.55f, 0.55f, 1});
+  const std::vector<UiQuad> popping = Draw();
+  EXPECT_FALSE(onWholePixels(popping));
+  EXPECT_NEAR(BoxOf(popping[0]).y1 - BoxOf(popping[0]).y0, texelSize(popping[0]).y * 0.55f, 1e-2f);
+}
+
+TEST_F(TextTest, TheSmallestFontSizeCountsRichSizesAndOnlyTheLinesDrawn) {
+  Text* text = AddText("<size=12>small</size> big", {600, 300}, 20);
+  EXPECT_FLOAT_EQ(text->SmallestFontSize(), 12);
+  text->SetText("big <size=30>bigger</size>");
+  EXPECT_FLOAT_EQ(text->SmallestFontSize(), 20);
+  text->SetText("   ");
+  EXPECT_FLOAT_EQ(text->SmallestFontSize(), 0);
+  // A truncated label's cut lines are not drawn, so they are not counted.
+  text->SetVerticalOverflow(VerticalWrapMode::Truncate);
+  text->GetRectTransform()->SetSizeDelta({600, 24});
+  text->SetText("big\n<size=8>cut</size>");
+  EXPECT_FLOAT_EQ(text->SmallestFontSize(), 20);
 }
 
 TEST(Utf8Test, DecodesAndReplacesMalformedSequences) {

@@ -31,6 +31,7 @@ void Canvas::Reflect(TypeInfo<Canvas>& t) {
   t.Property("referenceResolution", &Canvas::ReferenceResolution, &Canvas::SetReferenceResolution);
   t.Property("matchWidthOrHeight", &Canvas::MatchWidthOrHeight, &Canvas::SetMatchWidthOrHeight);
   t.Field("scaleFactor", &Canvas::_constantScale);
+  t.Field("pixelPerfect", &Canvas::_pixelPerfect);
   t.Method("SetSortingOrder", &Canvas::SetSortingOrder);
 }
 
