@@ -72,21 +72,6 @@ class HttpRequest {
   friend class HttpClient;
   friend struct HttpCallbacks;
 
-// Where answers are seen on their way to the game, so that a run can be
-// recorded and played back: a recorder hears every answer as it is
-// delivered; a player of a recording sends nothing and hands each request
-// (numbered in the order it was made) the answer it got then.
-class HttpTap {
- public:
-  virtual ~HttpTap() = default;
-  // The answer to the request-th request reached the game (atPost: Post
-  // itself ended it, before it could be polled).
-  virtual void Delivered(std::uint64_t request, const HttpResponse& response, bool atPost) = 0;
-  // True while nothing is sent and answers come from Answer().
-  virtual bool Plays() const = 0;
-  // The answer due to the request-th request now, if one is.
-  virtual bool Answer(std::uint64_t request, bool atPost, HttpResponse& response) = 0;
-};
   std::string _url;
   std::string _body;
   HttpResponse _response;
