@@ -21,11 +21,8 @@
 
 namespace game {
 namespace {
-bool Going(const engine::Component* c) {
-  for (engine::Transform* t = c->GetTransform(); t; t = t->Parent())
-    if (t->GetGameObject()->IsPendingDestroy()) return true;
-  return false;
-}
+// On its way out with the old level (Destroy marks the whole subtree).
+bool Going(const engine::Component* c) { return c->GetGameObject()->IsPendingDestroy(); }
 const engine::Color kWarn{1.0f, 0.12f, 0.08f, 1};
 }  // namespace
 
