@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/render/texture.h"
-#include "framework/stats/serializable_dictionary.h"
+#include "framework/runtime/serializable_dictionary.h"
 
 namespace game {
 
