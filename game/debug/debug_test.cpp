@@ -271,7 +271,9 @@ TEST_F(CreativeTest, EveryLevelCyclesThroughItsPresetsOnTheKeyAndEachSetsSkySeaB
       EXPECT_EQ(sea->ActiveSelf(), p._hasSea);
       EXPECT_EQ(buildings->ActiveSelf(), p._hasBuildings);
       EXPECT_EQ(engine::RenderSettings::Fog(), p._hasFog);
-      if (p._hasFog) EXPECT_EQ(engine::RenderSettings::FogColor(), p._fogColor);
+      if (p._hasFog) {
+        EXPECT_EQ(engine::RenderSettings::FogColor(), p._fogColor);
+      }
       ASSERT_TRUE(p._skyboxMaterial);
       EXPECT_EQ(engine::RenderSettings::Skybox(), p._skyboxMaterial);
       skies.insert(p._skyboxMaterial.get());

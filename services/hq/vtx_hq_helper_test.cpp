@@ -51,7 +51,9 @@ TEST(VtxHqHelperTest, AnswersNestedDeeperThanTheLimitAreRefusedWithoutRecursion)
     nlohmann::json result;
     bool success = VtxHqHelper::GetServerResult(c.text, result);
     EXPECT_FALSE(success && !c.parsed);
-    if (!c.parsed) EXPECT_TRUE(result.is_null());
+    if (!c.parsed) {
+      EXPECT_TRUE(result.is_null());
+    }
   }
 }
 

@@ -637,7 +637,9 @@ TEST_F(HqClientTest, AProgressBatchEndsOnlyOnAnAnswerOfHqWithACodeAndIsResentOnE
     Advance(10.5f);
     EXPECT_FALSE(VtxHq::PlayerProgress().HasBatchInDelivery());
     EXPECT_EQ(keys.size(), c.resent ? 2u : 1u);
-    if (c.resent && keys.size() == 2) EXPECT_EQ(keys[0], keys[1]) << "the same batch under its key";
+    if (c.resent && keys.size() == 2) {
+      EXPECT_EQ(keys[0], keys[1]) << "the same batch under its key";
+    }
     Quit();
     scripted.reset();
     engine::PlayerPrefs::DeleteAll();
