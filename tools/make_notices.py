@@ -180,8 +180,10 @@ def covered_sources():
 
 def source_of_package(package):
     import subprocess
-    out = subprocess.run(["dpkg-query", "-W", "-f=${source:Package}", package], capture_output=True, text=True)
-    return out.stdout.strip() or package
+    out = subprocess.run(["dpkg-query", "-W", "-f=${source:Package}\n", package], capture_output=True, text=True)
+    # One line per installed architecture of the package; they share their source.
+    lines = out.stdout.split()
+    return lines[0] if lines else package.split(":")[0]
 
 
 def main():

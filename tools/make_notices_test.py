@@ -37,7 +37,9 @@ def owning_source(path):
         out = subprocess.run(["dpkg", "-S", alt], capture_output=True, text=True)
     if out.returncode != 0:
         return None
-    package = out.stdout.split(":", 1)[0].strip()
+    # "libglvnd0:amd64, ...: /usr/lib/...": the package with its architecture, so that
+    # the same package installed for a second architecture is not asked about too.
+    package = out.stdout.split(": ", 1)[0].split(",")[0].strip()
     return notices.source_of_package(package)
 
 
