@@ -3,6 +3,7 @@
 // plays by itself, one line per ended level; with --screenshot it renders a
 // given frame to a PNG (offscreen when SDL_VIDEODRIVER=offscreen).
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,7 @@
 #include "engine/render/renderer.h"
 #include "engine/replay/input_script.h"
 #include "engine/replay/replay_recorder.h"
+#include "engine/replay/run_anchors.h"
 #include "engine/replay/world_state_hash.h"
 #include "engine/ui/back_button.h"
 #include "engine/ui/pointer_input.h"
@@ -80,6 +82,11 @@ std::string ReadFile(const std::string& path, bool& exists) {
   std::ostringstream bytes;
   if (in) bytes << in.rdbuf();
   return bytes.str();
+}
+
+bool ParseWhole(const std::string& text, std::int64_t& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -519,6 +526,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "deephaul: cannot write the replay's store '%s'\n", o.prefs.c_str());
       return 1;
     }
+    // The start date and the randomness of new ids, as recorded (a recording
+    // of a build before they were kept has neither: they are this run's).
+    if (std::int64_t ms = 0; ParseWhole(recording.Setting("start_utc_ms"), ms))
+      engine::RunAnchors::SetStartUtcMs(ms);
+    if (std::int64_t ids = 0; ParseWhole(recording.Setting("id_seed"), ids))
+      engine::RunAnchors::SeedIds(static_cast<std::uint32_t>(ids));
     o.seed = recording.Setting("seed") == "unseeded" ? -1 : static_cast<long>(recording.seed);
     o.scene = recording.Setting("scene");
     if (o.frames < 0 || o.frames > recording.frames) o.frames = recording.frames;
@@ -540,6 +553,12 @@ int main(int argc, char** argv) {
     if (o.seed < 0) header.AddSetting("seed", "unseeded");
     header.AddSetting("scene", o.scene);
     header.AddSetting("headless", o.headless ? "1" : "0");
+    // What the run takes from outside once: the date it starts at, and the
+    // randomness of the ids a fresh install makes.
+    header.AddSetting("start_utc_ms", std::to_string(engine::RunAnchors::StartUtcMs()));
+    const std::uint32_t ids = std::random_device{}();
+    engine::RunAnchors::SeedIds(ids);
+    header.AddSetting("id_seed", std::to_string(ids));
     const std::string store = o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs;
     bool exists = false;
     header.storeFile = ReadFile(store, exists);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -247,6 +249,34 @@ TEST_F(ReplayTest, OneByteOfATouchChangedAndTheReplayParts) {
   Write(damaged, after);
   GameRun parted = RunGame({"--replay", damaged, "--headless"});
   EXPECT_NE(parted.levels, recorded.levels);
+}
+
+// A fresh install takes its start date and the randomness of its new ids
+// from outside: the recording keeps both, and its replay ends with the
+// recorded run's store.
+TEST_F(ReplayTest, AFreshInstallReplaysWithTheRecordedStartDateAndIds) {
+  const std::string recording = dir.File("fresh.replay");
+  const std::string recordStore = dir.File("fresh.sqlite");
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch()).count();
+  GameRun recorded = RunGame({"--headless", "--record", recording, "--levels", "1", "--prefs", recordStore});
+  ASSERT_EQ(recorded.exit, 0) << recorded.errors;
+  engine::ReplayRecording file;
+  std::string error;
+  ASSERT_TRUE(file.Load(recording, error)) << error;
+  EXPECT_TRUE(file.freshInstall);
+  const long long start = std::atoll(file.Setting("start_utc_ms").c_str());
+  EXPECT_GE(start, now);
+  EXPECT_LT(start, now + 60'000);
+  EXPECT_FALSE(file.Setting("id_seed").empty());
+
+  const std::string replayStore = dir.File("fresh-replay.sqlite");
+  GameRun replayed = RunGame({"--replay", recording, "--headless", "--prefs", replayStore});
+  ASSERT_EQ(replayed.exit, 0) << replayed.errors;
+  EXPECT_EQ(replayed.levels, recorded.levels);
+  const auto rows = StoreRows(replayStore);
+  EXPECT_TRUE(rows.count("hqDeviceId"));
+  EXPECT_EQ(rows, StoreRows(recordStore));
 }
 
 TEST_F(ReplayTest, ARecordingOfAnotherBuildIsRefusedNamingBoth) {
