@@ -3,6 +3,7 @@
 // plays by itself, one line per ended level; with --screenshot it renders a
 // given frame to a PNG (offscreen when SDL_VIDEODRIVER=offscreen).
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,17 +28,20 @@
 #include "engine/audio/sdl_audio_device.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/core/debug.h"
+#include "engine/core/transform.h"
 #include "engine/core/random.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/debug_ui/debug_options.h"
 #include "engine/platform/device_bridge.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render/gles_backend.h"
 #include "engine/render/render_components.h"
 #include "engine/render/renderer.h"
 #include "engine/replay/input_script.h"
 #include "engine/replay/replay_recorder.h"
+#include "engine/replay/run_anchors.h"
 #include "engine/replay/world_state_hash.h"
 #include "engine/ui/back_button.h"
 #include "engine/ui/pointer_input.h"
@@ -78,6 +82,11 @@ std::string ReadFile(const std::string& path, bool& exists) {
   std::ostringstream bytes;
   if (in) bytes << in.rdbuf();
   return bytes.str();
+}
+
+bool ParseWhole(const std::string& text, std::int64_t& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -180,6 +189,11 @@ class ReplayOnError {
 
 // The input script of the run (none: an empty one).
 engine::InputScript gScript;
+// The bot of an unattended run. While the script's tap waits for its button
+// to come out from under a fade, the bot lets go and stands back: with one
+// finger owning the screen, its press would start the level (and put the
+// button away) or shut the tap's finger out.
+engine::Ptr<game::BotPlayer> gBot;
 
 void BeforeFrame(engine::World& world, long frame) {
   gScript.BeforeFrame(
@@ -192,6 +206,7 @@ void BeforeFrame(engine::World& world, long frame) {
         if (gReplay) gReplay->Focus(world, focused);
         else world.SetFocused(focused);
       });
+  if (gBot) gBot->SetEnabled(!gScript.Waiting() || gBot->Pressed());
 }
 
 void SaveRecording(const std::string& path) {
@@ -247,7 +262,7 @@ class Session {
     if (_o.fakeCursor) {
       if (auto* cursor = world.FindObjectOfType<game::FakeCursor>(true)) cursor->GetGameObject()->SetActive(true);
     }
-    if (_o.autoPlay && _o.bot) world.CreateGameObject("_Bot")->AddComponent<game::BotPlayer>();
+    if (_o.autoPlay && _o.bot) gBot = world.CreateGameObject("_Bot")->AddComponent<game::BotPlayer>();
     else if (_o.autoPlay) world.CreateGameObject("_AutoPlay")->AddComponent<game::AutoPlay>(_o.result, _o.levelSeconds);
     return true;
   }
@@ -272,8 +287,30 @@ class Session {
   engine::EventToken _endToken = 0;
 };
 
+// A test hook of --verify, to show that its check can fail: the second of
+// its two replays reads DH_REPLAY_PERTURB_FRAME=N and, after frame N, nudges
+// the first active rigidbody of the world a centimetre up (and says which on
+// stderr). Nothing else reads it, and a run that is not such a replay never
+// sees it.
+constexpr const char* kPerturbFrame = "DH_REPLAY_PERTURB_FRAME";
+
+void Perturb(engine::World& world) {
+  for (engine::Rigidbody* body : world.FindObjectsOfType<engine::Rigidbody>()) {
+    engine::Transform* t = body->GetTransform();
+    t->SetPosition(t->Position() + engine::Vector3{0, 0.01f, 0});
+    if (!body->IsKinematic()) body->SetVelocity(body->Velocity() + engine::Vector3{0, 0.01f, 0});
+    std::fprintf(stderr, "deephaul: test hook: nudged '%s' after frame %lld\n", body->GetGameObject()->Name().c_str(),
+                 static_cast<long long>(world.TimeState().frameCount));
+    return;
+  }
+  std::fprintf(stderr, "deephaul: test hook: no rigidbody to nudge after frame %lld\n",
+               static_cast<long long>(world.TimeState().frameCount));
+}
+
 int RunHeadless(const Options& o) {
   Session session(o);
+  long perturbAt = -1;
+  if (const char* at = std::getenv(kPerturbFrame); at && gReplay && !o.stateLog.empty()) perturbAt = std::atol(at);
   // Nobody looks at a headless run: the UI need not build its draw list.
   engine::UiSystem::For(session.world).SetDrawingEnabled(false);
   if (!session.Boot()) return 1;
@@ -283,6 +320,7 @@ int RunHeadless(const Options& o) {
     BeforeFrame(session.world, frame);
     if (gReplay) gReplay->BeginFrame(session.world, delta);
     session.world.Frame(delta);
+    if (frame + 1 == perturbAt) Perturb(session.world);
     stateLog.AfterFrame(session.world);
   }
   const bool updateRequired = session.StoppedForUpdate();
@@ -397,8 +435,14 @@ int Verify(const Options& o, const char* self) {
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // The test hook reaches the second replay only.
+    const std::string hook = std::string(kPerturbFrame) + "=";
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+      if (run == 1 || std::strncmp(*e, hook.c_str(), hook.size()) != 0) env.push_back(*e);
+    env.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &quiet, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &quiet, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&quiet);
     if (spawned != 0) return 1;
     int status = 0;
@@ -482,6 +526,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "deephaul: cannot write the replay's store '%s'\n", o.prefs.c_str());
       return 1;
     }
+    // The start date and the randomness of new ids, as recorded (a recording
+    // of a build before they were kept has neither: they are this run's).
+    if (std::int64_t ms = 0; ParseWhole(recording.Setting("start_utc_ms"), ms))
+      engine::RunAnchors::SetStartUtcMs(ms);
+    if (std::int64_t ids = 0; ParseWhole(recording.Setting("id_seed"), ids))
+      engine::RunAnchors::SeedIds(static_cast<std::uint32_t>(ids));
     o.seed = recording.Setting("seed") == "unseeded" ? -1 : static_cast<long>(recording.seed);
     o.scene = recording.Setting("scene");
     if (o.frames < 0 || o.frames > recording.frames) o.frames = recording.frames;
@@ -503,6 +553,12 @@ int main(int argc, char** argv) {
     if (o.seed < 0) header.AddSetting("seed", "unseeded");
     header.AddSetting("scene", o.scene);
     header.AddSetting("headless", o.headless ? "1" : "0");
+    // What the run takes from outside once: the date it starts at, and the
+    // randomness of the ids a fresh install makes.
+    header.AddSetting("start_utc_ms", std::to_string(engine::RunAnchors::StartUtcMs()));
+    const std::uint32_t ids = std::random_device{}();
+    engine::RunAnchors::SeedIds(ids);
+    header.AddSetting("id_seed", std::to_string(ids));
     const std::string store = o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs;
     bool exists = false;
     header.storeFile = ReadFile(store, exists);

@@ -1,8 +1,11 @@
 // The HTTP client in the browser, where there is no libcurl: requests go to
 // the browser (emscripten's fetch, an XMLHttpRequest underneath), and their
-// answers arrive between frames on the main thread, as the page's events;
-// Poll() only applies the time-outs, on the engine's real-time clock as the
-// desktop's client does.
+// answers arrive between frames on the main thread, as the page's events.
+// They are kept until Poll() hands them to the game, as the desktop's client
+// does with libcurl's: so an answer reaches the game (and a recording of the
+// run, through the tap) on a frame, and a played-back run sends nothing and
+// gets each request's recorded answer on that frame. Time-outs run on the
+// network's clock (HttpClientClock), the desktop's too.
 //
 // What the browser decides for itself: TLS against its own trust store (the
 // setting "tls_ca_file" means nothing here), redirects (followed), and which
@@ -16,9 +19,11 @@
 #include <cstring>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "engine/core/time.h"
 #include "engine/platform/http_client.h"
+#include "engine/platform/http_client_clock.h"
 
 namespace engine {
 namespace {
@@ -28,12 +33,25 @@ struct Pending {
   emscripten_fetch_t* fetch = nullptr;
 };
 
-// By the request's address, which the fetch carries as its user data: a
-// fetch that ends before emscripten_fetch() returns still finds its request.
-std::map<HttpRequest*, Pending>& Active() {
-  static std::map<HttpRequest*, Pending> active;
-  return active;
+struct ClientState {
+  // By the request's address, which the fetch carries as its user data: a
+  // fetch that ends before emscripten_fetch() returns still finds its request.
+  std::map<HttpRequest*, Pending> active;
+  // Answered by the browser, waiting for the next poll.
+  std::vector<std::shared_ptr<HttpRequest>> answered;
+  std::int64_t lastPolledFrame = -1;
+  HttpTap* tap = nullptr;
+  std::uint64_t nextSequence = 0;
+  // Requests of a played-back run, waiting for the answer they got then.
+  std::vector<std::shared_ptr<HttpRequest>> played;
+};
+
+ClientState& State() {
+  static ClientState state;
+  return state;
 }
+
+std::map<HttpRequest*, Pending>& Active() { return State().active; }
 
 bool IsHttpUrl(const std::string& url) {
   auto starts = [&](const char* scheme) {
@@ -86,6 +104,7 @@ struct HttpCallbacks {
     active.erase(it);
     HttpResponse& response = request->_response;
     const long status = fetch->status;
+    State().answered.push_back(request);
     if (status <= 0 || status >= 1000) {
       response.status = 0;
       response.error = "no answer from " + request->_url + " (the network, or the server's CORS headers)";
@@ -97,8 +116,13 @@ struct HttpCallbacks {
       response.body.assign(fetch->data ? fetch->data : "", static_cast<std::size_t>(fetch->numBytes));
       response.retryAfterSeconds = RetryAfterSeconds(fetch);
     }
-    request->_done = true;
     emscripten_fetch_close(fetch);
+  }
+
+  // The answer is the game's from now on; a recorder hears it.
+  static void Deliver(HttpRequest& request, bool atPost) {
+    request._done = true;
+    if (auto* tap = State().tap; tap && !tap->Plays()) tap->Delivered(request._sequence, request._response, atPost);
   }
 
   // Ends a request that is still in flight, as failed with `error`.
@@ -109,10 +133,15 @@ struct HttpCallbacks {
     entry.request->_response.body.clear();
     entry.request->_response.error = std::move(error);
     entry.request->_response.timedOut = timedOut;
-    entry.request->_done = true;
     // Closing a fetch in flight aborts it and calls Done, which no longer
     // finds the request.
     if (entry.fetch) emscripten_fetch_close(entry.fetch);
+    // A time-out is an answer the game sees; a reset's cancel, as the
+    // desktop's, is not.
+    if (timedOut)
+      Deliver(*entry.request, false);
+    else
+      entry.request->_done = true;
   }
 };
 
@@ -121,10 +150,18 @@ std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, const Http
   request->_url = url;
   request->_body = form.Encode();
   request->_timeoutSeconds = timeoutSeconds;
-  request->_startedAt = Time::RealtimeSinceStartup();
+  request->_startedAt = HttpClientClock::Now();
+  request->_sequence = State().nextSequence++;
+  if (auto* tap = State().tap; tap && tap->Plays()) {
+    if (tap->Answer(request->_sequence, true, request->_response))
+      request->_done = true;
+    else
+      State().played.push_back(request);
+    return request;
+  }
   if (!IsHttpUrl(url)) {
     request->_response.error = "not an http or https address: " + url;
-    request->_done = true;
+    HttpCallbacks::Deliver(*request, true);
     return request;
   }
 
@@ -149,17 +186,33 @@ std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, const Http
     } else {
       Active().erase(it);
       request->_response.error = "HTTP client unavailable";
-      request->_done = true;
+      HttpCallbacks::Deliver(*request, true);
     }
   }
   return request;
 }
 
-void HttpClient::Poll() { PollNow(); }
+void HttpClient::Poll() {
+  auto& s = State();
+  const std::int64_t frame = Time::FrameCount();
+  if (frame == s.lastPolledFrame) return;
+  s.lastPolledFrame = frame;
+  PollNow();
+}
 
 void HttpClient::PollNow() {
-  auto& active = Active();
-  const float now = Time::RealtimeSinceStartup();
+  auto& s = State();
+  if (s.tap && s.tap->Plays()) {
+    std::erase_if(s.played, [&](const std::shared_ptr<HttpRequest>& request) {
+      if (!s.tap->Answer(request->_sequence, false, request->_response)) return false;
+      request->_done = true;
+      return true;
+    });
+    return;
+  }
+  for (auto& request : std::exchange(s.answered, {})) HttpCallbacks::Deliver(*request, false);
+  auto& active = s.active;
+  const double now = HttpClientClock::Now();
   for (auto it = active.begin(); it != active.end();) {
     auto next = std::next(it);
     const HttpRequest& request = *it->second.request;
@@ -170,11 +223,24 @@ void HttpClient::PollNow() {
   }
 }
 
-std::size_t HttpClient::InFlight() { return Active().size(); }
+std::size_t HttpClient::InFlight() { return State().active.size() + State().answered.size() + State().played.size(); }
+
+// Requests are numbered from the moment a tap is set: a recording and its
+// playback count from the same place.
+void HttpClient::SetTap(HttpTap* tap) {
+  State().tap = tap;
+  State().nextSequence = 0;
+}
 
 void HttpClient::Reset() {
-  auto& active = Active();
-  while (!active.empty()) HttpCallbacks::Cancel(active.begin(), "cancelled", false);
+  auto& s = State();
+  while (!s.active.empty()) HttpCallbacks::Cancel(s.active.begin(), "cancelled", false);
+  for (auto& request : std::exchange(s.answered, {})) request->_done = true;
+  for (auto& request : std::exchange(s.played, {})) {
+    request->_response.error = "cancelled";
+    request->_done = true;
+  }
+  s.lastPolledFrame = -1;
 }
 
 }  // namespace engine

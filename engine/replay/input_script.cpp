@@ -8,6 +8,7 @@
 #include "engine/core/keyboard.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/pointer_input.h"
 #include "engine/ui/rect_transform.h"
 
@@ -60,6 +61,7 @@ bool InputScript::Load(const std::string& path, std::string& error) {
 
 void InputScript::BeforeFrame(World& world, std::int64_t frame, const Toggle& pause, const Toggle& focus) {
   const Vector2 centre{Screen::Width() / 2.0f, Screen::Height() / 2.0f};
+  _waiting = false;
   while (_next < _steps.size() && _steps[_next].frame <= frame) {
     const Step& s = _steps[_next];
     if (s.what == "tap") {
@@ -68,6 +70,12 @@ void InputScript::BeforeFrame(World& world, std::int64_t frame, const Toggle& pa
       if (!rect) return;  // not there yet: this step and the ones after it wait
       const Rect r = rect->WorldRect();
       const Vector2 at{r.x + r.width / 2, r.y + r.height / 2};
+      // What a finger there would press: the object or a part of it, not the
+      // fade or panel still in front of it.
+      const EventSystem* events = EventSystem::CurrentIn(world);
+      const GameObject* hit = events ? events->RaycastTop(at) : nullptr;
+      _waiting = !hit || !hit->GetTransform()->IsChildOf(rect);
+      if (_waiting) return;
       PointerInput::Down(s.id, at);
       PointerInput::Up(s.id, at);
     } else if (s.what == "down") PointerInput::Down(s.id, s.at);

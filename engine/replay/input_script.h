@@ -6,9 +6,10 @@
 //
 //   FRAME down|move|up ID X Y   a finger at screen pixels (origin bottom left)
 //   FRAME hold|release ID       a finger down or up at the screen's centre
-//   FRAME tap NAME              a tap on the centre of the active UI object
-//                               NAME: at FRAME, or the first frame after it
-//                               where NAME is active
+//   FRAME tap NAME              a tap on the centre of the UI object NAME:
+//                               at FRAME, or the first frame after it where
+//                               a finger there would reach it (active, and
+//                               nothing covering it: a fade, another panel)
 //   FRAME pause|resume          the application paused and resumed
 //   FRAME focus|blur            its window gaining and losing focus
 //   FRAME key space|k|l
@@ -32,6 +33,9 @@ class InputScript {
   // Before frame `frame` (counted from 1) of `world`.
   void BeforeFrame(World& world, std::int64_t frame, const Toggle& pause, const Toggle& focus);
   bool Finished() const { return _next >= _steps.size(); }
+  // A tap is due and its object is there but covered: whoever else plays
+  // (the bot) stands back, or its touch would reach the game first.
+  bool Waiting() const { return _waiting; }
 
  private:
   struct Step {
@@ -43,6 +47,7 @@ class InputScript {
   };
   std::vector<Step> _steps;
   std::size_t _next = 0;
+  bool _waiting = false;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/world.h"
+#include "engine/replay/run_anchors.h"
 
 namespace vtx::DateTimeExtensions {
 using namespace std::chrono;
@@ -23,7 +24,8 @@ DateTime FromUnixTimestamp(std::int64_t timestamp) {
 }
 
 DateTime UtcNow() {
-  static const DateTime anchor = time_point_cast<milliseconds>(system_clock::now());
+  // The run's start date: a recording keeps it and its replay starts there.
+  static const DateTime anchor{milliseconds(engine::RunAnchors::StartUtcMs())};
   engine::World* world = engine::World::Current();
   if (world && world->Mode() == engine::World::ClockMode::Manual)
     return anchor + milliseconds(static_cast<std::int64_t>(std::llround(world->TimeState().unscaledTime * 1000.0)));

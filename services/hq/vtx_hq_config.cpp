@@ -3,12 +3,12 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <random>
 #include <sstream>
 
 #include "engine/core/from_chars.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/system_info.h"
+#include "engine/replay/run_anchors.h"
 #include "framework/runtime/device_utility.h"
 #include "sdks/advertising_id/advertising_id.h"
 #include "services/hq/vtx_hq.h"
@@ -23,9 +23,10 @@ constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",
 bool IsOne(const char* key) { return engine::PlayerPrefs::GetInt(key, 0) == 1; }
 void SetFlag(const char* key, bool value) { engine::PlayerPrefs::SetInt(key, value ? 1 : 0); }
 
-// A device without an id of its own still needs a stable one.
+// A device without an id of its own still needs a stable one. Its randomness
+// is the run's (a replay of a fresh install makes the recorded id).
 std::string NewDeviceId() {
-  std::random_device random;
+  const auto random = engine::RunAnchors::IdRandom;
   char text[40];
   std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%08x%04x", random(), random() & 0xffff, random() & 0xffff,
                 random() & 0xffff, random(), random() & 0xffff);

@@ -1,10 +1,10 @@
 #include "services/hq/vtx_hq_player_progress.h"
 
 #include <chrono>
-#include <random>
 #include <thread>
 
 #include "engine/platform/player_prefs.h"
+#include "engine/replay/run_anchors.h"
 #include "framework/runtime/coroutine_controller.h"
 #include "services/hq/vtx_hq.h"
 #include "services/hq/vtx_hq_controller_base.h"
@@ -407,7 +407,7 @@ std::string VtxHqPlayerProgress::WriteRecords(const Records& records) {
 }
 
 std::string VtxHqPlayerProgress::NewDeliveryKey() {
-  std::random_device random;
+  const auto random = engine::RunAnchors::IdRandom;
   char text[40];
   std::snprintf(text, sizeof text, "%08x%08x%08x%08x", random(), random(), random(), random());
   return text;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -32,10 +34,11 @@ struct GameRun {
 };
 
 GameRun RunGame(std::vector<std::string> args, const std::string& hqUrl = testsupport::kNoHqUrl,
-                bool offscreen = false) {
+                bool offscreen = false, const std::map<std::string, std::string>& env = {}) {
   testsupport::ProcessOptions options;
   options.args = {DH_GAME_BINARY};
   options.args.insert(options.args.end(), args.begin(), args.end());
+  for (const auto& [name, value] : env) options.env[name] = value;
   options.env["DH_SETTING_HQ_BASE_URL"] = hqUrl;
   // The software GL driver's thread storage crashes the leak checker's tracer.
   if (offscreen) {
@@ -82,9 +85,10 @@ void Write(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Where in the event stream the n-th touch's first byte after its head lies
-// (the finger and phase), walking the stream as the recorder writes it.
-std::size_t NthTouch(const std::string& events, int n) {
+// Where in the event stream the n-th press of `finger` has its first byte
+// after its head (the finger and phase), walking the stream as the recorder
+// writes it.
+std::size_t NthPress(const std::string& events, int finger, int n) {
   engine::tape::Reader r(events);
   while (!r.AtEnd()) {
     const std::uint8_t head = r.Byte();
@@ -97,7 +101,7 @@ std::size_t NthTouch(const std::string& events, int n) {
         const std::int64_t packed = r.Signed();
         if (packed & 4) r.Signed(), r.Signed();
         else r.Float(), r.Float();
-        if ((packed & 3) == 0 && n-- == 0) return at;
+        if ((packed & 3) == 0 && (packed >> 3) == finger && n-- == 0) return at;
         break;
       }
       case 4: r.Varint(); break;
@@ -117,10 +121,21 @@ class ReplayTest : public ::testing::Test {
     base = dir.File("base.sqlite");
     GameRun first = RunGame({"--headless", "--levels", "1", "--seed", "3", "--prefs", base});
     ASSERT_EQ(first.exit, 0) << first.errors;
+    ASSERT_EQ(first.levels.size(), 1u);
+    baseMoney = Field(first.levels[0], "money");
     std::ofstream s(dir.File("script"));
-    // A pause and a lost focus early in the first level, and a tap on the
-    // claim button as soon as the first game-over panel shows it.
-    s << "200 pause\n260 resume\n400 blur\n430 focus\n500 tap ClaimButton\n";
+    // A purchase on the upgrade panel as soon as the first level's fade
+    // lets a finger reach it (the bot stands back until then); a pause and a
+    // lost focus early in that level; a finger held down through its first
+    // stretch of rocks, which loses it; and a tap on the claim button as soon
+    // as the game-over panel shows it.
+    s << "1 tap IncomeButton\n200 pause\n260 resume\n300 hold 3\n400 blur\n430 focus\n700 release 3\n"
+         "800 tap ClaimButton\n";
+  }
+  // A number of a level line ("money=123").
+  static long Field(const std::string& line, const std::string& name) {
+    const std::size_t at = line.find(" " + name + "=");
+    return at == std::string::npos ? -1 : std::stol(line.substr(at + name.size() + 2));
   }
   std::string Prefs(const std::string& name) {
     std::string path = dir.File(name);
@@ -130,6 +145,7 @@ class ReplayTest : public ::testing::Test {
 
   engine::testing::TempDir dir;
   std::string base;
+  long baseMoney = 0;
 };
 
 TEST_F(ReplayTest, ASessionRecordedOnlinePlaysBackOfflineWithTheSameLinesStoreAndPicture) {
@@ -142,7 +158,14 @@ TEST_F(ReplayTest, ASessionRecordedOnlinePlaysBackOfflineWithTheSameLinesStoreAn
                              server.Url(), true);
   ASSERT_EQ(recorded.exit, 0) << recorded.errors;
   server.Stop();
-  ASSERT_GE(recorded.levels.size(), 2u) << recorded.out;
+  ASSERT_GE(recorded.levels.size(), 3u) << recorded.out;
+  // The session holds a purchase (the first level's money is the store's
+  // plus its reward, less the first income upgrade's price), a lost level and
+  // a won one.
+  const std::string& firstLevel = recorded.levels[0];
+  EXPECT_EQ(Field(firstLevel, "money"), baseMoney + Field(firstLevel, "reward") - 5000) << recorded.out;
+  EXPECT_NE(firstLevel.find(" lost "), std::string::npos) << recorded.out;
+  EXPECT_NE(recorded.levels[1].find(" won "), std::string::npos) << recorded.out;
   // HQ saw the session: the recording holds its answers.
   engine::ReplayRecording file;
   std::string error;
@@ -190,11 +213,30 @@ TEST_F(ReplayTest, OneByteOfATouchChangedAndTheReplayParts) {
   EXPECT_EQ(verify.exit, 0) << verify.out << verify.errors;
   EXPECT_NE(verify.out.find("agree"), std::string::npos) << verify.out;
 
-  // The finger of the tenth press goes down as a move: that press never was.
+  // The checker can fail: with one body of the second replay nudged after
+  // frame 600 (the test hook of --verify), the first checkpoint after it is
+  // where they part, and the nudged object is among those listed.
+  GameRun nudged = RunGame({"--replay", recording, "--verify"}, testsupport::kNoHqUrl, false,
+                           {{"DH_REPLAY_PERTURB_FRAME", "600"}});
+  EXPECT_EQ(nudged.exit, 4) << nudged.out << nudged.errors;
+  const std::size_t named = nudged.errors.find("nudged '");
+  ASSERT_NE(named, std::string::npos) << nudged.errors;
+  const std::string object = nudged.errors.substr(named + 8, nudged.errors.find('\'', named + 8) - named - 8);
+  // The checkpoints come each second: the first from frame 600 on is one
+  // of the next 60.
+  const std::size_t first = nudged.out.find("differ first at frame ");
+  ASSERT_NE(first, std::string::npos) << nudged.out;
+  const long at = std::stol(nudged.out.substr(first + 22));
+  EXPECT_GE(at, 600) << nudged.out;
+  EXPECT_LE(at, 660) << nudged.out;
+  EXPECT_NE(nudged.out.find("/" + object + "#"), std::string::npos) << object << "\n" << nudged.out;
+
+  // The script's tap on the upgrade goes down as a move: that purchase never
+  // was (the tap's finger is the script's own, 7).
   engine::ReplayRecording file;
   std::string error;
   ASSERT_TRUE(file.Load(recording, error)) << error;
-  const std::size_t touch = NthTouch(file.events, 10);
+  const std::size_t touch = NthPress(file.events, 7, 0);
   ASSERT_NE(touch, std::string::npos);
   const std::string before = file.Encode();
   file.events[touch] = static_cast<char>(file.events[touch] + 2);  // zig-zag: phase Down -> Move
@@ -207,6 +249,34 @@ TEST_F(ReplayTest, OneByteOfATouchChangedAndTheReplayParts) {
   Write(damaged, after);
   GameRun parted = RunGame({"--replay", damaged, "--headless"});
   EXPECT_NE(parted.levels, recorded.levels);
+}
+
+// A fresh install takes its start date and the randomness of its new ids
+// from outside: the recording keeps both, and its replay ends with the
+// recorded run's store.
+TEST_F(ReplayTest, AFreshInstallReplaysWithTheRecordedStartDateAndIds) {
+  const std::string recording = dir.File("fresh.replay");
+  const std::string recordStore = dir.File("fresh.sqlite");
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch()).count();
+  GameRun recorded = RunGame({"--headless", "--record", recording, "--levels", "1", "--prefs", recordStore});
+  ASSERT_EQ(recorded.exit, 0) << recorded.errors;
+  engine::ReplayRecording file;
+  std::string error;
+  ASSERT_TRUE(file.Load(recording, error)) << error;
+  EXPECT_TRUE(file.freshInstall);
+  const long long start = std::atoll(file.Setting("start_utc_ms").c_str());
+  EXPECT_GE(start, now);
+  EXPECT_LT(start, now + 60'000);
+  EXPECT_FALSE(file.Setting("id_seed").empty());
+
+  const std::string replayStore = dir.File("fresh-replay.sqlite");
+  GameRun replayed = RunGame({"--replay", recording, "--headless", "--prefs", replayStore});
+  ASSERT_EQ(replayed.exit, 0) << replayed.errors;
+  EXPECT_EQ(replayed.levels, recorded.levels);
+  const auto rows = StoreRows(replayStore);
+  EXPECT_TRUE(rows.count("hqDeviceId"));
+  EXPECT_EQ(rows, StoreRows(recordStore));
 }
 
 TEST_F(ReplayTest, ARecordingOfAnotherBuildIsRefusedNamingBoth) {
