@@ -56,7 +56,7 @@ EOF
 
 # The source version of the desktop build's -dev package (a rebuilt binary's
 # own version, such as 1.86+ds-1+b1, is not one that apt-get source knows).
-dh_web_version() { dpkg-query -W -f='${source:Version}' "$1"; }
+dh_web_version() { dpkg-query -W -f='${source:Version}\n' "$1" | head -n1; }  # one line per installed architecture
 # A version as a folder name: the epoch's colon is not welcome in paths.
 dh_web_slug() { printf '%s' "$1" | tr ':~' '__'; }
 
