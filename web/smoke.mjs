@@ -8,7 +8,8 @@
 // tap starts the level and a held finger plays it (the picture moves), and
 // that the page asks for nothing but its own files and the HQ address it was
 // given (a loopback port where nothing listens: the game plays offline, its
-// HQ client's requests going through the browser and failing). Without
+// HQ client's requests going through the browser and failing), and that the
+// session's replay is saved under /persist/replays/ and written back. Without
 // --quick the bot then plays a level to its end (the level line on the
 // console, in the headless run's format), the page is hidden and reloaded,
 // and the next level's line shows the money and level were kept. Screenshots go to DIR (default
@@ -153,6 +154,31 @@ try {
   check(moved.changed > 0.02, 'the picture moves while the finger is held',
         `${(moved.changed * 100).toFixed(1)}% changed in 2 s`);
   figures.heapMB = await page.evaluate(() => HEAP8.length / 1048576);
+
+  // The session so far, saved as the console's "Save replay of this session"
+  // saves it: a recording file in the persisted folder, written back to
+  // IndexedDB.
+  const saved = await page.evaluate(() => {
+    const syncs = Module.dhSyncs;
+    const path = Module.ccall('dh_save_replay', 'string', [], []);
+    if (!path) return { path };
+    const bytes = FS.readFile(path);
+    return { path, size: bytes.length, head: new TextDecoder().decode(bytes.subarray(0, 9)), syncs };
+  });
+  check(/^\/persist\/replays\/session-\d+\.replay$/.test(saved.path || '') && saved.head === 'DHREPLAY1' &&
+        saved.size > 64, 'the page saves a replay of its session', `${saved.path || 'no file'}, ${saved.size} bytes`);
+  figures.replayBytes = saved.size;
+  const written = await page.waitForFunction((s) => Module.dhSyncs > s, saved.syncs, { timeout: 10000 })
+    .then(() => true, () => false);
+  check(written, 'the saved replay is written back to IndexedDB', written ? '' : 'no write-back in 10 s');
+  // The recorder goes on after a save: half a second of frames later the
+  // session's file is longer.
+  await page.waitForTimeout(500);
+  const later2 = await page.evaluate(() => {
+    const path = Module.ccall('dh_save_replay', 'string', [], []);
+    return path ? FS.readFile(path).length : 0;
+  });
+  check(later2 > saved.size, 'the recording goes on after a save', `${saved.size} then ${later2} bytes`);
 
   if (!quick) {
     // The bot plays a level to its end; the store keeps what it earned

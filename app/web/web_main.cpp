@@ -9,6 +9,11 @@
 // silences it, ?console opens the debug console, ?hq=URL names the HQ
 // server. One line per ended level is written to the browser's console in
 // the headless run's format.
+//
+// As in a desktop window, the run's inputs are recorded in memory from the
+// start (up to the recorder's bound); the console's "Save replay of this
+// session" writes them under /persist/replays/ and offers the file as a
+// download.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <sys/stat.h>
@@ -17,8 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/anim/anim_components.h"
 #include "engine/assets/scene_loader.h"
@@ -28,12 +38,15 @@
 #include "engine/core/random.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
+#include "engine/debug_ui/debug_options.h"
 #include "engine/platform/device_bridge.h"
 #include "engine/platform/network.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render/gles_backend.h"
 #include "engine/render/render_components.h"
 #include "engine/render/renderer.h"
+#include "engine/replay/replay_recorder.h"
+#include "engine/replay/run_anchors.h"
 #include "engine/ui/back_button.h"
 #include "engine/ui/pointer_input.h"
 #include "engine/ui/ui_components.h"
@@ -98,6 +111,36 @@ std::string StoreStamp(const std::string& path) {
   return stamp;
 }
 
+std::string ReadFile(const std::string& path, bool& exists) {
+  std::ifstream in(path, std::ios::binary);
+  exists = static_cast<bool>(in);
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The run's inputs, recorded from the start as a desktop window's are: the
+// seed (or that there is none), the start date, the randomness of new ids and
+// the store as it was before the game opened it.
+std::unique_ptr<engine::ReplayRecorder> StartRecording(const Options& o, const std::string& store) {
+  engine::ReplayRecording header;
+  header.buildId = engine::ReplayRecording::ThisBuild();
+  header.seed = o.seed < 0 ? 0 : static_cast<std::uint32_t>(o.seed);
+  if (o.seed < 0) header.AddSetting("seed", "unseeded");
+  header.AddSetting("scene", "Boot");
+  header.AddSetting("headless", "0");
+  header.AddSetting("start_utc_ms", std::to_string(engine::RunAnchors::StartUtcMs()));
+  const std::uint32_t ids = std::random_device{}();
+  engine::RunAnchors::SeedIds(ids);
+  header.AddSetting("id_seed", std::to_string(ids));
+  bool exists = false;
+  header.storeFile = ReadFile(store, exists);
+  header.freshInstall = !exists || header.storeFile.empty();
+  bool walExists = false;
+  header.storeWal = ReadFile(store + "-wal", walExists);
+  return std::make_unique<engine::ReplayRecorder>(std::move(header));
+}
+
 // Everything the page's frames use. It lives on the heap: once the browser
 // owns the loop, main's stack is gone.
 struct Game {
@@ -105,6 +148,7 @@ struct Game {
   engine::Window window;
   std::unique_ptr<engine::Renderer> renderer;
   std::unique_ptr<game::DebugConsoleHost> debugConsole;
+  std::unique_ptr<engine::ReplayRecorder> replay;
   engine::World world{engine::World::ClockMode::Manual};
   std::chrono::steady_clock::time_point last;
   long frames = 0;
@@ -173,6 +217,7 @@ void Frame(void* arg) {
   // A page in the background gets no frames; what comes back after it is one
   // long step, which the game takes as no more than a tenth of a second.
   if (delta > 0.1f) delta = 0.1f;
+  if (game.replay) game.replay->BeginFrame(game.world, delta, true);
   game.world.Frame(delta);
   auto updated = std::chrono::steady_clock::now();
   game.renderer->Render(game.world);
@@ -187,6 +232,80 @@ void Frame(void* arg) {
   SyncStoreIfSaved(game);
 }
 
+void SetPaused(Game& game, bool paused) {
+  if (game.replay) game.replay->Pause(game.world, paused);
+  else game.world.SetPaused(paused);
+}
+
+void SetFocused(Game& game, bool focused) {
+  if (game.replay) game.replay->Focus(game.world, focused);
+  else game.world.SetFocused(focused);
+}
+
+// The session so far, written under the persisted folder's replays/ and
+// written back to IndexedDB at once; the path, or empty when it could not be
+// written.
+std::string SaveSessionReplay(Game& game) {
+  if (!game.replay || game.replay->GetMode() != engine::ReplayRecorder::Mode::Record) return {};
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(kStoreFolder) / "replays";
+  std::filesystem::create_directories(folder, ec);
+  const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string path = (folder / ("session-" + std::to_string(stamp) + ".replay")).string();
+  std::string error;
+  if (!game.replay->Snapshot().Save(path, error)) {
+    engine::Debug::LogWarning("Replay not saved: " + error);
+    return {};
+  }
+  EM_ASM({ Module.dhSyncStore(); });
+  return path;
+}
+
+// A page's files are out of the player's reach: the saved replay is handed
+// to the browser as a download too.
+void OfferDownload(const std::string& path) {
+  EM_ASM({
+    var path = UTF8ToString($0);
+    var blob = new Blob([FS.readFile(path)], { type: 'application/octet-stream' });
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = path.substring(path.lastIndexOf('/') + 1);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+  }, path.c_str());
+}
+
+// The console's "Save replay of this session".
+class ReplayOptions final : public engine::DebugOptionsContainer {
+ public:
+  explicit ReplayOptions(Game& game) : _game(game) { engine::DebugOptionsRegistry::AddContainer(this); }
+  ~ReplayOptions() override { engine::DebugOptionsRegistry::RemoveContainer(this); }
+  std::vector<engine::DebugOption> Options() override {
+    std::vector<engine::DebugOption> options;
+    options.push_back(engine::DebugOption::Action("Save replay of this session", [this] { Save(); })
+                          .With(engine::CategoryAttribute{"Replay"}));
+    options.push_back(engine::DebugOption::Text("Last saved replay", [this] { return _last; })
+                          .With(engine::CategoryAttribute{"Replay"}));
+    return options;
+  }
+
+ private:
+  void Save() {
+    _last = SaveSessionReplay(_game);
+    if (_last.empty()) {
+      engine::Debug::LogWarning("Replay not saved");
+      return;
+    }
+    engine::Debug::Log("Replay saved: " + _last);
+    OfferDownload(_last);
+  }
+  Game& _game;
+  std::string _last;
+};
+
 }  // namespace
 
 // The page calls this when it is hidden (another tab, the phone's home
@@ -195,9 +314,17 @@ void Frame(void* arg) {
 // page may never run again.
 extern "C" EMSCRIPTEN_KEEPALIVE void dh_web_set_hidden(int hidden) {
   if (!g_game) return;
-  g_game->world.SetPaused(hidden != 0);
-  g_game->world.SetFocused(hidden == 0);
+  SetPaused(*g_game, hidden != 0);
+  SetFocused(*g_game, hidden == 0);
   if (hidden) SyncStoreIfSaved(*g_game);
+}
+
+// What the console's save does, without the download: the saved replay's
+// path, or an empty string (for a test driving the page).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dh_save_replay() {
+  static std::string path;
+  path = g_game ? SaveSessionReplay(*g_game) : std::string();
+  return path.c_str();
 }
 
 int main(int argc, char** argv) {
@@ -209,6 +336,9 @@ int main(int argc, char** argv) {
   if (o.seed >= 0) engine::Random::InitState(static_cast<std::uint32_t>(o.seed));
   const char* prefsEnv = std::getenv("DH_PREFS");
   std::string prefs = prefsEnv && *prefsEnv ? prefsEnv : std::string(kStoreFolder) + "/prefs.sqlite";
+  // Before the store opens, so that the recording starts from the store as
+  // it was; before the game object, which the page's frames see.
+  std::unique_ptr<engine::ReplayRecorder> replay = StartRecording(o, prefs);
   if (!engine::PlayerPrefs::Open(prefs))
     std::fprintf(stderr, "deephaul: the preference store could not be opened; progress will not be kept\n");
   engine::RegisterRenderComponents();
@@ -221,6 +351,7 @@ int main(int argc, char** argv) {
   auto* game = new Game();
   g_game = game;
   game->options = o;
+  game->replay = std::move(replay);
   std::string error;
   engine::Window::Options windowOptions;
   // The canvas fills the page: its size in CSS pixels is the window's.
@@ -246,6 +377,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "deephaul: no sound: %s\n", error.c_str());
   }
   game->debugConsole = std::make_unique<game::DebugConsoleHost>(game->window, o.console);
+  // Lives as long as the page: the browser's loop never returns.
+  new ReplayOptions(*game);
 
   engine::World& world = game->world;
   engine::World::SetCurrent(&world);
@@ -260,8 +393,8 @@ int main(int argc, char** argv) {
   });
   game->window.SetQuitCallback([&world] { world.RequestQuit(); });
   game->window.SetBackCallback([] { engine::BackButton::Press(); });
-  game->window.SetPauseCallback([&world](bool paused) { world.SetPaused(paused); });
-  game->window.SetFocusCallback([&world](bool focused) { world.SetFocused(focused); });
+  game->window.SetPauseCallback([game](bool paused) { SetPaused(*game, paused); });
+  game->window.SetFocusCallback([game](bool focused) { SetFocused(*game, focused); });
   if (!world.LoadScene("Boot")) {
     std::fprintf(stderr, "deephaul: the scene 'Boot' could not be loaded\n");
     return 1;
