@@ -39,7 +39,8 @@ PACKAGES=(libsdl2:libsdl2-dev bullet:libbullet-dev sqlite3:libsqlite3-dev libsod
 
 version_of() {
   local src="$1" bin="$2" v
-  v="$(dpkg-query -W -f='${source:Version}' "$bin" 2>/dev/null || true)"
+  # One line per installed architecture (a multiarch -dev package): the first.
+  v="$(dpkg-query -W -f='${source:Version}\n' "$bin" 2>/dev/null | head -1 || true)"
   [ -n "$v" ] || v="$(apt-cache showsrc "$src" | awk '/^Version:/ { print $2; exit }')"
   [ -n "$v" ] || { echo "fetch-sources: no version of $src known to apt" >&2; exit 1; }
   printf '%s' "$v"
