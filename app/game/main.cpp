@@ -40,6 +40,7 @@
 #include "engine/render/render_components.h"
 #include "engine/render/renderer.h"
 #include "engine/replay/input_script.h"
+#include "engine/replay/replay_options.h"
 #include "engine/replay/replay_recorder.h"
 #include "engine/replay/run_anchors.h"
 #include "engine/replay/world_state_hash.h"
@@ -120,48 +121,14 @@ class StateLog {
   long _second = 0;
 };
 
-// The console's "Save replay of this session": the session so far (its
-// recording is kept in memory from the start, up to a bound), written to the
-// replays folder beside the preference store.
 // The session so far (its recording is kept in memory from the start, up to
 // a bound), written to the replays folder beside the preference store; the
 // path, or empty when it could not be written.
 std::string SaveSessionReplay(const std::string& store) {
-  if (!gReplay || gReplay->GetMode() != engine::ReplayRecorder::Mode::Record) return {};
-  std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::path(store).parent_path() / "replays";
-  std::filesystem::create_directories(folder, ec);
-  const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::string path = (folder / ("session-" + std::to_string(stamp) + ".replay")).string();
+  if (!gReplay) return {};
   std::string error;
-  if (!gReplay->Snapshot().Save(path, error)) return {};
-  return path;
+  return gReplay->SaveSession((std::filesystem::path(store).parent_path() / "replays").string(), error);
 }
-
-// The console's "Save replay of this session".
-class ReplayOptions final : public engine::DebugOptionsContainer {
- public:
-  explicit ReplayOptions(std::string store) : _store(std::move(store)) { engine::DebugOptionsRegistry::AddContainer(this); }
-  ~ReplayOptions() override { engine::DebugOptionsRegistry::RemoveContainer(this); }
-  std::vector<engine::DebugOption> Options() override {
-    std::vector<engine::DebugOption> options;
-    options.push_back(engine::DebugOption::Action("Save replay of this session", [this] { Save(); })
-                          .With(engine::CategoryAttribute{"Replay"}));
-    options.push_back(engine::DebugOption::Text("Last saved replay", [this] { return _last; })
-                          .With(engine::CategoryAttribute{"Replay"}));
-    return options;
-  }
-
- private:
-  void Save() {
-    _last = SaveSessionReplay(_store);
-    if (_last.empty()) engine::Debug::LogWarning("Replay not saved");
-    else engine::Debug::Log("Replay saved: " + _last);
-  }
-  std::string _store;
-  std::string _last;
-};
 
 // A debug build keeps a replay of the run that met its first error: the bug
 // report carries it.
@@ -353,7 +320,8 @@ int RunWindow(const Options& o) {
 
   // Before the session, so that its log tab has every line of the run.
   game::DebugConsoleHost debugConsole(window, o.console);
-  ReplayOptions replayOptions(o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs);
+  const std::string store = o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs;
+  engine::ReplayOptions replayOptions([store] { return SaveSessionReplay(store); });
   Session session(o);
   engine::World& world = session.world;
   window.SetPointerSink([](engine::PointerPhase phase, int id, engine::Vector2 position) {

@@ -45,6 +45,7 @@
 #include "engine/render/gles_backend.h"
 #include "engine/render/render_components.h"
 #include "engine/render/renderer.h"
+#include "engine/replay/replay_options.h"
 #include "engine/replay/replay_recorder.h"
 #include "engine/replay/run_anchors.h"
 #include "engine/ui/back_button.h"
@@ -246,15 +247,10 @@ void SetFocused(Game& game, bool focused) {
 // written back to IndexedDB at once; the path, or empty when it could not be
 // written.
 std::string SaveSessionReplay(Game& game) {
-  if (!game.replay || game.replay->GetMode() != engine::ReplayRecorder::Mode::Record) return {};
-  std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::path(kStoreFolder) / "replays";
-  std::filesystem::create_directories(folder, ec);
-  const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::string path = (folder / ("session-" + std::to_string(stamp) + ".replay")).string();
+  if (!game.replay) return {};
   std::string error;
-  if (!game.replay->Snapshot().Save(path, error)) {
+  const std::string path = game.replay->SaveSession(std::string(kStoreFolder) + "/replays", error);
+  if (path.empty()) {
     engine::Debug::LogWarning("Replay not saved: " + error);
     return {};
   }
@@ -277,34 +273,6 @@ void OfferDownload(const std::string& path) {
     setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
   }, path.c_str());
 }
-
-// The console's "Save replay of this session".
-class ReplayOptions final : public engine::DebugOptionsContainer {
- public:
-  explicit ReplayOptions(Game& game) : _game(game) { engine::DebugOptionsRegistry::AddContainer(this); }
-  ~ReplayOptions() override { engine::DebugOptionsRegistry::RemoveContainer(this); }
-  std::vector<engine::DebugOption> Options() override {
-    std::vector<engine::DebugOption> options;
-    options.push_back(engine::DebugOption::Action("Save replay of this session", [this] { Save(); })
-                          .With(engine::CategoryAttribute{"Replay"}));
-    options.push_back(engine::DebugOption::Text("Last saved replay", [this] { return _last; })
-                          .With(engine::CategoryAttribute{"Replay"}));
-    return options;
-  }
-
- private:
-  void Save() {
-    _last = SaveSessionReplay(_game);
-    if (_last.empty()) {
-      engine::Debug::LogWarning("Replay not saved");
-      return;
-    }
-    engine::Debug::Log("Replay saved: " + _last);
-    OfferDownload(_last);
-  }
-  Game& _game;
-  std::string _last;
-};
 
 }  // namespace
 
@@ -378,7 +346,12 @@ int main(int argc, char** argv) {
   }
   game->debugConsole = std::make_unique<game::DebugConsoleHost>(game->window, o.console);
   // Lives as long as the page: the browser's loop never returns.
-  new ReplayOptions(*game);
+  // The console's "Save replay of this session", which also downloads it.
+  new engine::ReplayOptions([game] {
+    std::string path = SaveSessionReplay(*game);
+    if (!path.empty()) OfferDownload(path);
+    return path;
+  });
 
   engine::World& world = game->world;
   engine::World::SetCurrent(&world);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/core/debug.h"
 #include "engine/core/screen.h"
@@ -64,6 +65,20 @@ void ReplayRecorder::Install() {
 }
 
 std::int64_t ReplayRecorder::Frames() const { return _mode == Mode::Play ? _recording.frames : _frames; }
+
+std::string ReplayRecorder::SaveSession(const std::string& folder, std::string& error) const {
+  if (GetMode() != Mode::Record) {
+    error = "nothing is being recorded";
+    return {};
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string path = (std::filesystem::path(folder) / ("session-" + std::to_string(stamp) + ".replay")).string();
+  if (!Snapshot().Save(path, error)) return {};
+  return path;
+}
 
 ReplayRecording ReplayRecorder::Snapshot() const {
   ReplayRecording copy = _recording;

@@ -59,6 +59,10 @@ class ReplayRecorder final : PointerInput::Tap, Keyboard::Tap, HttpTap {
 
   // The recording so far, with the frame count (the recorder goes on).
   ReplayRecording Snapshot() const;
+  // The recording so far, saved as folder/session-<milliseconds>.replay (the
+  // folder made if need be): the path, or empty with `error` set. Only while
+  // recording.
+  std::string SaveSession(const std::string& folder, std::string& error) const;
 
  private:
   enum Tag : std::uint8_t {
