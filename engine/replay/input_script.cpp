@@ -78,6 +78,10 @@ void InputScript::BeforeFrame(World& world, std::int64_t frame, const Toggle& pa
       if (_waiting) return;
       PointerInput::Down(s.id, at);
       PointerInput::Up(s.id, at);
+      // What follows a tap counts from when the tap could land, not from how
+      // long the game took to show its object (a server's answer, a fade).
+      if (frame > s.frame)
+        for (std::size_t i = _next + 1; i < _steps.size(); ++i) _steps[i].frame += frame - s.frame;
     } else if (s.what == "down") PointerInput::Down(s.id, s.at);
     else if (s.what == "move") PointerInput::Move(s.id, s.at);
     else if (s.what == "up") PointerInput::Up(s.id, s.at);

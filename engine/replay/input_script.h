@@ -9,7 +9,10 @@
 //   FRAME tap NAME              a tap on the centre of the UI object NAME:
 //                               at FRAME, or the first frame after it where
 //                               a finger there would reach it (active, and
-//                               nothing covering it: a fade, another panel)
+//                               nothing covering it: a fade, another panel);
+//                               the steps after it move as late as it came,
+//                               so they count from what the game showed
+//                               rather than from how long a server took
 //   FRAME pause|resume          the application paused and resumed
 //   FRAME focus|blur            its window gaining and losing focus
 //   FRAME key space|k|l

@@ -129,8 +129,8 @@ class ReplayTest : public ::testing::Test {
     // lost focus early in that level; a finger held down through its first
     // stretch of rocks, which loses it; and a tap on the claim button as soon
     // as the game-over panel shows it.
-    s << "1 tap IncomeButton\n200 pause\n260 resume\n300 hold 3\n400 blur\n430 focus\n700 release 3\n"
-         "800 tap ClaimButton\n";
+    s << "1 tap IncomeButton\n87 pause\n147 resume\n187 hold 3\n287 blur\n317 focus\n587 release 3\n"
+         "687 tap ClaimButton\n";
   }
   // A number of a level line ("money=123").
   static long Field(const std::string& line, const std::string& name) {
