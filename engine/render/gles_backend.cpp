@@ -9,6 +9,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/render/gl_state.h"
+#include "engine/render/ui_batcher.h"
 
 namespace engine {
 
@@ -382,6 +383,7 @@ struct GlesBackend::Impl {
   int width = 0, height = 0;
   std::vector<Vertex> scratch;
   std::vector<UiVertex> uiScratch;
+  UiBatcher uiBatcher;
 
   GLuint TextureFor(const std::shared_ptr<Texture>& tex) {
     const std::shared_ptr<Texture>& t = tex ? tex : Texture::White();
@@ -946,31 +948,29 @@ void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
   s.gl.BindVertexArray(s.uiVao);
   Impl::EnsureQuadIndices(s.uiEbo, s.uiQuadCapacity, static_cast<GLsizei>(quads.size()));
 
-  s.uiScratch.resize(quads.size() * 4);
-  for (std::size_t i = 0; i < quads.size(); ++i) {
-    const UiQuad& q = quads[i];
-    for (int k = 0; k < 4; ++k)
-      s.uiScratch[i * 4 + k] = {{q.position[k].x, q.position[k].y}, {q.uv[k].x, q.uv[k].y},
+  // Quads sharing a texture (the UI atlas's page, mostly) and a clip go in one
+  // draw call; the batcher moves a quad ahead only past quads it does not
+  // overlap, so later quads still cover earlier ones.
+  s.uiBatcher.Build(quads);
+  const auto& order = s.uiBatcher.Order();
+  s.uiScratch.resize(order.size() * 4);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const UiQuad& q = quads[order[i].quad];
+    for (int k = 0; k < 4; ++k) {
+      Vector2 uv = order[i].white ? order[i].whiteUv : q.uv[k];
+      s.uiScratch[i * 4 + k] = {{q.position[k].x, q.position[k].y}, {uv.x, uv.y},
                                 {q.color.r, q.color.g, q.color.b, q.color.a}};
+    }
   }
   glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
   Count(&GlCounters::bufferUploads);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.uiScratch.size() * sizeof(UiVertex)), s.uiScratch.data(),
                GL_STREAM_DRAW);
 
-  auto sameClip = [](const std::optional<ClipRect>& a, const std::optional<ClipRect>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    return !a || (a->xMin == b->xMin && a->yMin == b->yMin && a->xMax == b->xMax && a->yMax == b->yMax);
-  };
-  // Consecutive quads with the same texture and clip go in one draw call; the
-  // order of the list is kept, so later quads still cover earlier ones.
-  std::size_t start = 0;
-  while (start < quads.size()) {
-    std::size_t end = start + 1;
-    const Texture* tex = quads[start].texture.get();
-    while (end < quads.size() && quads[end].texture.get() == tex && sameClip(quads[end].clip, quads[start].clip)) ++end;
-    s.gl.BindTexture(0, s.TextureFor(quads[start].texture));
-    if (const auto& clip = quads[start].clip) {
+  static const std::shared_ptr<Texture> untextured;
+  for (const UiBatcher::Batch& b : s.uiBatcher.Batches()) {
+    s.gl.BindTexture(0, s.TextureFor(b.texture ? *b.texture : untextured));
+    if (const auto& clip = b.clip) {
       s.gl.Set(GL_SCISSOR_TEST, true);
       int x0 = static_cast<int>(std::floor(clip->xMin)), y0 = static_cast<int>(std::floor(clip->yMin));
       int x1 = static_cast<int>(std::ceil(clip->xMax)), y1 = static_cast<int>(std::ceil(clip->yMax));
@@ -978,11 +978,10 @@ void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
     } else {
       s.gl.Set(GL_SCISSOR_TEST, false);
     }
-    s.Drew(1, static_cast<long>(end - start) * 2);
+    s.Drew(1, static_cast<long>(b.count) * 2);
     ++s.gl.Counters().uiDraws;
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - start) * 6), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(start * 6 * sizeof(std::uint32_t)));
-    start = end;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(b.first * 6 * sizeof(std::uint32_t)));
   }
   s.gl.Set(GL_SCISSOR_TEST, false);
   s.gl.Set(GL_DEPTH_TEST, true);

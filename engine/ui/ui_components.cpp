@@ -3,6 +3,7 @@
 #include "engine/assets/resources.h"
 #include "engine/assets/type_info.h"
 #include "engine/core/debug.h"
+#include "engine/render/ui_atlas.h"
 #include "engine/ui/back_button.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -101,6 +102,8 @@ void EventSystem::Reflect(TypeInfo<EventSystem>& t) {
 namespace {
 
 std::shared_ptr<Texture> LoadTextureAsset(const std::string& path) {
+  if (UiAtlas* atlas = UiAtlas::Current())
+    if (auto page = atlas->FindPage(path)) return page;
   auto file = Resources::FilePath(path, ".png");
   if (!file) {
     Debug::LogError("Texture: invalid resource path '" + path + "'");
@@ -147,7 +150,11 @@ void RegisterUiComponents() {
   if (!AssetLoaders::Has(typeid(Texture))) AssetLoaders::Register<Texture>(LoadTextureAsset);
   if (!AssetLoaders::Has(typeid(Sprite)))
     AssetLoaders::Register<Sprite>(
-        [](const std::string& path) { return Sprite::FromTexture(LoadTextureAsset(path), path); });
+        [](const std::string& path) {
+          if (UiAtlas* atlas = UiAtlas::Current())
+            if (auto s = atlas->FindSprite(path)) return s;
+          return Sprite::FromTexture(LoadTextureAsset(path), path);
+        });
 }
 
 }  // namespace engine
