@@ -132,8 +132,9 @@ def pack_page(name, patterns):
     items.sort(key=lambda item: (-item[1].size[1], -item[1].size[0], item[0]))
     shelves = Skyline(MAX_SIZE)
     placed = [(key, img, size, shelves.place(*img.size)) for key, img, size in items]
-    width = pot(max(x + img.size[0] for _, img, _, (x, _) in placed))
-    height = pot(shelves.height())
+    # GLES 3.0 takes any size; whole blocks of 4 keep rows aligned.
+    width = -(-max(x + img.size[0] for _, img, _, (x, _) in placed) // 4) * 4
+    height = -(-shelves.height() // 4) * 4
     if height > MAX_SIZE:
         raise SystemExit(f"page {name} needs {shelves.height()} px of height; split it")
     page = Image.new("RGBA", (width, height), (0, 0, 0, 0))
