@@ -384,6 +384,8 @@ struct GlesBackend::Impl {
   std::vector<Vertex> scratch;
   std::vector<UiVertex> uiScratch;
   UiBatcher uiBatcher;
+  GLuint captureFbo = 0, captureTexture = 0, captureDepth = 0;
+  int captureWidth = 0, captureHeight = 0;
 
   GLuint TextureFor(const std::shared_ptr<Texture>& tex) {
     const std::shared_ptr<Texture>& t = tex ? tex : Texture::White();
@@ -988,6 +990,87 @@ void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
   s.gl.Set(GL_CULL_FACE, true);
   s.gl.DepthMask(true);
   s.gl.Set(GL_BLEND, false);
+}
+
+bool GlesBackend::BeginSceneCapture(int width, int height) {
+  Impl& s = *_impl;
+  if (!s.ready || width <= 0 || height <= 0) return false;
+  if (s.captureWidth != width || s.captureHeight != height) ReleaseSceneCapture();
+  if (!s.captureFbo) {
+    glGenTextures(1, &s.captureTexture);
+    s.gl.BindTexture(0, s.captureTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // One texel to a pixel: nearest keeps the picture exact.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &s.captureDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, s.captureDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glGenFramebuffers(1, &s.captureFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.captureFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.captureTexture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s.captureDepth);
+    s.captureWidth = width;
+    s.captureHeight = height;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      ReleaseSceneCapture();
+      return false;
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, s.captureFbo);
+  Count(&GlCounters::stateChanges);
+  return true;
+}
+
+void GlesBackend::EndSceneCapture() {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  Count(&GlCounters::stateChanges);
+}
+
+void GlesBackend::DrawSceneCapture() {
+  Impl& s = *_impl;
+  if (!s.ready || !s.captureFbo) return;
+  s.gl.UseProgram(s.ui.id);
+  const float screen[2] = {static_cast<float>(std::max(s.width, 1)), static_cast<float>(std::max(s.height, 1))};
+  if (screen[0] != s.uiScreenValue[0] || screen[1] != s.uiScreenValue[1]) {
+    s.uiScreenValue[0] = screen[0], s.uiScreenValue[1] = screen[1];
+    Count(&GlCounters::uniformUploads);
+    glUniform2f(s.uiScreen, screen[0], screen[1]);
+  }
+  s.gl.Set(GL_DEPTH_TEST, false);
+  s.gl.Set(GL_CULL_FACE, false);
+  s.gl.Set(GL_BLEND, false);
+  s.gl.Set(GL_SCISSOR_TEST, false);
+  s.gl.BindVertexArray(s.uiVao);
+  Impl::EnsureQuadIndices(s.uiEbo, s.uiQuadCapacity, 1);
+  const float w = static_cast<float>(s.captureWidth), h = static_cast<float>(s.captureHeight);
+  const UiVertex quad[4] = {{{0, 0}, {0, 0}, {1, 1, 1, 1}},
+                            {{0, h}, {0, 1}, {1, 1, 1, 1}},
+                            {{w, h}, {1, 1}, {1, 1, 1, 1}},
+                            {{w, 0}, {1, 0}, {1, 1, 1, 1}}};
+  glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
+  Count(&GlCounters::bufferUploads);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+  s.gl.BindTexture(0, s.captureTexture);
+  s.Drew(1, 2);
+  glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+  s.gl.Set(GL_DEPTH_TEST, true);
+  s.gl.Set(GL_CULL_FACE, true);
+}
+
+void GlesBackend::ReleaseSceneCapture() {
+  Impl& s = *_impl;
+  if (s.captureFbo) glDeleteFramebuffers(1, &s.captureFbo);
+  if (s.captureDepth) glDeleteRenderbuffers(1, &s.captureDepth);
+  if (s.captureTexture) {
+    s.gl.BindTexture(0, 0);
+    glDeleteTextures(1, &s.captureTexture);
+  }
+  s.captureFbo = s.captureDepth = s.captureTexture = 0;
+  s.captureWidth = s.captureHeight = 0;
 }
 
 void GlesBackend::EndFrame() {

@@ -13,6 +13,7 @@
 #include "engine/ui/mask.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scene_hold.h"
 #include "engine/ui/text.h"
 
 namespace engine {
@@ -79,6 +80,8 @@ void Text::Reflect(TypeInfo<Text>& t) {
 
 void Mask::Reflect(TypeInfo<Mask>& t) { t.Field("showMaskGraphic", &Mask::_showMaskGraphic); }
 
+void SceneHold::Reflect(TypeInfo<SceneHold>&) {}
+
 void BackButton::Reflect(TypeInfo<BackButton>& t) {
   t.Field("onPressed", &BackButton::_onPressed);
 }
@@ -142,6 +145,7 @@ void RegisterUiComponents() {
   ComponentRegistry::Register<Mask>();
   ComponentRegistry::Register<Button>();
   ComponentRegistry::Register<BackButton>();
+  ComponentRegistry::Register<SceneHold>();
   ComponentRegistry::Register<EventSystem>();
 
   // "fonts/DejaVuSans": fonts live beside Resources/, under the assets root.
