@@ -10,7 +10,7 @@ Outer faces keep the surface colour; cut faces are shaded darker, the broken
 inside.
 
 For each model this writes
-  Models/<Name>Fractured.gltf   plain glTF 2.0, buffers embedded, one node per
+  Models/<Name>Fractured.gltf   plain glTF 2.0, its buffer in <Name>Fractured.bin, one node per
                                 fragment (engine coordinates as they stand:
                                 +x right, +y up, +z forward)
   Fractured/<Name>.json         a template the asset system builds today: one
@@ -21,7 +21,6 @@ For each model this writes
 Nothing is downloaded; the seeds are fixed, so a run gives the same files.
 Run with --check to rebuild nothing and only verify the committed files.
 """
-import base64
 import json
 import math
 import random
@@ -341,9 +340,10 @@ def write_gltf(path, model, fragments):
                                                            "roughnessFactor": 0.9}} for n, _, c in model["materials"]],
         "accessors": accessors,
         "bufferViews": views,
-        "buffers": [{"byteLength": len(blob),
-                     "uri": "data:application/octet-stream;base64," + base64.b64encode(bytes(blob)).decode()}],
+        # The buffer in a file beside the model, not in base64: the game reads it as it is.
+        "buffers": [{"byteLength": len(blob), "uri": path.with_suffix(".bin").name}],
     }
+    path.with_suffix(".bin").write_bytes(bytes(blob))
     path.write_text(json.dumps(doc, separators=(",", ":")) + "\n")
 
 
@@ -395,7 +395,7 @@ def check(model):
     problems = []
     whole = sum(volume_and_centroid(p)[0] for p in model["whole"])
     gltf = json.loads((ROOT / "Models" / f"{model['name']}Fractured.gltf").read_text())
-    blob = base64.b64decode(gltf["buffers"][0]["uri"].split(",", 1)[1])
+    blob = (ROOT / "Models" / gltf["buffers"][0]["uri"]).read_bytes()
     if len(blob) != gltf["buffers"][0]["byteLength"]:
         problems.append("buffer length differs from byteLength")
 
