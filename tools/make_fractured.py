@@ -28,6 +28,8 @@ import struct
 import sys
 from pathlib import Path
 
+from pack_json import pack_file
+
 ROOT = Path(__file__).resolve().parent.parent / "assets" / "Resources"
 EPS = 1e-9
 INSIDE_SHADE = 0.62  # colour multiplier of cut faces
@@ -365,11 +367,14 @@ def write(model):
         mesh = {"positions": rounded(flat(positions)), "normals": rounded(flat(normals), 4),
                 "colors": rounded(flat(colors), 3), "indices": indices}
         (ROOT / "Meshes" / f"{name}.json").write_text(json.dumps(mesh, separators=(",", ":")) + "\n")
+        # What the game reads: the packed form beside the source.
+        pack_file(ROOT / "Meshes" / f"{name}.json")
         children.append({"name": name, "transform": {"position": rounded(centre, 6)},
                          "components": [{"type": "MeshFilter", "mesh": "Meshes/" + name},
                                         {"type": "MeshRenderer", "material": model["materials"][material][1]}]})
     template = {"name": model["name"] + "Fractured", "children": children}
     (ROOT / "Fractured" / f"{model['name']}.json").write_text(json.dumps(template, indent=1) + "\n")
+    pack_file(ROOT / "Fractured" / f"{model['name']}.json")
     for _, resource, c in model["materials"]:
         path = ROOT / (resource + ".json")
         if not path.exists():
