@@ -32,6 +32,8 @@ class InGameController : public vtx::SingletonBehaviour<InGameController> {
   }
   // The asset path of the level a player level plays: the names repeat in a cycle.
   std::string GetLevelToLoad(int playerLevel) const;
+  // What of the next level's data is loaded ahead of its build.
+  const LevelPreloader& Preloader() const { return _preloader; }
 
   static void Reflect(engine::TypeInfo<InGameController>& type);
 

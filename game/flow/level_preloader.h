@@ -4,6 +4,11 @@
 // names (nested "template"s, "Models/X#part" fields), each once. Building the
 // level then finds them cached, so the build's frame does only the building.
 //
+// A field that names a template by a plain path (a prefab) is not followed:
+// nothing in the data says it is a template and not a material or a mesh,
+// and those must not sit in the template cache. It loads at the build, or
+// when it is first instantiated, as before.
+//
 // What fails to load here is left for the build to report: the preloader
 // logs nothing, and a missing level or model reads the same as without it.
 #include <deque>
