@@ -121,21 +121,17 @@ struct PhysicsScene::Impl {
   explicit Impl(World& w) : world(w) {
     dynamics.getPairCache()->setOverlapFilterCallback(&filter);
     dynamics.setForceUpdateAllAabbs(false);
-    // What each setting is for:
-    //  - a random solver order (from the solver's own seed, the same on every
-    //    run): without it the top of a short stack of items creeps off
-    //    (PhysicsPileTest.AStackOfItemsStandsStill);
-    //  - 20 solver passes (the default is ten), several contact points a step
-    //    and two friction directions: no fault shows without them, but the
-    //    items' paths change, and with them the level's pictures that the
-    //    render tests keep (tests/render/level_frame_test).
-    // Box-box contacts through convex hulls and cached friction directions
-    // made no stack or pile steadier and left the pictures as they were, and
-    // cost most of a busy step: Bullet's own box-box test is used.
-    configuration.setConvexConvexMultipointIterations(3, 3);
-    btContactSolverInfo& solverInfo = dynamics.getSolverInfo();
-    solverInfo.m_numIterations = 20;
-    solverInfo.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_RANDMIZE_ORDER;
+    // Two friction directions a contact: with one, a stack of items turned a
+    // little from one another twists apart, and stacks of four to six burst
+    // (PhysicsPileTest.StacksOfItemsOfEveryHeightStandStill). Bullet's other
+    // extras fixed nothing a test finds and each cost a good part of a busy
+    // step: twenty solver passes and a random solver order (stacks stand
+    // and rest with the default ten in order; they only creep a few
+    // millimetres less), several contact points a step from perturbed
+    // contact searches (items land flat and still on the cart's floor and on
+    // the dug ground without them), box-box through convex hulls and cached
+    // friction directions.
+    dynamics.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
     dynamics.setGravity(ToBt(Physics::Gravity()));
   }
   ~Impl() {
@@ -364,11 +360,10 @@ struct PhysicsScene::Impl {
 
     const bool wasKinematic = b.kinematic;
     btCollisionShape* shape = built.empty() ? b.empty.get() : static_cast<btCollisionShape*>(b.compound.get());
-    // One collider centred on the body with the body's rotation (the usual
-    // item) goes in as itself: no compound to walk in every contact.
-    b.direct = built.size() == 1 && built[0]->GetGameObject() == rb->GetGameObject() &&
-               built[0]->Center() == Vector3::Zero();
-    if (b.direct) b.centerOfMass = btVector3(0, 0, 0);
+    // One collider on the body's own object (the usual item, its box raised
+    // to sit on the ground) goes in as itself, the body's centre of mass at
+    // the collider's centre: no compound to walk in every contact.
+    b.direct = built.size() == 1 && built[0]->GetGameObject() == rb->GetGameObject();
     if (b.direct) shape = built[0]->_shape->shape.get();
     body->setCollisionShape(shape);
     b.kinematic = kinematic;
