@@ -196,6 +196,38 @@ bool MeshCollider::ShapeOutdated(const ColliderShape& shape) const {
   return mesh != shape.mesh || (mesh && mesh->Version() != shape.meshVersion);
 }
 
+std::size_t MeshCollider::ContactCount(const Mesh& mesh) const {
+  // Contact triangles that name no vertex of the mesh are left out: bodies
+  // meet the mesh's own triangles then.
+  const std::vector<std::uint32_t>& contacts = _contactTriangles;
+  bool ok = !contacts.empty() && contacts.size() % 3 == 0;
+  for (std::size_t i = 0; ok && i < contacts.size(); ++i) ok = contacts[i] < mesh.positions.size();
+  return ok ? contacts.size() : 0;
+}
+
+// Same triangles as the shape has: its vertices move and its trees are
+// refitted, which is what a sculpted ground needs every frame. (Indices
+// below 2^31 read the same as int and as unsigned.)
+bool MeshCollider::SameTriangles(const ColliderShape& out, const Mesh& mesh, Vector3 scale,
+                                 std::size_t contactCount) const {
+  static_assert(sizeof(int) == sizeof(std::uint32_t));
+  const std::size_t triangleCount = mesh.indices.size() / 3;
+  const bool sameContacts = out.contactIndices.size() == contactCount &&
+                            (contactCount == 0 || std::memcmp(out.contactIndices.data(), _contactTriangles.data(),
+                                                              contactCount * sizeof(int)) == 0);
+  return dynamic_cast<const RefittedMeshShape*>(out.shape.get()) && out.concave && sameContacts &&
+         out.vertices.size() == mesh.positions.size() * 3 && out.indices.size() == triangleCount * 3 &&
+         triangleCount > 0 &&
+         std::memcmp(out.indices.data(), mesh.indices.data(), triangleCount * 3 * sizeof(int)) == 0 &&
+         std::fabs(out.scale.x - scale.x) < 1e-6f && std::fabs(out.scale.y - scale.y) < 1e-6f &&
+         std::fabs(out.scale.z - scale.z) < 1e-6f;
+}
+
+bool MeshCollider::RefitsInPlace(const ColliderShape& shape, Vector3 scale) const {
+  const Mesh* mesh = SourceMesh();
+  return mesh && !mesh->positions.empty() && !_convex && SameTriangles(shape, *mesh, scale, ContactCount(*mesh));
+}
+
 bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
   const Mesh* mesh = SourceMesh();
   out.mesh = mesh;
@@ -228,29 +260,14 @@ bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
   }
 
   const std::size_t triangleCount = mesh->indices.size() / 3;
-  // Same triangles as the shape has: move the vertices and refit the tree,
-  // which is what a sculpted ground needs every frame. (Indices below 2^31
-  // read the same as int and as unsigned.)
-  auto* existing = dynamic_cast<RefittedMeshShape*>(out.shape.get());
-  static_assert(sizeof(int) == sizeof(std::uint32_t));
-  // Contact triangles that name no vertex of the mesh are left out: bodies
-  // meet the mesh's own triangles then.
-  const std::vector<std::uint32_t>& contacts = _contactTriangles;
-  bool contactsOk = !contacts.empty() && contacts.size() % 3 == 0;
-  for (std::size_t i = 0; contactsOk && i < contacts.size(); ++i) contactsOk = contacts[i] < mesh->positions.size();
-  if (!contacts.empty() && !contactsOk && !_warnedContacts) {
+  const std::size_t contactCount = ContactCount(*mesh);
+  if (!_contactTriangles.empty() && contactCount == 0 && !_warnedContacts) {
     _warnedContacts = true;
     Debug::LogWarning("MeshCollider on '" + Name() + "': its contact triangles leave the mesh's vertices; bodies meet the mesh's own");
   }
-  const std::size_t contactCount = contactsOk ? contacts.size() : 0;
-  const bool sameContacts = out.contactIndices.size() == contactCount &&
-                            (contactCount == 0 ||
-                             std::memcmp(out.contactIndices.data(), contacts.data(), contactCount * sizeof(int)) == 0);
-  const bool sameTriangles = existing && out.concave && sameContacts && out.vertices.size() == mesh->positions.size() * 3 &&
-                             out.indices.size() == triangleCount * 3 && triangleCount > 0 &&
-                             std::memcmp(out.indices.data(), mesh->indices.data(), triangleCount * 3 * sizeof(int)) == 0 &&
-                             std::fabs(out.scale.x - scale.x) < 1e-6f && std::fabs(out.scale.y - scale.y) < 1e-6f &&
-                             std::fabs(out.scale.z - scale.z) < 1e-6f;
+  const std::vector<std::uint32_t>& contacts = _contactTriangles;
+  auto* existing = dynamic_cast<RefittedMeshShape*>(out.shape.get());
+  const bool sameTriangles = SameTriangles(out, *mesh, scale, contactCount);
   if (!sameTriangles) {  // the same ones were looked at when the shape was built
     bool indicesOk = triangleCount > 0;
     for (std::size_t i = 0; indicesOk && i < triangleCount * 3; ++i)

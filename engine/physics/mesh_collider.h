@@ -50,8 +50,13 @@ class MeshCollider : public Collider {
 
   bool BuildShape(ColliderShape& out, Vector3 scale, bool convex) override;
   bool ShapeOutdated(const ColliderShape& shape) const override;
+  bool RefitsInPlace(const ColliderShape& shape, Vector3 scale) const override;
 
  private:
+  // The contact triangles to use (0: they name vertices the mesh lacks).
+  std::size_t ContactCount(const Mesh& mesh) const;
+  bool SameTriangles(const ColliderShape& out, const Mesh& mesh, Vector3 scale, std::size_t contactCount) const;
+
   std::shared_ptr<Mesh> _mesh;
   std::vector<std::uint32_t> _contactTriangles;
   bool _convex = false;

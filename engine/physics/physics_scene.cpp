@@ -108,6 +108,53 @@ struct Found {
   Vector3 relativeVelocity;  // first minus second
 };
 
+// A ball on a triangle mesh meets a triangle at every corner and edge under
+// it, and Bullet keeps up to four points of one contact a few millimetres
+// apart, each a row or three for the solver. After the contacts of a step
+// are found, a ball keeps one point for each way it is pushed (the deepest):
+// on the ground one, in a trench one against each wall it leans on.
+class ContactDispatcher final : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+
+  void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override {
+    btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
+    const int count = getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+      btPersistentManifold* m = getManifoldByIndexInternal(i);
+      if (m->getNumContacts() > 1 && BallOnMesh(*m)) KeepOnePointEachWay(*m);
+    }
+  }
+
+ private:
+  // Normals closer than this (the cosine of about 15 degrees) push the same way.
+  static constexpr btScalar kSameWay = 0.966f;
+
+  static bool BallOnMesh(const btPersistentManifold& m) {
+    const int a = m.getBody0()->getCollisionShape()->getShapeType();
+    const int b = m.getBody1()->getCollisionShape()->getShapeType();
+    return (a == SPHERE_SHAPE_PROXYTYPE && b == TRIANGLE_MESH_SHAPE_PROXYTYPE) ||
+           (b == SPHERE_SHAPE_PROXYTYPE && a == TRIANGLE_MESH_SHAPE_PROXYTYPE);
+  }
+
+  static void KeepOnePointEachWay(btPersistentManifold& m) {
+    // From the last: removing a point moves the last one into its place.
+    for (int i = m.getNumContacts() - 1; i >= 0; --i) {
+      const btManifoldPoint& p = m.getContactPoint(i);
+      for (int j = 0; j < m.getNumContacts(); ++j) {
+        if (j == i) continue;
+        const btManifoldPoint& q = m.getContactPoint(j);
+        const bool deeper = q.getDistance() < p.getDistance() || (q.getDistance() == p.getDistance() && j < i);
+        if (deeper && q.m_normalWorldOnB.dot(p.m_normalWorldOnB) > kSameWay) {
+          m.removeContactPoint(i);
+          break;
+        }
+      }
+    }
+  }
+};
+
 enum class Callback { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionExit };
 
 struct ContactEvent {
@@ -144,7 +191,7 @@ struct PhysicsScene::Impl {
   World& world;
   PairFilter filter;  // outlives the pair cache that calls it
   btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher{&configuration};
+  ContactDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
@@ -555,7 +602,19 @@ struct PhysicsScene::Impl {
       return;
     }
     b.layer = c->GetGameObject()->Layer();
-    if (outdated || !c->_shape || !c->_shape->shape || !SameScale(c->_shape->scale, c->GetTransform()->LossyScale())) {
+    const Vector3 scale = c->GetTransform()->LossyScale();
+    if (outdated && b.inWorld && c->_shape->shape && c->RefitsInPlace(*c->_shape, scale)) {
+      // The dug ground: the shape changes in place and only its box moves
+      // in the broadphase; the bodies resting on it keep their contacts.
+      if (BuildColliderShape(c, false)) {
+        b.object->setWorldTransform(ColliderPose(c));
+        b.version = b.transform->Version();
+        b.moved = true;
+        dynamics.updateSingleAabb(b.object.get());
+        return;
+      }
+    }
+    if (outdated || !c->_shape || !c->_shape->shape || !SameScale(c->_shape->scale, scale)) {
       BuildSingle(b);
       return;
     }
