@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the runner: assets/Resources/Models/Character.gltf and the
-character template assets/Resources/Characters/Runner.json.
+"""Writes the runner: assets/Resources/Models/Character.gltf (its buffer in
+Character.bin beside it) and the character template
+assets/Resources/Characters/Runner.json.
 
 The model is a stylised miner built from rounded boxes and ellipsoids, each
 part riding one bone of a small skeleton (rigid skinning suits the low-poly
@@ -14,7 +15,6 @@ tables below.
 
 glTF space: +Y up, the character faces +Z, its left is +X, units are metres.
 """
-import base64
 import json
 import math
 import struct
@@ -388,10 +388,10 @@ def build():
         "animations": animations,
         "accessors": buf.accessors,
         "bufferViews": buf.views,
-        "buffers": [{"byteLength": len(buf.data),
-                     "uri": "data:application/octet-stream;base64," + base64.b64encode(bytes(buf.data)).decode()}],
+        # The buffer in a file beside the model, not in base64: the game reads it as it is.
+        "buffers": [{"byteLength": len(buf.data), "uri": MODEL.with_suffix(".bin").name}],
     }
-    return gltf
+    return gltf, bytes(buf.data)
 
 
 # ---- the template -------------------------------------------------------------
@@ -445,7 +445,9 @@ def runner_template():
 
 def main():
     MODEL.parent.mkdir(parents=True, exist_ok=True)
-    MODEL.write_text(json.dumps(build(), separators=(",", ":")) + "\n")
+    gltf, data = build()
+    MODEL.with_suffix(".bin").write_bytes(data)
+    MODEL.write_text(json.dumps(gltf, separators=(",", ":")) + "\n")
     TEMPLATE.parent.mkdir(parents=True, exist_ok=True)
     TEMPLATE.write_text(json.dumps(runner_template(), indent=1) + "\n")
     print(f"wrote {MODEL.relative_to(ROOT)} and {TEMPLATE.relative_to(ROOT)}")

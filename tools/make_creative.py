@@ -9,6 +9,8 @@ import json
 import random
 from pathlib import Path
 
+from pack_json import pack_file
+
 ROOT = Path(__file__).resolve().parent.parent / "assets" / "Resources"
 
 # The track lengths of make_levels.py.
@@ -133,11 +135,15 @@ def backdrop(name, length):
             "children": [sea, buildings]}
 
 
-def write(path, data, compact=False):
+def write(path, data, compact=False, packed=False):
+    """`packed`: the game reads the file's packed form (tools/pack_json.py)
+    beside it, as it builds a level within a frame."""
     path.parent.mkdir(parents=True, exist_ok=True)
     text = json.dumps(data, separators=(",", ":")) if compact else json.dumps(data, indent=1)
     path.write_text(text + "\n")
     print("wrote", path.relative_to(ROOT.parent.parent))
+    if packed:
+        pack_file(path)
 
 
 def main():
@@ -146,7 +152,7 @@ def main():
     for name, data in MATERIALS.items():
         write(ROOT / "Creative" / "Materials" / f"{name}.json", data, compact=True)
     for name, length in LENGTHS.items():
-        write(ROOT / "Creative" / f"Backdrop_{name}.json", backdrop(name, length))
+        write(ROOT / "Creative" / f"Backdrop_{name}.json", backdrop(name, length), packed=True)
 
 
 if __name__ == "__main__":

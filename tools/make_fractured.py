@@ -10,7 +10,7 @@ Outer faces keep the surface colour; cut faces are shaded darker, the broken
 inside.
 
 For each model this writes
-  Models/<Name>Fractured.gltf   plain glTF 2.0, buffers embedded, one node per
+  Models/<Name>Fractured.gltf   plain glTF 2.0, its buffer in <Name>Fractured.bin, one node per
                                 fragment (engine coordinates as they stand:
                                 +x right, +y up, +z forward)
   Fractured/<Name>.json         a template the asset system builds today: one
@@ -21,13 +21,14 @@ For each model this writes
 Nothing is downloaded; the seeds are fixed, so a run gives the same files.
 Run with --check to rebuild nothing and only verify the committed files.
 """
-import base64
 import json
 import math
 import random
 import struct
 import sys
 from pathlib import Path
+
+from pack_json import pack_file
 
 ROOT = Path(__file__).resolve().parent.parent / "assets" / "Resources"
 EPS = 1e-9
@@ -341,9 +342,10 @@ def write_gltf(path, model, fragments):
                                                            "roughnessFactor": 0.9}} for n, _, c in model["materials"]],
         "accessors": accessors,
         "bufferViews": views,
-        "buffers": [{"byteLength": len(blob),
-                     "uri": "data:application/octet-stream;base64," + base64.b64encode(bytes(blob)).decode()}],
+        # The buffer in a file beside the model, not in base64: the game reads it as it is.
+        "buffers": [{"byteLength": len(blob), "uri": path.with_suffix(".bin").name}],
     }
+    path.with_suffix(".bin").write_bytes(bytes(blob))
     path.write_text(json.dumps(doc, separators=(",", ":")) + "\n")
 
 
@@ -365,11 +367,14 @@ def write(model):
         mesh = {"positions": rounded(flat(positions)), "normals": rounded(flat(normals), 4),
                 "colors": rounded(flat(colors), 3), "indices": indices}
         (ROOT / "Meshes" / f"{name}.json").write_text(json.dumps(mesh, separators=(",", ":")) + "\n")
+        # What the game reads: the packed form beside the source.
+        pack_file(ROOT / "Meshes" / f"{name}.json")
         children.append({"name": name, "transform": {"position": rounded(centre, 6)},
                          "components": [{"type": "MeshFilter", "mesh": "Meshes/" + name},
                                         {"type": "MeshRenderer", "material": model["materials"][material][1]}]})
     template = {"name": model["name"] + "Fractured", "children": children}
     (ROOT / "Fractured" / f"{model['name']}.json").write_text(json.dumps(template, indent=1) + "\n")
+    pack_file(ROOT / "Fractured" / f"{model['name']}.json")
     for _, resource, c in model["materials"]:
         path = ROOT / (resource + ".json")
         if not path.exists():
@@ -395,7 +400,7 @@ def check(model):
     problems = []
     whole = sum(volume_and_centroid(p)[0] for p in model["whole"])
     gltf = json.loads((ROOT / "Models" / f"{model['name']}Fractured.gltf").read_text())
-    blob = base64.b64decode(gltf["buffers"][0]["uri"].split(",", 1)[1])
+    blob = (ROOT / "Models" / gltf["buffers"][0]["uri"]).read_bytes()
     if len(blob) != gltf["buffers"][0]["byteLength"]:
         problems.append("buffer length differs from byteLength")
 

@@ -17,6 +17,8 @@ import math
 import random
 from pathlib import Path
 
+from pack_json import pack_file
+
 ROOT = Path(__file__).resolve().parent.parent / "assets" / "Resources"
 
 LEVELS = {
@@ -141,7 +143,8 @@ def write_blob_mesh():
                 indices += [a0, a1, b1, a0, b1, b0]
     normals = [0, 1, 0] * (len(positions) // 3)
     write(ROOT / "Meshes" / "BlobShadow.json",
-          {"positions": positions, "normals": normals, "colors": colors, "indices": indices}, compact=True)
+          {"positions": positions, "normals": normals, "colors": colors, "indices": indices}, compact=True,
+          packed=True)
 
 
 CHUNK_LENGTH = 5
@@ -163,7 +166,7 @@ def write_strip_mesh():
             indices += [a, b, b + 1, a, b + 1, a + 1]
     normals = [0, 1, 0] * (len(positions) // 3)
     write(ROOT / "Meshes" / "GroundStrip.json", {"positions": positions, "normals": normals, "indices": indices},
-          compact=True)
+          compact=True, packed=True)
 
 
 def ground(length):
@@ -526,11 +529,15 @@ def lawn(x, y):
     return light if k < 3 else dark
 
 
-def write(path, data, compact=False):
+def write(path, data, compact=False, packed=False):
+    """`packed`: the game reads the file's packed form (tools/pack_json.py)
+    beside it, which the level build needs to fit in a frame."""
     path.parent.mkdir(parents=True, exist_ok=True)
     text = json.dumps(data, separators=(",", ":")) if compact else json.dumps(data, indent=1)
     path.write_text(text + "\n")
     print("wrote", path.relative_to(ROOT.parent.parent))
+    if packed:
+        pack_file(path)
 
 
 def main():
@@ -542,7 +549,7 @@ def main():
     write(ROOT / "Props" / "SoilBall.json", soil_ball())
     write(ROOT / "Particles" / "PiecePoof.json", poof())
     for name, spec in LEVELS.items():
-        write(ROOT / "Levels" / f"Level_{name}.json", level(name, *spec))
+        write(ROOT / "Levels" / f"Level_{name}.json", level(name, *spec), packed=True)
 
 
 if __name__ == "__main__":

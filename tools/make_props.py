@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the props as glTF models under assets/Resources/Models/: the three
+"""Writes the props as glTF models under assets/Resources/Models/ (each
+<Name>.gltf with its buffer in <Name>.bin beside it): the three
 shovels (one per power level), the collectible items (gold nugget, diamond,
 technical part), a rock, a tree and the soil ball with its attachment points.
 
@@ -10,7 +11,6 @@ and "Tip" (where the blade bites), and "Attach00".."Attach15" on the soil
 ball, in the order items stick to it (a spiral from the top, front first).
 Every model is about its real size in metres; run this again after editing.
 """
-import base64
 import json
 import math
 import struct
@@ -254,9 +254,11 @@ class Model:
                           for m in materials],
             "accessors": accessors,
             "bufferViews": views,
-            "buffers": [{"byteLength": len(data),
-                         "uri": "data:application/octet-stream;base64," + base64.b64encode(bytes(data)).decode()}],
+            # Beside the model, as it is: a base64 text would cost the game
+            # its decoding on every first load.
+            "buffers": [{"byteLength": len(data), "uri": self.name + ".bin"}],
         }
+        (OUT / (self.name + ".bin")).write_bytes(bytes(data))
         (OUT / (self.name + ".gltf")).write_text(json.dumps(gltf, separators=(",", ":")) + "\n")
 
 

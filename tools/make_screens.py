@@ -487,7 +487,8 @@ def game_over_panel():
                              "ClaimButton": "#claimButton", "EarnedAmountText": "#earnedText",
                              "InitialCoinTransform": "#earnedCoin"},
         "_leaderboardTableElement": "#board", "_isLeaderboardActive": True, "_adsAvailable": False}], [
-        obj("Backdrop", [stretch(), image("Backdrop", raycast=True)]),
+        # The backdrop covers the level: the scene under it is drawn once and kept.
+        obj("Backdrop", [stretch(), image("Backdrop", raycast=True), {"type": "SceneHold"}]),
         emoji_area,
         board,
         no_ad,

@@ -1,11 +1,17 @@
 // Building a level-sized template: 200 objects, each with a behaviour of a
 // few configured fields and a reference to its neighbour.
+//
+// BM_ReadLevel: a shipped level's tree from its bytes, as the text parses
+// (/0) and as its packed form decodes (/1), the file already in memory.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/assets/data_event.h"
+#include "engine/assets/packed_json.h"
 #include "engine/assets/resources.h"
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
@@ -88,5 +94,23 @@ void BM_CopyLiveObject200(benchmark::State& state) {
 BENCHMARK(BM_CopyLiveObject200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+void BM_ReadLevel(benchmark::State& state) {
+  const bool packed = state.range(0) == 1;
+  auto file = Resources::FilePath("Levels/Level_C", packed ? ".jsonbin" : ".json");
+  std::ifstream in(*file, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string bytes = buffer.str();
+  if (bytes.empty()) return state.SkipWithError("no Levels/Level_C");
+  for (auto _ : state) {
+    std::string error;
+    std::optional<Json> tree = packed ? PackedJson::Decode(bytes, error) : std::optional<Json>(Json::parse(bytes));
+    if (!tree) return state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(tree);
+  }
+  state.counters["file_kB"] = static_cast<double>(bytes.size()) / 1024.0;
+}
+BENCHMARK(BM_ReadLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

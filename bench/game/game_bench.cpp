@@ -8,7 +8,9 @@
 // mean over the frames of the run itself, and the worst frame, with the
 // worst of the two frames that build a level and start it, and of those that
 // burst the ball into the cart. Goal: 1 ms mean. The first level is played
-// before the timed ones; its build's worst frame is first_load_worst_us.
+// before the timed ones; its build's worst frame is first_load_worst_us, and
+// its worst frame of all first_worst_us, so that worst_us and first_worst_us
+// together are the longest frame of a run from boot (goal: 8 ms).
 //
 // BM_PhysicsStepDuringLevel: the physics step's cost over a level's run and
 // at its busiest second.
@@ -191,6 +193,7 @@ void BM_LevelFrames(benchmark::State& state) {
   state.counters["load_worst_us"] = stats.worstLoad * us;
   state.counters["burst_worst_us"] = stats.worstBurst * us;
   state.counters["first_load_worst_us"] = first.worstLoad * us;
+  state.counters["first_worst_us"] = first.worst * us;
 }
 BENCHMARK(BM_LevelFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/assets/gltf_loader.h"
+#include "engine/assets/packed_json.h"
 #include "engine/assets/template_builder.h"
 #include "engine/core/debug.h"
 #include "engine/platform/asset_root.h"
@@ -82,20 +82,55 @@ AssetLoadScope::AssetLoadScope() {
 AssetLoadScope::~AssetLoadScope() { --g_fieldLoads; }
 std::string AssetLoadScope::Reason() const { return g_fieldLoadReason; }
 
-std::optional<Json> ReadJsonFile(const std::string& fullPath, const std::string& displayName, bool reportMissing) {
-  std::ifstream in(fullPath, std::ios::binary);
-  if (!in) {
-    if (reportMissing) ReportLoadError(displayName + ": not found (" + fullPath + ")");
-    return std::nullopt;
+namespace {
+
+// A whole file's bytes; nothing when it cannot be opened.
+std::optional<std::string> ReadBytes(const std::string& fullPath) {
+  std::ifstream in(fullPath, std::ios::binary | std::ios::ate);
+  if (!in) return std::nullopt;
+  std::string bytes;
+  auto size = in.tellg();
+  if (size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(bytes.data(), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
+  return bytes;
+}
+
+// The packed form of "X.json" is "X.jsonbin" beside it.
+std::string PackedPath(const std::string& jsonPath) { return jsonPath + "bin"; }
+
+std::optional<Json> ParseJson(const std::string& text, const std::string& displayName) {
   try {
-    return Json::parse(buffer.str());
+    return Json::parse(text);
   } catch (const Json::parse_error& e) {
     ReportLoadError(displayName + ": malformed JSON: " + MalformedMessage(e.what()));
     return std::nullopt;
   }
+}
+
+std::optional<Json> DecodePacked(const std::string& bytes, const std::string& displayName) {
+  std::string error;
+  auto json = PackedJson::Decode(bytes, error);
+  if (!json) ReportLoadError(displayName + ": " + error);
+  return json;
+}
+
+}  // namespace
+
+std::optional<Json> ReadJsonFile(const std::string& fullPath, const std::string& displayName, bool reportMissing) {
+  // A packed form beside the source is what the game reads: it is made from
+  // that source by the tools, and a damaged one is an error, not a reason to
+  // read something else.
+  if (auto packed = ReadBytes(PackedPath(fullPath))) return DecodePacked(*packed, PackedPath(displayName));
+  auto text = ReadBytes(fullPath);
+  if (!text) {
+    if (reportMissing) ReportLoadError(displayName + ": not found (" + fullPath + ")");
+    return std::nullopt;
+  }
+  return ParseJson(*text, displayName);
 }
 
 void AssetLoaders::RegisterErased(std::type_index type,
@@ -142,7 +177,7 @@ TemplatePtr LoadTemplate(const std::string& path) {
     return nullptr;
   }
   std::error_code ec;
-  if (!fs::exists(*file, ec) && GltfLoader::Exists(path)) {
+  if (!fs::exists(*file, ec) && !fs::exists(PackedPath(*file), ec) && GltfLoader::Exists(path)) {
     auto model = GltfLoader::Load(path);
     if (!model) return nullptr;
     auto t = std::make_shared<const Template>(path, model->file, GltfLoader::TemplateOf(*model));

@@ -9,6 +9,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/render/gl_state.h"
+#include "engine/render/ui_batcher.h"
 
 namespace engine {
 
@@ -382,6 +383,9 @@ struct GlesBackend::Impl {
   int width = 0, height = 0;
   std::vector<Vertex> scratch;
   std::vector<UiVertex> uiScratch;
+  UiBatcher uiBatcher;
+  GLuint captureFbo = 0, captureTexture = 0, captureDepth = 0;
+  int captureWidth = 0, captureHeight = 0;
 
   GLuint TextureFor(const std::shared_ptr<Texture>& tex) {
     const std::shared_ptr<Texture>& t = tex ? tex : Texture::White();
@@ -946,31 +950,29 @@ void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
   s.gl.BindVertexArray(s.uiVao);
   Impl::EnsureQuadIndices(s.uiEbo, s.uiQuadCapacity, static_cast<GLsizei>(quads.size()));
 
-  s.uiScratch.resize(quads.size() * 4);
-  for (std::size_t i = 0; i < quads.size(); ++i) {
-    const UiQuad& q = quads[i];
-    for (int k = 0; k < 4; ++k)
-      s.uiScratch[i * 4 + k] = {{q.position[k].x, q.position[k].y}, {q.uv[k].x, q.uv[k].y},
+  // Quads sharing a texture (the UI atlas's page, mostly) and a clip go in one
+  // draw call; the batcher moves a quad ahead only past quads it does not
+  // overlap, so later quads still cover earlier ones.
+  s.uiBatcher.Build(quads);
+  const auto& order = s.uiBatcher.Order();
+  s.uiScratch.resize(order.size() * 4);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const UiQuad& q = quads[order[i].quad];
+    for (int k = 0; k < 4; ++k) {
+      Vector2 uv = order[i].white ? order[i].whiteUv : q.uv[k];
+      s.uiScratch[i * 4 + k] = {{q.position[k].x, q.position[k].y}, {uv.x, uv.y},
                                 {q.color.r, q.color.g, q.color.b, q.color.a}};
+    }
   }
   glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
   Count(&GlCounters::bufferUploads);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.uiScratch.size() * sizeof(UiVertex)), s.uiScratch.data(),
                GL_STREAM_DRAW);
 
-  auto sameClip = [](const std::optional<ClipRect>& a, const std::optional<ClipRect>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    return !a || (a->xMin == b->xMin && a->yMin == b->yMin && a->xMax == b->xMax && a->yMax == b->yMax);
-  };
-  // Consecutive quads with the same texture and clip go in one draw call; the
-  // order of the list is kept, so later quads still cover earlier ones.
-  std::size_t start = 0;
-  while (start < quads.size()) {
-    std::size_t end = start + 1;
-    const Texture* tex = quads[start].texture.get();
-    while (end < quads.size() && quads[end].texture.get() == tex && sameClip(quads[end].clip, quads[start].clip)) ++end;
-    s.gl.BindTexture(0, s.TextureFor(quads[start].texture));
-    if (const auto& clip = quads[start].clip) {
+  static const std::shared_ptr<Texture> untextured;
+  for (const UiBatcher::Batch& b : s.uiBatcher.Batches()) {
+    s.gl.BindTexture(0, s.TextureFor(b.texture ? *b.texture : untextured));
+    if (const auto& clip = b.clip) {
       s.gl.Set(GL_SCISSOR_TEST, true);
       int x0 = static_cast<int>(std::floor(clip->xMin)), y0 = static_cast<int>(std::floor(clip->yMin));
       int x1 = static_cast<int>(std::ceil(clip->xMax)), y1 = static_cast<int>(std::ceil(clip->yMax));
@@ -978,17 +980,97 @@ void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
     } else {
       s.gl.Set(GL_SCISSOR_TEST, false);
     }
-    s.Drew(1, static_cast<long>(end - start) * 2);
+    s.Drew(1, static_cast<long>(b.count) * 2);
     ++s.gl.Counters().uiDraws;
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - start) * 6), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(start * 6 * sizeof(std::uint32_t)));
-    start = end;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(b.first * 6 * sizeof(std::uint32_t)));
   }
   s.gl.Set(GL_SCISSOR_TEST, false);
   s.gl.Set(GL_DEPTH_TEST, true);
   s.gl.Set(GL_CULL_FACE, true);
   s.gl.DepthMask(true);
   s.gl.Set(GL_BLEND, false);
+}
+
+bool GlesBackend::BeginSceneCapture(int width, int height) {
+  Impl& s = *_impl;
+  if (!s.ready || width <= 0 || height <= 0) return false;
+  if (s.captureWidth != width || s.captureHeight != height) ReleaseSceneCapture();
+  if (!s.captureFbo) {
+    glGenTextures(1, &s.captureTexture);
+    s.gl.BindTexture(0, s.captureTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // One texel to a pixel: nearest keeps the picture exact.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &s.captureDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, s.captureDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glGenFramebuffers(1, &s.captureFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.captureFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.captureTexture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s.captureDepth);
+    s.captureWidth = width;
+    s.captureHeight = height;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      ReleaseSceneCapture();
+      return false;
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, s.captureFbo);
+  Count(&GlCounters::stateChanges);
+  return true;
+}
+
+void GlesBackend::EndSceneCapture() {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  Count(&GlCounters::stateChanges);
+}
+
+void GlesBackend::DrawSceneCapture() {
+  Impl& s = *_impl;
+  if (!s.ready || !s.captureFbo) return;
+  s.gl.UseProgram(s.ui.id);
+  const float screen[2] = {static_cast<float>(std::max(s.width, 1)), static_cast<float>(std::max(s.height, 1))};
+  if (screen[0] != s.uiScreenValue[0] || screen[1] != s.uiScreenValue[1]) {
+    s.uiScreenValue[0] = screen[0], s.uiScreenValue[1] = screen[1];
+    Count(&GlCounters::uniformUploads);
+    glUniform2f(s.uiScreen, screen[0], screen[1]);
+  }
+  s.gl.Set(GL_DEPTH_TEST, false);
+  s.gl.Set(GL_CULL_FACE, false);
+  s.gl.Set(GL_BLEND, false);
+  s.gl.Set(GL_SCISSOR_TEST, false);
+  s.gl.BindVertexArray(s.uiVao);
+  Impl::EnsureQuadIndices(s.uiEbo, s.uiQuadCapacity, 1);
+  const float w = static_cast<float>(s.captureWidth), h = static_cast<float>(s.captureHeight);
+  const UiVertex quad[4] = {{{0, 0}, {0, 0}, {1, 1, 1, 1}},
+                            {{0, h}, {0, 1}, {1, 1, 1, 1}},
+                            {{w, h}, {1, 1}, {1, 1, 1, 1}},
+                            {{w, 0}, {1, 0}, {1, 1, 1, 1}}};
+  glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
+  Count(&GlCounters::bufferUploads);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+  s.gl.BindTexture(0, s.captureTexture);
+  s.Drew(1, 2);
+  glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+  s.gl.Set(GL_DEPTH_TEST, true);
+  s.gl.Set(GL_CULL_FACE, true);
+}
+
+void GlesBackend::ReleaseSceneCapture() {
+  Impl& s = *_impl;
+  if (s.captureFbo) glDeleteFramebuffers(1, &s.captureFbo);
+  if (s.captureDepth) glDeleteRenderbuffers(1, &s.captureDepth);
+  if (s.captureTexture) {
+    s.gl.BindTexture(0, 0);
+    glDeleteTextures(1, &s.captureTexture);
+  }
+  s.captureFbo = s.captureDepth = s.captureTexture = 0;
+  s.captureWidth = s.captureHeight = 0;
 }
 
 void GlesBackend::EndFrame() {

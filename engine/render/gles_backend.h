@@ -32,6 +32,10 @@ class GlesBackend : public RenderBackend {
                        const std::vector<Matrix4x4>& skin) override;
   void DrawBillboards(const std::vector<BillboardVertex>& quads, const Material* material) override;
   void DrawUi(const std::vector<UiQuad>& quads) override;
+  bool BeginSceneCapture(int width, int height) override;
+  void EndSceneCapture() override;
+  void DrawSceneCapture() override;
+  void ReleaseSceneCapture() override;
   void EndFrame() override;
 
   // What the last finished frame sent to the driver.

@@ -435,3 +435,32 @@ TEST(GlesBackendWithoutContextTest, InitializeFailsWithAClearMessage) {
 }
 
 }  // namespace
+
+namespace engine {
+namespace {
+
+TEST_F(GlesRenderTest, AHeldSceneIsDrawnOnceAndShownAsItWasUntilTheHoldGoes) {
+  world.CreateGameObject("Sun")->AddComponent<Light>()->SetColor(Color::White());
+  MeshRenderer* cube = AddCube({0, 0, 0}, Material::Create(Color::Red()));
+  auto& backend = dynamic_cast<GlesBackend&>(renderer->Backend());
+  world.Get<UiDrawList>().HoldScene(true);
+  const Color first = Centre();
+  EXPECT_GT(first.r, 0.3f);
+  EXPECT_LT(first.g, 0.1f);
+  const int drawnOnce = backend.LastFrameCounters().drawCalls;
+  EXPECT_GT(drawnOnce, 1) << "the cube and the kept picture";
+
+  // The cube goes; the held picture still shows it, in one draw.
+  cube->GetTransform()->SetPosition({100, 0, 0});
+  EXPECT_EQ(Centre(), first);
+  EXPECT_EQ(backend.LastFrameCounters().drawCalls, 1);
+  EXPECT_EQ(Render(0, 0), window->PixelAt(0, 0));
+
+  world.Get<UiDrawList>().HoldScene(false);
+  Color now = Centre();
+  EXPECT_NEAR(now.r, kBackground.r, 0.02f);
+  EXPECT_NEAR(now.b, kBackground.b, 0.02f);
+}
+
+}  // namespace
+}  // namespace engine

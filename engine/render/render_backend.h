@@ -75,6 +75,14 @@ class RenderBackend {
   virtual void DrawBillboards(const std::vector<BillboardVertex>& quads, const Material* material) = 0;
   // Screen-space quads over everything, in order.
   virtual void DrawUi(const std::vector<UiQuad>& quads) = 0;
+  // The scene kept in a picture of the screen's size: what is drawn between
+  // BeginSceneCapture and EndSceneCapture goes there (false: the backend
+  // keeps none, and draws on the screen), and DrawSceneCapture puts it on the
+  // screen again. ReleaseSceneCapture lets the picture go.
+  virtual bool BeginSceneCapture(int /*width*/, int /*height*/) { return false; }
+  virtual void EndSceneCapture() {}
+  virtual void DrawSceneCapture() {}
+  virtual void ReleaseSceneCapture() {}
   virtual void EndFrame() = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/render/skinned_mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/scene_render_settings.h"
+#include "engine/render/ui_atlas.h"
 
 namespace engine {
 
@@ -47,6 +48,8 @@ struct MaterialData {
 
 std::shared_ptr<Texture> LoadTexture(const std::string& path) {
   if (ModelAssets::IsPartPath(path)) return ModelAssets::LoadTexture(path);
+  if (UiAtlas* atlas = UiAtlas::Current())
+    if (auto page = atlas->FindPage(path)) return page;
   auto file = Resources::FilePath(path, ".png");
   if (!file) {
     Debug::LogError("Texture path is not valid: \"" + path + "\"");
@@ -154,9 +157,12 @@ void RegisterRenderComponents() {
       {{"Lit", Material::Kind::Lit}, {"Unlit", Material::Kind::Unlit}, {"Sky", Material::Kind::Sky}});
 
   AssetLoaders::Register<Texture>(LoadTexture);
+  // The UI atlas's sprites are rectangles of its pages; the rest are whole
+  // pictures of their own.
   AssetLoaders::Register<Sprite>([](const std::string& path) {
-    auto s = Sprite::FromTexture(Resources::LoadAsset<Texture>(path), path);
-    return s;
+    if (UiAtlas* atlas = UiAtlas::Current())
+      if (auto s = atlas->FindSprite(path)) return s;
+    return Sprite::FromTexture(Resources::LoadAsset<Texture>(path), path);
   });
   AssetLoaders::Register<Material>(LoadMaterial);
   // A glTF model's part ("Models/Character#mesh0.0"), a primitive's name, else

@@ -33,11 +33,28 @@ void Renderer::Render(World& world, int width, int height) {
   for (Camera* c : world.FindObjectsOfType<Camera>())
     if (c->Enabled()) cameras.push_back(c);
   std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->Depth() < b->Depth(); });
-  if (cameras.empty()) _backend->Clear(true, true, Color::Black());
-  for (Camera* c : cameras) DrawCamera(*c, world, width, height);
+  UiDrawList* ui = world.Find<UiDrawList>();
+  const bool held = ui && ui->SceneHeld();
+  if (!held && _sceneKept) {
+    _backend->ReleaseSceneCapture();
+    _sceneKept = false;
+  }
+  if (held && _sceneKept && width == _keptWidth && height == _keptHeight) {
+    _backend->DrawSceneCapture();
+  } else {
+    const bool capture = held && _backend->BeginSceneCapture(width, height);
+    if (cameras.empty()) _backend->Clear(true, true, Color::Black());
+    for (Camera* c : cameras) DrawCamera(*c, world, width, height);
+    if (capture) {
+      _backend->EndSceneCapture();
+      _backend->DrawSceneCapture();
+    }
+    _sceneKept = capture;
+    _keptWidth = width, _keptHeight = height;
+  }
   _stats.cameras = static_cast<int>(cameras.size());
 
-  if (UiDrawList* ui = world.Find<UiDrawList>()) {
+  if (ui) {
     _stats.uiQuads = static_cast<int>(ui->Size());
     if (ui->Size() > 0) _backend->DrawUi(ui->Quads());
     ui->Clear();

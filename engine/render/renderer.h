@@ -49,6 +49,8 @@ class Renderer {
 
   std::unique_ptr<RenderBackend> _backend;
   Stats _stats;
+  bool _sceneKept = false;  // the held scene is in the backend's picture
+  int _keptWidth = 0, _keptHeight = 0;
   std::vector<BillboardVertex> _billboards;
   std::vector<Matrix4x4> _skin;
   RenderQueue _queue;

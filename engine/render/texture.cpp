@@ -64,7 +64,23 @@ std::shared_ptr<Texture> Texture::White() {
   return tex;
 }
 
+std::shared_ptr<Texture> Texture::Deferred(int width, int height, Format format, std::function<void(Texture&)> fill) {
+  auto t = std::make_shared<Texture>(0, 0, format);
+  t->_width = std::max(width, 0);
+  t->_height = std::max(height, 0);
+  t->_fill = std::move(fill);
+  return t;
+}
+
+void Texture::RealiseNow() const {
+  auto fill = std::move(_fill);
+  _fill = nullptr;
+  _pixels.assign(static_cast<std::size_t>(_width) * _height * BytesPerPixel(), 0);
+  if (fill) fill(const_cast<Texture&>(*this));
+}
+
 void Texture::SetPixel(int x, int y, Color c) {
+  Realise();
   if (_format != Format::RGBA8 || x < 0 || y < 0 || x >= _width || y >= _height) return;
   std::uint8_t* p = &_pixels[(static_cast<std::size_t>(y) * _width + x) * 4];
   p[0] = ToByte(c.r);
@@ -74,6 +90,7 @@ void Texture::SetPixel(int x, int y, Color c) {
 }
 
 Color Texture::GetPixel(int x, int y) const {
+  Realise();
   if (x < 0 || y < 0 || x >= _width || y >= _height) return Color::Clear();
   if (_format == Format::Alpha8) return {1, 1, 1, _pixels[static_cast<std::size_t>(y) * _width + x] / 255.0f};
   const std::uint8_t* p = &_pixels[(static_cast<std::size_t>(y) * _width + x) * 4];
@@ -81,6 +98,7 @@ Color Texture::GetPixel(int x, int y) const {
 }
 
 void Texture::Resize(int width, int height) {
+  _fill = nullptr;
   _width = std::max(width, 0);
   _height = std::max(height, 0);
   _pixels.assign(static_cast<std::size_t>(_width) * _height * BytesPerPixel(), 0);

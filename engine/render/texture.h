@@ -3,6 +3,7 @@
 // whenever Version() changes (a font atlas that grows, a picture painted at run
 // time). Sprite: a rectangle of a texture with a pivot, for the UI.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,13 +25,25 @@ class Texture {
   static std::shared_ptr<Texture> Placeholder();
   // A 1x1 white texture: untextured UI quads sample it.
   static std::shared_ptr<Texture> White();
+  // A texture of a known size whose pixels `fill` writes (into a cleared
+  // buffer) the first time anything asks for them: a picture that is decoded
+  // only if it is ever drawn.
+  static std::shared_ptr<Texture> Deferred(int width, int height, Format format, std::function<void(Texture&)> fill);
 
   int Width() const { return _width; }
   int Height() const { return _height; }
   Format GetFormat() const { return _format; }
   int BytesPerPixel() const { return _format == Format::RGBA8 ? 4 : 1; }
-  std::vector<std::uint8_t>& Pixels() { return _pixels; }
-  const std::vector<std::uint8_t>& Pixels() const { return _pixels; }
+  std::vector<std::uint8_t>& Pixels() {
+    Realise();
+    return _pixels;
+  }
+  const std::vector<std::uint8_t>& Pixels() const {
+    Realise();
+    return _pixels;
+  }
+  // False while a deferred texture's pixels have not been asked for.
+  bool Realised() const { return !_fill; }
   void SetPixel(int x, int y, Color c);  // RGBA8 only; y from the bottom row
   Color GetPixel(int x, int y) const;
   void Resize(int width, int height);    // contents cleared
@@ -43,9 +56,15 @@ class Texture {
   void SetFiltered(bool on) { _filtered = on; }
 
  private:
+  void Realise() const {
+    if (_fill) RealiseNow();
+  }
+  void RealiseNow() const;
+
   int _width, _height;
   Format _format;
-  std::vector<std::uint8_t> _pixels;  // rows bottom to top
+  mutable std::vector<std::uint8_t> _pixels;  // rows bottom to top
+  mutable std::function<void(Texture&)> _fill;  // a deferred texture's, until it has run
   std::uint64_t _version = 1;
   std::string _name;
   bool _filtered = true;

@@ -32,8 +32,15 @@ class UiDrawList {
   const std::vector<UiQuad>& Quads() const { return _quads; }
   std::size_t Size() const { return _quads.size(); }
 
+  // While some UI holds the scene (a panel over all of it that only lets it
+  // show through), the renderer draws the 3D scene once into a picture and
+  // puts that picture under the UI until the last hold goes.
+  void HoldScene(bool on) { _sceneHolds += on ? 1 : -1; }
+  bool SceneHeld() const { return _sceneHolds > 0; }
+
  private:
   std::vector<UiQuad> _quads;
+  int _sceneHolds = 0;
 };
 
 }  // namespace engine

@@ -11,16 +11,30 @@ namespace engine {
 
 namespace {
 
+// FNV-1a over 64-bit words in four lanes, so that the multiplications do not
+// wait on each other: every window run hashes the whole program at start-up,
+// and byte by byte that took a quarter of the time to the first frame.
 std::uint64_t Fnv1a(std::istream& in) {
-  std::uint64_t h = 1469598103934665603ull;
-  char buffer[1 << 16];
+  constexpr std::uint64_t kPrime = 1099511628211ull;
+  std::uint64_t lane[4] = {1469598103934665603ull, 1469598103934665603ull ^ 1, 1469598103934665603ull ^ 2,
+                           1469598103934665603ull ^ 3};
+  alignas(8) char buffer[1 << 16];
+  std::uint64_t total = 0;
   while (in) {
     in.read(buffer, sizeof buffer);
-    for (std::streamsize i = 0; i < in.gcount(); ++i) {
-      h ^= static_cast<unsigned char>(buffer[i]);
-      h *= 1099511628211ull;
-    }
+    const auto n = static_cast<std::size_t>(in.gcount());
+    total += n;
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+      for (int k = 0; k < 4; ++k) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, buffer + i + k * 8, 8);
+        lane[k] = (lane[k] ^ w) * kPrime;
+      }
+    for (; i < n; ++i) lane[0] = (lane[0] ^ static_cast<unsigned char>(buffer[i])) * kPrime;
   }
+  std::uint64_t h = total;
+  for (std::uint64_t l : lane) h = (h ^ l) * kPrime;
   return h;
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/assets/resources.h"
 #include "engine/core/debug.h"
+#include "engine/render/ui_atlas.h"
 #include "engine/ui/font_check.h"
 
 #if defined(__clang__)
@@ -95,6 +96,13 @@ Font::Font(std::string name, std::vector<unsigned char> data) : _name(std::move(
 
 Font::~Font() = default;
 
+const std::shared_ptr<Texture>& Font::Atlas() const {
+  if (_valid && !_sheetFull)
+    if (UiAtlas* ui = UiAtlas::Current(); ui && ui->HoldsGlyphsOf(_name))
+      if (const auto& page = ui->GlyphPage()) return page;
+  return _atlas;
+}
+
 std::shared_ptr<Font> Font::Load(const std::string& path) {
   auto& cache = Cache();
   if (auto it = cache.find(path); it != cache.end()) return it->second;
@@ -158,7 +166,7 @@ const Font::Glyph& Font::GetGlyph(std::uint32_t codepoint, int pixelSize) {
   if (!_valid) {
     // Placeholder: a box in the cap height, no bitmap.
     g.advance = px * 0.6f;
-    if (codepoint != ' ') g = Glyph{px * 0.6f, px * 0.05f, 0, px * 0.55f, px * 0.7f, 0, 0, 0, 0};
+    if (codepoint != ' ') g = Glyph{px * 0.6f, px * 0.05f, 0, px * 0.55f, px * 0.7f, 0, 0, 0, 0, nullptr};
     return _glyphs.emplace(key, g).first->second;
   }
   float scale = stbtt_ScaleForPixelHeight(&_face->info, px);
@@ -168,6 +176,32 @@ const Font::Glyph& Font::GetGlyph(std::uint32_t codepoint, int pixelSize) {
   int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
   stbtt_GetCodepointBitmapBox(&_face->info, static_cast<int>(codepoint), scale, scale, &ix0, &iy0, &ix1, &iy1);
   int w = ix1 - ix0, h = iy1 - iy0;
+  // stb's box is y down from the baseline.
+  auto place = [&](int ax, int ay) {
+    g.atlasX = ax;
+    g.atlasY = ay;
+    g.width = w;
+    g.height = h;
+    g.x0 = static_cast<float>(ix0);
+    g.x1 = static_cast<float>(ix1);
+    g.y0 = static_cast<float>(-iy1);
+    g.y1 = static_cast<float>(-iy0);
+  };
+  std::vector<unsigned char> bitmap;
+  if (w > 0 && h > 0) {
+    bitmap.resize(static_cast<std::size_t>(w) * h);
+    stbtt_MakeCodepointBitmap(&_face->info, bitmap.data(), w, h, w, scale, scale, static_cast<int>(codepoint));
+    int ax = 0, ay = 0;
+    if (!_sheetFull) {
+      if (UiAtlas* ui = UiAtlas::Current(); ui && ui->HoldsGlyphsOf(_name)) {
+        if (ui->AddGlyph(w, h, bitmap.data(), g.sheet, ax, ay)) {
+          place(ax, ay);
+          return _glyphs.emplace(key, g).first->second;
+        }
+        _sheetFull = true;
+      }
+    }
+  }
   if (w > 0 && h > 0) {
     int ax = 0, ay = 0;
     while (!Pack(w, h, ax, ay)) {
@@ -182,15 +216,13 @@ const Font::Glyph& Font::GetGlyph(std::uint32_t codepoint, int pixelSize) {
       // Full: start again on a fresh atlas. Quads made before keep the old
       // texture, in which their glyphs still are.
       Debug::LogWarning("Font: the glyph atlas of '" + _name + "' is full; starting a new one");
-      _glyphs.clear();
+      for (auto it = _glyphs.begin(); it != _glyphs.end();) it = it->second.sheet ? std::next(it) : _glyphs.erase(it);
       _atlas = std::make_shared<Texture>(kMaxAtlas, kMaxAtlas, Texture::Format::Alpha8);
       _atlas->SetName("Font atlas " + _name);
       _shelfX = _shelfY = 1;
       _shelfHeight = 0;
     }
     if (w > 0) {
-      std::vector<unsigned char> bitmap(static_cast<std::size_t>(w) * h);
-      stbtt_MakeCodepointBitmap(&_face->info, bitmap.data(), w, h, w, scale, scale, static_cast<int>(codepoint));
       auto& pixels = _atlas->Pixels();
       const int aw = _atlas->Width();
       // The bitmap's rows run top down; the atlas's run bottom up.
@@ -198,15 +230,7 @@ const Font::Glyph& Font::GetGlyph(std::uint32_t codepoint, int pixelSize) {
         std::memcpy(&pixels[static_cast<std::size_t>(ay + h - 1 - row) * aw + ax],
                     &bitmap[static_cast<std::size_t>(row) * w], static_cast<std::size_t>(w));
       _atlas->MarkChanged();
-      g.atlasX = ax;
-      g.atlasY = ay;
-      g.width = w;
-      g.height = h;
-      // stb's box is y down from the baseline.
-      g.x0 = static_cast<float>(ix0);
-      g.x1 = static_cast<float>(ix1);
-      g.y0 = static_cast<float>(-iy1);
-      g.y1 = static_cast<float>(-iy0);
+      place(ax, ay);
     }
   }
   return _glyphs.emplace(key, g).first->second;

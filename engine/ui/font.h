@@ -29,7 +29,11 @@ class Font {
     // The bitmap's box relative to the pen on the baseline, pixels, y up.
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     int atlasX = 0, atlasY = 0, width = 0, height = 0;  // in the atlas, rows from the bottom
+    // The UI atlas's page the bitmap went to; null: the font's own atlas.
+    std::shared_ptr<Texture> sheet;
     bool HasBitmap() const { return width > 0 && height > 0; }
+    // The texture holding the bitmap.
+    const std::shared_ptr<Texture>& TextureIn(const Font& font) const { return sheet ? sheet : font._atlas; }
   };
 
   // A font file, cached by path. Never null.
@@ -53,9 +57,12 @@ class Font {
   Metrics GetMetrics(int pixelSize) const;
   const Glyph& GetGlyph(std::uint32_t codepoint, int pixelSize);
   float Kerning(std::uint32_t left, std::uint32_t right, int pixelSize) const;
-  // The atlas as it is now. It is replaced by a larger one when it fills up;
-  // quads made earlier keep the texture they were made with.
-  const std::shared_ptr<Texture>& Atlas() const { return _atlas; }
+  // The atlas new glyphs go to, as it is now. It is replaced by a larger one
+  // when it fills up; quads made earlier keep the texture they were made
+  // with. For the face the UI atlas keeps glyphs of (the one the screens are
+  // set in), that is the atlas's page, so that text batches with the
+  // sprites around it, until its glyph area is full.
+  const std::shared_ptr<Texture>& Atlas() const;
 
   Font(std::string name, std::vector<unsigned char> data);
   ~Font();
@@ -75,6 +82,7 @@ class Font {
   std::unordered_map<std::uint64_t, Glyph> _glyphs;
   std::shared_ptr<Texture> _atlas;
   int _shelfX = 1, _shelfY = 1, _shelfHeight = 0;
+  bool _sheetFull = false;
 };
 
 }  // namespace engine

@@ -165,7 +165,7 @@ Text::Laid Text::Layout(const Rect& rect, float ppu, bool wrap, bool truncate) {
         continue;
       }
       if (!g.HasBitmap()) continue;
-      const auto& atlas = it.face->Atlas();
+      const auto& atlas = g.TextureIn(*it.face);
       float aw = static_cast<float>(atlas->Width()), ah = static_cast<float>(atlas->Height());
       q.uv0 = {g.atlasX / aw, g.atlasY / ah};
       q.uv1 = {(g.atlasX + g.width) / aw, (g.atlasY + g.height) / ah};

@@ -3,6 +3,7 @@
 #include "engine/assets/resources.h"
 #include "engine/assets/type_info.h"
 #include "engine/core/debug.h"
+#include "engine/render/ui_atlas.h"
 #include "engine/ui/back_button.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/mask.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scene_hold.h"
 #include "engine/ui/text.h"
 
 namespace engine {
@@ -78,6 +80,8 @@ void Text::Reflect(TypeInfo<Text>& t) {
 
 void Mask::Reflect(TypeInfo<Mask>& t) { t.Field("showMaskGraphic", &Mask::_showMaskGraphic); }
 
+void SceneHold::Reflect(TypeInfo<SceneHold>&) {}
+
 void BackButton::Reflect(TypeInfo<BackButton>& t) {
   t.Field("onPressed", &BackButton::_onPressed);
 }
@@ -101,6 +105,8 @@ void EventSystem::Reflect(TypeInfo<EventSystem>& t) {
 namespace {
 
 std::shared_ptr<Texture> LoadTextureAsset(const std::string& path) {
+  if (UiAtlas* atlas = UiAtlas::Current())
+    if (auto page = atlas->FindPage(path)) return page;
   auto file = Resources::FilePath(path, ".png");
   if (!file) {
     Debug::LogError("Texture: invalid resource path '" + path + "'");
@@ -139,6 +145,7 @@ void RegisterUiComponents() {
   ComponentRegistry::Register<Mask>();
   ComponentRegistry::Register<Button>();
   ComponentRegistry::Register<BackButton>();
+  ComponentRegistry::Register<SceneHold>();
   ComponentRegistry::Register<EventSystem>();
 
   // "fonts/DejaVuSans": fonts live beside Resources/, under the assets root.
@@ -147,7 +154,11 @@ void RegisterUiComponents() {
   if (!AssetLoaders::Has(typeid(Texture))) AssetLoaders::Register<Texture>(LoadTextureAsset);
   if (!AssetLoaders::Has(typeid(Sprite)))
     AssetLoaders::Register<Sprite>(
-        [](const std::string& path) { return Sprite::FromTexture(LoadTextureAsset(path), path); });
+        [](const std::string& path) {
+          if (UiAtlas* atlas = UiAtlas::Current())
+            if (auto s = atlas->FindSprite(path)) return s;
+          return Sprite::FromTexture(LoadTextureAsset(path), path);
+        });
 }
 
 }  // namespace engine

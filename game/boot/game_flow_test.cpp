@@ -2,6 +2,7 @@
 // templates, a real preference store, the level loop driven by AutoPlay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -372,4 +373,42 @@ TEST_F(GameFlowTest, TheBackButtonReachesTheNavigationThroughTheScene) {
   engine::BackButton::Press();
   Settle();
   EXPECT_TRUE(panels->CompareActiveContentType(GameContentTypes::InGamePanel));
+}
+
+TEST_F(GameFlowTest, EachLevelsDataIsLoadedByTheFrameBeforeItsBuild) {
+  Boot(AutoPlay::Result::Won);
+  struct Build {
+    std::string level;
+    bool ready;
+    std::string preloaded;
+    std::vector<std::string> loaded;
+  };
+  std::vector<Build> builds;
+  const LevelBehaviour* current = nullptr;
+  for (int frame = 0; frame < 60 * 60 && builds.size() < 2; ++frame) {
+    // As the frame before the build left it: the build's own frame should
+    // have nothing left to load.
+    const LevelPreloader& preloader = InGameController::Instance()->Preloader();
+    Build before{"", preloader.Done(), preloader.Level(), preloader.Loaded()};
+    world->Frame(1.0f / 60);
+    const LevelBehaviour* now = InGameController::Instance()->CurrentLevel();
+    if (now && now != current) {
+      before.level = now->GetGameObject()->Name();
+      builds.push_back(before);
+    }
+    current = now;
+  }
+  ASSERT_EQ(builds.size(), 2u);
+  for (const Build& b : builds) {
+    SCOPED_TRACE(b.level);
+    EXPECT_TRUE(b.ready);
+    EXPECT_EQ("@" + b.preloaded.substr(b.preloaded.rfind('/') + 1), b.level);
+  }
+  auto has = [](const std::vector<std::string>& list, const std::string& path) {
+    return std::find(list.begin(), list.end(), path) != list.end();
+  };
+  for (const char* path : {"Levels/Level_A", "Creative/Backdrop_A", "Characters/Runner", "Models/Character",
+                           "Models/Tree", "Fractured/Shovel"})
+    EXPECT_TRUE(has(builds[0].loaded, path)) << path;
+  EXPECT_TRUE(has(builds[1].loaded, "Creative/Backdrop_B"));
 }

@@ -29,6 +29,20 @@ std::string InGameController::GetLevelToLoad(int playerLevel) const {
   return "Levels/Level_" + _levelList[index];
 }
 
+void InGameController::Update() {
+  // The level the player plays next is known long before its build: at boot,
+  // and as soon as the last one has ended (the fade that covers the screen
+  // gives it a score of frames). Two templates a frame keeps each frame short
+  // and is done well within that.
+  constexpr int kTemplatesPerFrame = 2;
+  const int playerLevel = vtx::PlayerData::Instance().PlayerLevel();
+  if (playerLevel != _preloadedFor) {
+    _preloadedFor = playerLevel;
+    _preloader.Begin(GetLevelToLoad(playerLevel));
+  }
+  if (!_preloader.Done()) _preloader.Step(kTemplatesPerFrame);
+}
+
 void InGameController::Initialize(std::function<void()> callback) {
   std::string path = GetLevelToLoad(vtx::PlayerData::Instance().PlayerLevel());
   auto level = engine::Resources::Load<LevelBehaviour>(path);

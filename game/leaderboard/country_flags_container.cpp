@@ -18,14 +18,14 @@ std::string Lower(std::string_view text) {
 }
 
 std::shared_ptr<engine::Sprite> Cut(const std::shared_ptr<engine::Texture>& atlas, const engine::Json& rect,
-                                    const std::string& name) {
+                                    const std::string& name, float ox, float oy) {
   if (!rect.is_array() || rect.size() != 4) return nullptr;
   for (const auto& v : rect)
     if (!v.is_number()) return nullptr;
   auto sprite = std::make_shared<engine::Sprite>();
   sprite->texture = atlas;
-  sprite->x = rect[0].get<float>();
-  sprite->y = rect[1].get<float>();
+  sprite->x = ox + rect[0].get<float>();
+  sprite->y = oy + rect[1].get<float>();
   sprite->width = rect[2].get<float>();
   sprite->height = rect[3].get<float>();
   sprite->name = name;
@@ -66,14 +66,17 @@ std::shared_ptr<CountryFlagsContainer> CountryFlagsContainer::Load(const std::st
     engine::Debug::LogError(path + ".json: expected \"atlas\" (a resource path) and \"flags\" (an object)");
     return container;
   }
-  auto atlas = engine::Resources::LoadAsset<engine::Texture>(root["atlas"].get<std::string>());
-  if (!atlas) atlas = engine::Texture::Placeholder();
+  // A sprite, so that the flags may sit in a larger atlas: their rectangles
+  // count from its corner.
+  auto sheet = engine::Resources::LoadAsset<engine::Sprite>(root["atlas"].get<std::string>());
+  auto atlas = sheet && sheet->texture ? sheet->texture : engine::Texture::Placeholder();
+  const float ox = sheet ? sheet->x : 0, oy = sheet ? sheet->y : 0;
   if (root.contains("defaultFlag")) {
-    if (auto sprite = Cut(atlas, root["defaultFlag"], "default")) container->_defaultFlag = std::move(sprite);
+    if (auto sprite = Cut(atlas, root["defaultFlag"], "default", ox, oy)) container->_defaultFlag = std::move(sprite);
     else engine::Debug::LogError(path + ".json: /defaultFlag: expected [x, y, width, height]");
   }
   for (const auto& [code, rect] : root["flags"].items()) {
-    auto sprite = Cut(atlas, rect, code);
+    auto sprite = Cut(atlas, rect, code, ox, oy);
     if (!sprite) {
       engine::Debug::LogError(path + ".json: /flags/" + code + ": expected [x, y, width, height]");
       continue;

@@ -1,0 +1,234 @@
+#include "engine/render/ui_atlas.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <unordered_map>
+
+#include "engine/assets/image_limits.h"
+#include "engine/assets/resources.h"
+#include "engine/assets/type_info.h"
+#include "engine/core/debug.h"
+
+namespace engine {
+
+namespace {
+
+struct Rect4 {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+bool ReadRect(const Json& j, Rect4& out) {
+  if (!j.is_array() || j.size() != 4) return false;
+  for (const auto& v : j)
+    if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 1 << 15) return false;
+  out = {j[0].get<int>(), j[1].get<int>(), j[2].get<int>(), j[3].get<int>()};
+  return true;
+}
+
+bool Inside(const Rect4& r, int w, int h) { return r.x + r.width <= w && r.y + r.height <= h; }
+
+struct Page {
+  std::string path;  // resource path, "UiAtlas/Game"
+  std::shared_ptr<Texture> texture;
+  int width = 0, height = 0;
+  Rect4 white;
+  Rect4 glyphs;  // empty: none
+};
+
+// Every page of every atlas loaded, by texture: what the backend and the
+// images ask about by the texture they hold.
+std::unordered_map<const Texture*, Page*>& Pages() {
+  static std::unordered_map<const Texture*, Page*> pages;
+  return pages;
+}
+
+// Fills a page's texture from its picture; a missing or wrong one leaves it
+// clear, with one error naming it.
+void Decode(const std::string& path, Texture& texture) {
+  auto file = Resources::FilePath(path, ".png");
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* data = nullptr;
+  if (file && stbi_info(file->c_str(), &w, &h, &channels) && w == texture.Width() && h == texture.Height()) {
+    // Our rows run bottom to top, as the GL expects them.
+    stbi_set_flip_vertically_on_load_thread(1);
+    data = stbi_load(file->c_str(), &w, &h, &channels, 4);
+    stbi_set_flip_vertically_on_load_thread(0);
+  }
+  if (!data) {
+    Debug::LogError("UI atlas page \"" + path + "\" missing, unreadable or not " + std::to_string(texture.Width()) +
+                    " x " + std::to_string(texture.Height()) + "; its sprites are not drawn");
+    return;
+  }
+  std::memcpy(texture.Pixels().data(), data, texture.Pixels().size());
+  stbi_image_free(data);
+}
+
+}  // namespace
+
+struct UiAtlas::Data {
+  std::map<std::string, std::unique_ptr<Page>> pages;
+  struct Entry {
+    Page* page;
+    Rect4 rect;
+  };
+  std::unordered_map<std::string, Entry> sprites;
+  Page* glyphPage = nullptr;
+  std::string glyphFontFile;
+  std::shared_ptr<Texture> noPage;
+  int shelfX = 0, shelfY = 0, shelfHeight = 0;  // in the glyph area, from its bottom left
+};
+
+UiAtlas::UiAtlas() : _data(std::make_unique<Data>()) {}
+
+UiAtlas::~UiAtlas() {
+  for (auto& [path, page] : _data->pages) Pages().erase(page->texture.get());
+}
+
+namespace {
+
+std::map<std::string, std::unique_ptr<UiAtlas>>& Atlases() {
+  static std::map<std::string, std::unique_ptr<UiAtlas>> atlases;
+  return atlases;
+}
+
+}  // namespace
+
+UiAtlas* UiAtlas::Current() {
+  const std::string root = Resources::Root();
+  auto& atlases = Atlases();
+  if (auto it = atlases.find(root); it != atlases.end()) return it->second.get();
+  std::unique_ptr<UiAtlas> atlas;
+  auto file = Resources::FilePath("UiAtlas/UiAtlas");
+  if (file && std::ifstream(*file)) {
+    // A root without an atlas is no fault: its sprites load one by one.
+    std::optional<Json> json = Resources::ReadJson("UiAtlas/UiAtlas");
+    if (json && json->is_object() && (*json)["pages"].is_object() && (*json)["sprites"].is_object()) {
+      atlas = std::make_unique<UiAtlas>();
+      Data& d = *atlas->_data;
+      bool ok = true;
+      for (auto& [path, info] : (*json)["pages"].items()) {
+        auto page = std::make_unique<Page>();
+        page->path = path;
+        const Json& size = info["size"];
+        if (!size.is_array() || size.size() != 2 || !size[0].is_number_integer() || !size[1].is_number_integer() ||
+            !ImageSizeAllowed(size[0].get<int>(), size[1].get<int>()) || !ReadRect(info["white"], page->white)) {
+          ok = false;
+          break;
+        }
+        page->width = size[0].get<int>();
+        page->height = size[1].get<int>();
+        if (info.contains("glyphs") && !ReadRect(info["glyphs"], page->glyphs)) ok = false;
+        if (!Inside(page->white, page->width, page->height) || !Inside(page->glyphs, page->width, page->height))
+          ok = false;
+        // Decoded the first time something draws from it.
+        page->texture = Texture::Deferred(page->width, page->height, Texture::Format::RGBA8,
+                                          [path = path](Texture& t) { Decode(path, t); });
+        page->texture->SetName(path);
+        d.pages[path] = std::move(page);
+      }
+      for (auto& [path, info] : (*json)["sprites"].items()) {
+        Data::Entry e{};
+        auto page = info["page"].is_string() ? d.pages.find(info["page"].get<std::string>()) : d.pages.end();
+        if (page == d.pages.end() || !ReadRect(info["rect"], e.rect) ||
+            !Inside(e.rect, page->second->width, page->second->height)) {
+          ok = false;
+          break;
+        }
+        e.page = page->second.get();
+        d.sprites[path] = e;
+      }
+      if (json->contains("glyphPage") && (*json)["glyphPage"].is_string())
+        if (auto it = d.pages.find((*json)["glyphPage"].get<std::string>()); it != d.pages.end())
+          d.glyphPage = it->second.get();
+      if (json->contains("glyphFont") && (*json)["glyphFont"].is_string())
+        d.glyphFontFile = root + "/" + (*json)["glyphFont"].get<std::string>() + ".ttf";
+      if (ok) {
+        for (auto& [path, page] : d.pages) Pages()[page->texture.get()] = page.get();
+      } else {
+        Debug::LogError("UI atlas \"" + *file + "\" is malformed; the sprites load one by one");
+        atlas.reset();
+      }
+    }
+  }
+  UiAtlas* result = atlas.get();
+  atlases[root] = std::move(atlas);
+  return result;
+}
+
+void UiAtlas::ClearCache() { Atlases().clear(); }
+
+std::shared_ptr<Sprite> UiAtlas::FindSprite(const std::string& path) const {
+  auto it = _data->sprites.find(path);
+  if (it == _data->sprites.end()) return nullptr;
+  auto s = std::make_shared<Sprite>();
+  s->texture = it->second.page->texture;
+  s->x = static_cast<float>(it->second.rect.x);
+  s->y = static_cast<float>(it->second.rect.y);
+  s->width = static_cast<float>(it->second.rect.width);
+  s->height = static_cast<float>(it->second.rect.height);
+  s->name = path;
+  return s;
+}
+
+std::shared_ptr<Texture> UiAtlas::FindPage(const std::string& path) const {
+  auto it = _data->pages.find(path);
+  return it == _data->pages.end() ? nullptr : it->second->texture;
+}
+
+bool UiAtlas::WhiteUv(const Texture* texture, Vector2& uv) {
+  auto it = Pages().find(texture);
+  if (it == Pages().end()) return false;
+  const Page& p = *it->second;
+  uv = {(static_cast<float>(p.white.x) + p.white.width * 0.5f) / static_cast<float>(p.width),
+        (static_cast<float>(p.white.y) + p.white.height * 0.5f) / static_cast<float>(p.height)};
+  return true;
+}
+
+bool UiAtlas::HoldsGlyphsOf(const std::string& fontFile) const {
+  return _data->glyphPage && !_data->glyphFontFile.empty() && fontFile == _data->glyphFontFile;
+}
+
+const std::shared_ptr<Texture>& UiAtlas::GlyphPage() const {
+  return _data->glyphPage ? _data->glyphPage->texture : _data->noPage;
+}
+
+bool UiAtlas::AddGlyph(int width, int height, const std::uint8_t* coverage, std::shared_ptr<Texture>& page, int& x,
+                       int& y) {
+  Data& d = *_data;
+  if (!d.glyphPage || width <= 0 || height <= 0) return false;
+  Page& p = *d.glyphPage;
+  const Rect4& area = p.glyphs;
+  if (area.width == 0) return false;
+  // Shelves with a texel of clear space around each glyph, as the fonts' own
+  // atlases keep, so filtering never reads a neighbour.
+  const int pad = 1;
+  if (d.shelfX + width + 2 * pad > area.width) {
+    d.shelfY += d.shelfHeight + pad;
+    d.shelfX = 0;
+    d.shelfHeight = 0;
+  }
+  if (width + 2 * pad > area.width || d.shelfY + height + 2 * pad > area.height) return false;
+  x = area.x + d.shelfX + pad;
+  y = area.y + d.shelfY + pad;
+  d.shelfX += width + pad;
+  d.shelfHeight = std::max(d.shelfHeight, height + pad);
+  auto& pixels = p.texture->Pixels();
+  const auto stride = static_cast<std::size_t>(p.width) * 4;
+  for (int row = 0; row < height; ++row) {
+    std::uint8_t* to = &pixels[static_cast<std::size_t>(y + height - 1 - row) * stride + static_cast<std::size_t>(x) * 4];
+    const std::uint8_t* from = coverage + static_cast<std::size_t>(row) * width;
+    for (int col = 0; col < width; ++col) {
+      to[col * 4 + 0] = to[col * 4 + 1] = to[col * 4 + 2] = 255;
+      to[col * 4 + 3] = from[col];
+    }
+  }
+  p.texture->MarkChanged();
+  page = p.texture;
+  return true;
+}
+
+}  // namespace engine
