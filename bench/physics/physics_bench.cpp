@@ -62,7 +62,10 @@ struct Level {
       model->AddComponent<Rigidbody>()->SetIsKinematic(true);
       model->GetComponent<BoxCollider>()->SetIsTrigger(true);
     }
-    // The pile settles; left to itself (no freezing) it takes a while to sleep.
+    // The pile settles; left to itself (no freezing) it takes a while to sleep,
+    // and whether every item does within the wait hangs on the order the
+    // solver meets the contacts in (`asleep` says how many did): the game
+    // freezes each item once it is slow (BM_StepFrozenPileAnd40Obstacles).
     for (int i = 0; i < 60 * 30 && !Asleep(); ++i) world.Frame(1.0f / 60);
   }
   bool Asleep() const {

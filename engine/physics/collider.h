@@ -49,6 +49,10 @@ class Collider : public Behaviour {
   // True when the shape must be built again before the next step (a mesh
   // that changed).
   virtual bool ShapeOutdated(const ColliderShape&) const { return false; }
+  // True when building an outdated static shape again for `scale` keeps the
+  // shape object and changes it in place (a mesh's vertices moved): it then
+  // stays in the simulation, its pairs and their contacts with it.
+  virtual bool RefitsInPlace(const ColliderShape&, Vector3 /*scale*/) const { return false; }
 
  protected:
   Collider();

@@ -31,6 +31,11 @@ namespace {
 // subtrees over the moved corners and the few nodes above the subtrees are
 // made again. (Bullet's own partial refit leaves those upper nodes as they
 // were, so a trench dug below them would not be found.)
+//
+// With contact triangles, bodies meet those (through their own tree, over
+// the same vertices): Bullet's contact search asks the shape for the
+// triangles in a box, and this shape answers from the contact tree. Ray
+// casts and sweeps walk the mesh's own tree.
 class RefittedMeshShape final : public btBvhTriangleMeshShape {
  public:
   using btBvhTriangleMeshShape::btBvhTriangleMeshShape;
@@ -40,59 +45,111 @@ class RefittedMeshShape final : public btBvhTriangleMeshShape {
   bool UsesEveryVertex() const { return _usesEveryVertex; }
   void SetUsesEveryVertex(bool all) { _usesEveryVertex = all; }
 
-  // The tree as a refit quantized over [quantizeMin, quantizeMax] makes it,
-  // after the corners inside [movedMin, movedMax] (where they were and where
-  // they are) moved; [cornersMin, cornersMax] bounds all of them.
+  // Triangles over the same vertices that contacts meet instead, with their
+  // tree; both stay the caller's.
+  void SetContacts(btTriangleIndexVertexArray* triangles, btOptimizedBvh* bvh) {
+    _contacts.bvh = bvh;
+    _contacts.mesh = triangles;
+    _contacts.refitted = false;
+    _contacts.upper.clear();
+  }
+
+  // The trees as a refit quantized over [quantizeMin, quantizeMax] makes
+  // them, after the corners inside [movedMin, movedMax] (where they were and
+  // where they are) moved; [cornersMin, cornersMax] bounds all of them.
   void Refit(const btVector3& quantizeMin, const btVector3& quantizeMax, const btVector3& movedMin,
              const btVector3& movedMax, const btVector3& cornersMin, const btVector3& cornersMax) {
-    btOptimizedBvh* bvh = getOptimizedBvh();
-    if (_refitted && quantizeMin == _quantizeMin && quantizeMax == _quantizeMax) {
-      RefitPart(*bvh, movedMin, movedMax);
-    } else {
-      bvh->refit(getMeshInterface(), quantizeMin, quantizeMax);
-      _quantizeMin = quantizeMin;
-      _quantizeMax = quantizeMax;
-      _refitted = true;
-    }
+    _own.bvh = getOptimizedBvh();
+    _own.mesh = getMeshInterface();
+    _own.Refit(quantizeMin, quantizeMax, movedMin, movedMax);
+    if (_contacts.bvh) _contacts.Refit(quantizeMin, quantizeMax, movedMin, movedMax);
     const btVector3 margin(getMargin(), getMargin(), getMargin());
     m_localAabbMin = cornersMin - margin;
     m_localAabbMax = cornersMax + margin;
   }
 
- private:
-  void RefitPart(btOptimizedBvh& bvh, const btVector3& movedMin, const btVector3& movedMax) {
-    QuantizedNodeArray& nodes = bvh.getQuantizedNodeArray();
-    BvhSubtreeInfoArray& subtrees = bvh.getSubtreeInfoArray();
-    if (nodes.size() == 0) return;
-    const int count = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
-    if (_upper.empty()) {
-      // The tree's shape never changes: which nodes lie above every subtree
-      // is found once.
-      std::vector<bool> inSubtree(static_cast<std::size_t>(count), false);
-      for (int i = 0; i < subtrees.size(); ++i)
-        for (int n = subtrees[i].m_rootNodeIndex; n < subtrees[i].m_rootNodeIndex + subtrees[i].m_subtreeSize; ++n)
-          inSubtree[static_cast<std::size_t>(n)] = true;
-      for (int n = count - 1; n >= 0; --n)
-        if (!inSubtree[static_cast<std::size_t>(n)]) _upper.push_back(n);
+  void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                           const btVector3& aabbMax) const override {
+    if (!_contacts.bvh) {
+      btBvhTriangleMeshShape::processAllTriangles(callback, aabbMin, aabbMax);
+      return;
     }
-    unsigned short lo[3], hi[3];
-    bvh.quantizeWithClamp(lo, movedMin, 0);
-    bvh.quantizeWithClamp(hi, movedMax, 1);
-    for (int i = 0; i < subtrees.size(); ++i) {
-      btBvhSubtreeInfo& subtree = subtrees[i];
-      if (!testQuantizedAabbAgainstQuantizedAabb(lo, hi, subtree.m_quantizedAabbMin, subtree.m_quantizedAabbMax))
-        continue;
-      bvh.updateBvhNodes(getMeshInterface(), subtree.m_rootNodeIndex, subtree.m_rootNodeIndex + subtree.m_subtreeSize, i);
-      subtree.setAabbFromQuantizeNode(nodes[subtree.m_rootNodeIndex]);
-    }
-    // Children before parents: each upper node joins its children's boxes.
-    for (int n : _upper) bvh.updateBvhNodes(getMeshInterface(), n, n + 1, 0);
+    // As Bullet's own walk of the tree, over the contact triangles.
+    struct Overlap final : btNodeOverlapCallback {
+      btTriangleCallback* callback;
+      btStridingMeshInterface* mesh;
+      void processNode(int part, int triangle) override {
+        const unsigned char *vertexBase, *indexBase;
+        int vertexCount, vertexStride, indexStride, faceCount;
+        PHY_ScalarType vertexType, indexType;
+        mesh->getLockedReadOnlyVertexIndexBase(&vertexBase, vertexCount, vertexType, vertexStride, &indexBase,
+                                               indexStride, faceCount, indexType, part);
+        const int* corners = reinterpret_cast<const int*>(indexBase + triangle * indexStride);
+        btVector3 corner[3];
+        for (int j = 0; j < 3; ++j) {
+          const btScalar* v = reinterpret_cast<const btScalar*>(vertexBase + corners[j] * vertexStride);
+          corner[j] = btVector3(v[0], v[1], v[2]);
+        }
+        callback->processTriangle(corner, part, triangle);
+        mesh->unLockReadOnlyVertexBase(part);
+      }
+    } overlap;
+    overlap.callback = callback;
+    overlap.mesh = _contacts.mesh;
+    _contacts.bvh->reportAabbOverlappingNodex(&overlap, aabbMin, aabbMax);
   }
 
+ private:
+  struct Tree {
+    btOptimizedBvh* bvh = nullptr;
+    btStridingMeshInterface* mesh = nullptr;
+    bool refitted = false;
+    btVector3 quantizeMin, quantizeMax;
+    std::vector<int> upper;  // nodes above every subtree, deepest first
+
+    void Refit(const btVector3& qMin, const btVector3& qMax, const btVector3& movedMin, const btVector3& movedMax) {
+      if (refitted && qMin == quantizeMin && qMax == quantizeMax) {
+        RefitPart(movedMin, movedMax);
+        return;
+      }
+      bvh->refit(mesh, qMin, qMax);
+      quantizeMin = qMin;
+      quantizeMax = qMax;
+      refitted = true;
+    }
+
+    void RefitPart(const btVector3& movedMin, const btVector3& movedMax) {
+      QuantizedNodeArray& nodes = bvh->getQuantizedNodeArray();
+      BvhSubtreeInfoArray& subtrees = bvh->getSubtreeInfoArray();
+      if (nodes.size() == 0) return;
+      const int count = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+      if (upper.empty()) {
+        // The tree's shape never changes: which nodes lie above every
+        // subtree is found once.
+        std::vector<bool> inSubtree(static_cast<std::size_t>(count), false);
+        for (int i = 0; i < subtrees.size(); ++i)
+          for (int n = subtrees[i].m_rootNodeIndex; n < subtrees[i].m_rootNodeIndex + subtrees[i].m_subtreeSize; ++n)
+            inSubtree[static_cast<std::size_t>(n)] = true;
+        for (int n = count - 1; n >= 0; --n)
+          if (!inSubtree[static_cast<std::size_t>(n)]) upper.push_back(n);
+      }
+      unsigned short lo[3], hi[3];
+      bvh->quantizeWithClamp(lo, movedMin, 0);
+      bvh->quantizeWithClamp(hi, movedMax, 1);
+      for (int i = 0; i < subtrees.size(); ++i) {
+        btBvhSubtreeInfo& subtree = subtrees[i];
+        if (!testQuantizedAabbAgainstQuantizedAabb(lo, hi, subtree.m_quantizedAabbMin, subtree.m_quantizedAabbMax))
+          continue;
+        bvh->updateBvhNodes(mesh, subtree.m_rootNodeIndex, subtree.m_rootNodeIndex + subtree.m_subtreeSize, i);
+        subtree.setAabbFromQuantizeNode(nodes[subtree.m_rootNodeIndex]);
+      }
+      // Children before parents: each upper node joins its children's boxes.
+      for (int n : upper) bvh->updateBvhNodes(mesh, n, n + 1, 0);
+    }
+  };
+
   bool _usesEveryVertex = false;
-  bool _refitted = false;
-  btVector3 _quantizeMin, _quantizeMax;
-  std::vector<int> _upper;  // nodes above every subtree, deepest first
+  Tree _own, _contacts;
 };
 
 // The tree of the last triangle mesh built from scratch, with what it was
@@ -118,6 +175,11 @@ void MeshCollider::SetSharedMesh(std::shared_ptr<Mesh> mesh) {
   ShapeChanged();
 }
 
+void MeshCollider::SetContactTriangles(std::vector<std::uint32_t> triangles) {
+  _contactTriangles = std::move(triangles);
+  ShapeChanged();
+}
+
 void MeshCollider::SetConvex(bool convex) {
   _convex = convex;
   ShapeChanged();
@@ -132,6 +194,38 @@ const Mesh* MeshCollider::SourceMesh() const {
 bool MeshCollider::ShapeOutdated(const ColliderShape& shape) const {
   const Mesh* mesh = SourceMesh();
   return mesh != shape.mesh || (mesh && mesh->Version() != shape.meshVersion);
+}
+
+std::size_t MeshCollider::ContactCount(const Mesh& mesh) const {
+  // Contact triangles that name no vertex of the mesh are left out: bodies
+  // meet the mesh's own triangles then.
+  const std::vector<std::uint32_t>& contacts = _contactTriangles;
+  bool ok = !contacts.empty() && contacts.size() % 3 == 0;
+  for (std::size_t i = 0; ok && i < contacts.size(); ++i) ok = contacts[i] < mesh.positions.size();
+  return ok ? contacts.size() : 0;
+}
+
+// Same triangles as the shape has: its vertices move and its trees are
+// refitted, which is what a sculpted ground needs every frame. (Indices
+// below 2^31 read the same as int and as unsigned.)
+bool MeshCollider::SameTriangles(const ColliderShape& out, const Mesh& mesh, Vector3 scale,
+                                 std::size_t contactCount) const {
+  static_assert(sizeof(int) == sizeof(std::uint32_t));
+  const std::size_t triangleCount = mesh.indices.size() / 3;
+  const bool sameContacts = out.contactIndices.size() == contactCount &&
+                            (contactCount == 0 || std::memcmp(out.contactIndices.data(), _contactTriangles.data(),
+                                                              contactCount * sizeof(int)) == 0);
+  return dynamic_cast<const RefittedMeshShape*>(out.shape.get()) && out.concave && sameContacts &&
+         out.vertices.size() == mesh.positions.size() * 3 && out.indices.size() == triangleCount * 3 &&
+         triangleCount > 0 &&
+         std::memcmp(out.indices.data(), mesh.indices.data(), triangleCount * 3 * sizeof(int)) == 0 &&
+         std::fabs(out.scale.x - scale.x) < 1e-6f && std::fabs(out.scale.y - scale.y) < 1e-6f &&
+         std::fabs(out.scale.z - scale.z) < 1e-6f;
+}
+
+bool MeshCollider::RefitsInPlace(const ColliderShape& shape, Vector3 scale) const {
+  const Mesh* mesh = SourceMesh();
+  return mesh && !mesh->positions.empty() && !_convex && SameTriangles(shape, *mesh, scale, ContactCount(*mesh));
 }
 
 bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
@@ -159,20 +253,21 @@ bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
     out.bvh.reset();
     out.vertices.clear();
     out.indices.clear();
+    out.contactIndices.clear();
+    out.contactTriangles.reset();
+    out.contactBvh.reset();
     return true;
   }
 
   const std::size_t triangleCount = mesh->indices.size() / 3;
-  // Same triangles as the shape has: move the vertices and refit the tree,
-  // which is what a sculpted ground needs every frame. (Indices below 2^31
-  // read the same as int and as unsigned.)
+  const std::size_t contactCount = ContactCount(*mesh);
+  if (!_contactTriangles.empty() && contactCount == 0 && !_warnedContacts) {
+    _warnedContacts = true;
+    Debug::LogWarning("MeshCollider on '" + Name() + "': its contact triangles leave the mesh's vertices; bodies meet the mesh's own");
+  }
+  const std::vector<std::uint32_t>& contacts = _contactTriangles;
   auto* existing = dynamic_cast<RefittedMeshShape*>(out.shape.get());
-  static_assert(sizeof(int) == sizeof(std::uint32_t));
-  const bool sameTriangles = existing && out.concave && out.vertices.size() == mesh->positions.size() * 3 &&
-                             out.indices.size() == triangleCount * 3 && triangleCount > 0 &&
-                             std::memcmp(out.indices.data(), mesh->indices.data(), triangleCount * 3 * sizeof(int)) == 0 &&
-                             std::fabs(out.scale.x - scale.x) < 1e-6f && std::fabs(out.scale.y - scale.y) < 1e-6f &&
-                             std::fabs(out.scale.z - scale.z) < 1e-6f;
+  const bool sameTriangles = SameTriangles(out, *mesh, scale, contactCount);
   if (!sameTriangles) {  // the same ones were looked at when the shape was built
     bool indicesOk = triangleCount > 0;
     for (std::size_t i = 0; indicesOk && i < triangleCount * 3; ++i)
@@ -245,6 +340,20 @@ bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
     shape->SetUsesEveryVertex(usesEveryVertex);
     out.shape = std::move(shape);
   }
+  auto* built = static_cast<RefittedMeshShape*>(out.shape.get());
+  out.contactIndices.assign(contacts.begin(), contacts.begin() + static_cast<std::ptrdiff_t>(contactCount));
+  out.contactTriangles.reset();
+  out.contactBvh.reset();
+  if (contactCount > 0) {
+    out.contactTriangles = std::make_unique<btTriangleIndexVertexArray>(
+        static_cast<int>(contactCount / 3), out.contactIndices.data(), static_cast<int>(3 * sizeof(int)),
+        static_cast<int>(mesh->positions.size()), out.vertices.data(), static_cast<int>(3 * sizeof(btScalar)));
+    btVector3 boxMin, boxMax;
+    built->getAabb(btTransform::getIdentity(), boxMin, boxMax);
+    out.contactBvh = std::make_unique<btOptimizedBvh>();
+    out.contactBvh->build(out.contactTriangles.get(), true, boxMin, boxMax);
+  }
+  built->SetContacts(out.contactTriangles.get(), out.contactBvh.get());
   out.concave = true;
   return true;
 }

@@ -33,6 +33,11 @@ struct ColliderShape {
   std::vector<btScalar> vertices;
   std::vector<int> indices;
   std::unique_ptr<btTriangleIndexVertexArray> triangles;
+  // The contact triangles over the same vertices, and their tree (empty
+  // when bodies meet the mesh's own triangles).
+  std::vector<int> contactIndices;
+  std::unique_ptr<btTriangleIndexVertexArray> contactTriangles;
+  std::unique_ptr<btOptimizedBvh> contactBvh;
   const Mesh* mesh = nullptr;
   std::uint64_t meshVersion = 0;
   bool concave = false;

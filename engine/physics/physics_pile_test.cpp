@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/debug.h"
@@ -137,15 +138,17 @@ struct Stack {
   bool fell = false;   // an item left the stack
 };
 
-Stack StackBoxes(int count, float seconds) {
+// `turn` degrees about the vertical from each item to the next, `offset`
+// sideways every other item.
+Stack StackBoxes(int count, float seconds, float turn = 3.0f, float offset = 0.005f) {
   World world;
   AddBox(world, nullptr, "Floor", {0, -0.25f, 0}, {3.6f, 0.5f, 2.6f});
   std::vector<Rigidbody*> items;
   for (int i = 0; i < count; ++i) {
     GameObject* item = world.CreateGameObject("Item");
     // Each a little off the one below and turned, as items land.
-    item->GetTransform()->SetPosition({0.005f * static_cast<float>(i % 2), 0.1f + 0.201f * static_cast<float>(i), 0});
-    item->GetTransform()->SetRotation(Quaternion::Euler(0, 3.0f * static_cast<float>(i), 0));
+    item->GetTransform()->SetPosition({offset * static_cast<float>(i % 2), 0.1f + 0.201f * static_cast<float>(i), 0});
+    item->GetTransform()->SetRotation(Quaternion::Euler(0, turn * static_cast<float>(i), 0));
     auto* rb = item->AddComponent<Rigidbody>();
     rb->SetMass(1.0f + 0.25f * static_cast<float>(i % 4));
     item->AddComponent<BoxCollider>()->SetSize({0.3f, 0.2f, 0.25f});
@@ -175,6 +178,26 @@ TEST(PhysicsPileTest, AStackOfItemsStandsStill) {
   EXPECT_FALSE(stack.fell) << "the stack fell";
   EXPECT_LT(stack.drift, 0.02f) << "the top item crept " << stack.drift;
   EXPECT_LT(stack.fastest, 0.05f) << "still moving at " << stack.fastest;
+}
+
+// Stacks as items land in the cart: two to six high, each item turned a
+// little or much from the one below and set off to one side. One stack that
+// stands proves little (a lucky order of contacts), so each of these must
+// stand and come to rest; the top item may creep a few centimetres before
+// it does (the game freezes an item in the cart once it is slow), but not a
+// quarter of its width.
+TEST(PhysicsPileTest, StacksOfItemsOfEveryHeightStandStill) {
+  Physics::ResetSettings();
+  for (int count : {2, 3, 4, 5, 6})
+    for (float turn : {0.0f, 3.0f, 11.0f, 30.0f})
+      for (float offset : {0.0f, 0.005f, 0.03f}) {
+        Stack stack = StackBoxes(count, 10, turn, offset);
+        const std::string what = std::to_string(count) + " items, turned " + std::to_string(turn) + ", set off " +
+                                 std::to_string(offset) + ": ";
+        EXPECT_FALSE(stack.fell) << what << "the stack fell";
+        EXPECT_LT(stack.drift, 0.075f) << what << "the top item crept " << stack.drift;
+        EXPECT_LT(stack.fastest, 0.05f) << what << "still moving at " << stack.fastest;
+      }
 }
 
 }  // namespace

@@ -108,6 +108,53 @@ struct Found {
   Vector3 relativeVelocity;  // first minus second
 };
 
+// A ball on a triangle mesh meets a triangle at every corner and edge under
+// it, and Bullet keeps up to four points of one contact a few millimetres
+// apart, each a row or three for the solver. After the contacts of a step
+// are found, a ball keeps one point for each way it is pushed (the deepest):
+// on the ground one, in a trench one against each wall it leans on.
+class ContactDispatcher final : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+
+  void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override {
+    btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
+    const int count = getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+      btPersistentManifold* m = getManifoldByIndexInternal(i);
+      if (m->getNumContacts() > 1 && BallOnMesh(*m)) KeepOnePointEachWay(*m);
+    }
+  }
+
+ private:
+  // Normals closer than this (the cosine of about 15 degrees) push the same way.
+  static constexpr btScalar kSameWay = 0.966f;
+
+  static bool BallOnMesh(const btPersistentManifold& m) {
+    const int a = m.getBody0()->getCollisionShape()->getShapeType();
+    const int b = m.getBody1()->getCollisionShape()->getShapeType();
+    return (a == SPHERE_SHAPE_PROXYTYPE && b == TRIANGLE_MESH_SHAPE_PROXYTYPE) ||
+           (b == SPHERE_SHAPE_PROXYTYPE && a == TRIANGLE_MESH_SHAPE_PROXYTYPE);
+  }
+
+  static void KeepOnePointEachWay(btPersistentManifold& m) {
+    // From the last: removing a point moves the last one into its place.
+    for (int i = m.getNumContacts() - 1; i >= 0; --i) {
+      const btManifoldPoint& p = m.getContactPoint(i);
+      for (int j = 0; j < m.getNumContacts(); ++j) {
+        if (j == i) continue;
+        const btManifoldPoint& q = m.getContactPoint(j);
+        const bool deeper = q.getDistance() < p.getDistance() || (q.getDistance() == p.getDistance() && j < i);
+        if (deeper && q.m_normalWorldOnB.dot(p.m_normalWorldOnB) > kSameWay) {
+          m.removeContactPoint(i);
+          break;
+        }
+      }
+    }
+  }
+};
+
 enum class Callback { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionExit };
 
 struct ContactEvent {
@@ -121,21 +168,17 @@ struct PhysicsScene::Impl {
   explicit Impl(World& w) : world(w) {
     dynamics.getPairCache()->setOverlapFilterCallback(&filter);
     dynamics.setForceUpdateAllAabbs(false);
-    // What each setting is for:
-    //  - a random solver order (from the solver's own seed, the same on every
-    //    run): without it the top of a short stack of items creeps off
-    //    (PhysicsPileTest.AStackOfItemsStandsStill);
-    //  - 20 solver passes (the default is ten), several contact points a step
-    //    and two friction directions: no fault shows without them, but the
-    //    items' paths change, and with them the level's pictures that the
-    //    render tests keep (tests/render/level_frame_test).
-    // Box-box contacts through convex hulls and cached friction directions
-    // made no stack or pile steadier and left the pictures as they were, and
-    // cost most of a busy step: Bullet's own box-box test is used.
-    configuration.setConvexConvexMultipointIterations(3, 3);
-    btContactSolverInfo& solverInfo = dynamics.getSolverInfo();
-    solverInfo.m_numIterations = 20;
-    solverInfo.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_RANDMIZE_ORDER;
+    // Two friction directions a contact: with one, a stack of items turned a
+    // little from one another twists apart, and stacks of four to six burst
+    // (PhysicsPileTest.StacksOfItemsOfEveryHeightStandStill). Bullet's other
+    // extras fixed nothing a test finds and each cost a good part of a busy
+    // step: twenty solver passes and a random solver order (stacks stand
+    // and rest with the default ten in order; they only creep a few
+    // millimetres less), several contact points a step from perturbed
+    // contact searches (items land flat and still on the cart's floor and on
+    // the dug ground without them), box-box through convex hulls and cached
+    // friction directions.
+    dynamics.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
     dynamics.setGravity(ToBt(Physics::Gravity()));
   }
   ~Impl() {
@@ -148,7 +191,7 @@ struct PhysicsScene::Impl {
   World& world;
   PairFilter filter;  // outlives the pair cache that calls it
   btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher{&configuration};
+  ContactDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
@@ -364,11 +407,10 @@ struct PhysicsScene::Impl {
 
     const bool wasKinematic = b.kinematic;
     btCollisionShape* shape = built.empty() ? b.empty.get() : static_cast<btCollisionShape*>(b.compound.get());
-    // One collider centred on the body with the body's rotation (the usual
-    // item) goes in as itself: no compound to walk in every contact.
-    b.direct = built.size() == 1 && built[0]->GetGameObject() == rb->GetGameObject() &&
-               built[0]->Center() == Vector3::Zero();
-    if (b.direct) b.centerOfMass = btVector3(0, 0, 0);
+    // One collider on the body's own object (the usual item, its box raised
+    // to sit on the ground) goes in as itself, the body's centre of mass at
+    // the collider's centre: no compound to walk in every contact.
+    b.direct = built.size() == 1 && built[0]->GetGameObject() == rb->GetGameObject();
     if (b.direct) shape = built[0]->_shape->shape.get();
     body->setCollisionShape(shape);
     b.kinematic = kinematic;
@@ -560,7 +602,19 @@ struct PhysicsScene::Impl {
       return;
     }
     b.layer = c->GetGameObject()->Layer();
-    if (outdated || !c->_shape || !c->_shape->shape || !SameScale(c->_shape->scale, c->GetTransform()->LossyScale())) {
+    const Vector3 scale = c->GetTransform()->LossyScale();
+    if (outdated && b.inWorld && c->_shape->shape && c->RefitsInPlace(*c->_shape, scale)) {
+      // The dug ground: the shape changes in place and only its box moves
+      // in the broadphase; the bodies resting on it keep their contacts.
+      if (BuildColliderShape(c, false)) {
+        b.object->setWorldTransform(ColliderPose(c));
+        b.version = b.transform->Version();
+        b.moved = true;
+        dynamics.updateSingleAabb(b.object.get());
+        return;
+      }
+    }
+    if (outdated || !c->_shape || !c->_shape->shape || !SameScale(c->_shape->scale, scale)) {
       BuildSingle(b);
       return;
     }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -475,6 +478,62 @@ TEST_F(PhysicsTest, TriangleMeshFollowsItsMeshWhenItChanges) {
   GameObject* crate = Box("Crate", {0.3f, 3, 0.3f}, {0.5f, 0.5f, 0.5f}, Kind::Dynamic);
   Run(3.0f);
   EXPECT_NEAR(crate->GetTransform()->Position().y, 1.25f, 0.05f);
+}
+
+// A ground being dug is changed in place (it stays in the simulation, its
+// pairs with it): what rests on it elsewhere keeps its one contact and stays
+// where it is.
+TEST_F(PhysicsTest, ABodyRestingOnAMeshKeepsItsContactWhileTheMeshIsDugElsewhere) {
+  GameObject* ground = world.CreateGameObject("Ground");
+  auto mesh = Mesh::Plane(8);  // 10 x 10 at y = 0
+  ground->AddComponent<MeshCollider>()->SetSharedMesh(mesh);
+  GameObject* ball = world.CreateGameObject("Ball");
+  ball->GetTransform()->SetPosition({2, 0.5f, 2});
+  ball->AddComponent<Rigidbody>();
+  ball->AddComponent<SphereCollider>()->SetRadius(0.3f);
+  auto* heard = ball->AddComponent<Recorder>();
+  Run(2.0f);
+  ASSERT_EQ(heard->collisions, std::vector<std::string>{"Ground"});
+  const Vector3 rested = ball->GetTransform()->Position();
+  for (int frame = 0; frame < 30; ++frame) {
+    for (Vector3& p : mesh->positions)
+      if (p.x < -3) p.y -= 0.01f;
+    mesh->MarkChanged();
+    world.Frame(1.0f / 60);
+  }
+  EXPECT_EQ(heard->collisions.size(), 1u) << "the ball met the ground again";
+  EXPECT_TRUE(heard->collisionExits.empty()) << "the ball left the ground";
+  EXPECT_LT((ball->GetTransform()->Position() - rested).Magnitude(), 0.01f);
+}
+
+// A ball in a narrow V of many small triangles leans on both walls: it comes
+// to rest at the bottom, held from either side, and stays there.
+TEST_F(PhysicsTest, ABallInAVOfManyTrianglesRestsAtItsBottom) {
+  auto mesh = std::make_shared<Mesh>();
+  constexpr int kAcross = 40, kAlong = 20;
+  constexpr float kSlope = 0.6f;
+  for (int j = 0; j <= kAlong; ++j)
+    for (int i = 0; i <= kAcross; ++i) {
+      const float x = -1 + 2.0f * static_cast<float>(i) / kAcross;
+      mesh->positions.push_back({x, std::fabs(x) * kSlope, -1 + 2.0f * static_cast<float>(j) / kAlong});
+    }
+  for (std::uint32_t j = 0; j < kAlong; ++j)
+    for (std::uint32_t i = 0; i < kAcross; ++i) {
+      const std::uint32_t v = j * (kAcross + 1) + i;
+      mesh->indices.insert(mesh->indices.end(), {v, v + kAcross + 1, v + kAcross + 2, v, v + kAcross + 2, v + 1});
+    }
+  world.CreateGameObject("Trench")->AddComponent<MeshCollider>()->SetSharedMesh(mesh);
+  GameObject* ball = world.CreateGameObject("Ball");
+  ball->GetTransform()->SetPosition({0.03f, 0.6f, 0});
+  auto* rb = ball->AddComponent<Rigidbody>();
+  ball->AddComponent<SphereCollider>()->SetRadius(0.2f);
+  Run(4.0f);
+  // Its centre above the bottom line by r / cos(wall angle).
+  const float height = 0.2f * std::sqrt(1 + kSlope * kSlope);
+  const Vector3 p = ball->GetTransform()->Position();
+  EXPECT_NEAR(p.x, 0, 0.01f);
+  EXPECT_NEAR(p.y, height, 0.01f);
+  EXPECT_LT(rb->Velocity().Magnitude(), 0.05f);
 }
 
 // ---- bodies -------------------------------------------------------------------

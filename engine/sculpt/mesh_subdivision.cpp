@@ -46,7 +46,16 @@ void SubdivideOnce(Mesh& m) {
 }  // namespace
 
 void SubdivideMesh(Mesh& mesh, int times) {
-  for (int i = 0; i < times; ++i) SubdivideOnce(mesh);
+  std::vector<std::uint32_t> unused;
+  SubdivideMesh(mesh, times, unused);
+}
+
+void SubdivideMesh(Mesh& mesh, int times, std::vector<std::uint32_t>& beforeLast) {
+  beforeLast = mesh.indices;
+  for (int i = 0; i < times; ++i) {
+    if (i + 1 == times) beforeLast = mesh.indices;
+    SubdivideOnce(mesh);
+  }
   if (times > 0) {
     if (mesh.normals.size() != mesh.positions.size()) mesh.RecalculateNormals();
     mesh.MarkChanged();

@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/physics/mesh_collider.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/sculpt/mesh_subdivision.h"
 
@@ -124,6 +125,8 @@ class SculptableMesh::Prepared {
     int times = 0;
     std::shared_ptr<Mesh> mesh;
     std::shared_ptr<Index> index;
+    // The triangles before the last subdivision, over the same vertices.
+    std::shared_ptr<const std::vector<std::uint32_t>> coarser;
   };
 
   const Entry* Find(const Mesh& source, int times) const {
@@ -199,7 +202,9 @@ bool SculptableMesh::Prepare() {
     e.times = times;
     e.mesh = std::make_shared<Mesh>(source);
     e.mesh->MarkChanged();
-    SubdivideMesh(*e.mesh, times);
+    auto coarser = std::make_shared<std::vector<std::uint32_t>>();
+    SubdivideMesh(*e.mesh, times, *coarser);
+    e.coarser = std::move(coarser);
     if (e.mesh->normals.size() != e.mesh->positions.size()) e.mesh->RecalculateNormals();
     e.index = std::make_shared<Index>();
     e.index->Build(*e.mesh);
@@ -211,6 +216,8 @@ bool SculptableMesh::Prepare() {
       _index = std::make_shared<Index>(*e.index);
       _shared = false;
       _indexedVersion = _mesh->Version();
+      _coarser = times > 0 ? e.coarser : nullptr;
+      GiveColliderContacts();
       return true;
     }
     entry = &prepared->Add(std::move(e));
@@ -220,7 +227,18 @@ bool SculptableMesh::Prepare() {
   _index = entry->index;
   _shared = true;
   _indexedVersion = _mesh->Version();
+  _coarser = times > 0 ? entry->coarser : nullptr;
+  GiveColliderContacts();
   return true;
+}
+
+void SculptableMesh::GiveColliderContacts() {
+  auto* collider = GetGameObject()->GetComponent<MeshCollider>();
+  // A collider with a mesh of its own is not this ground's.
+  if (!collider || collider->SharedMesh()) return;
+  std::vector<std::uint32_t> contacts;
+  if (_coarseContacts && _coarser) contacts = *_coarser;
+  if (collider->ContactTriangles() != contacts) collider->SetContactTriangles(std::move(contacts));
 }
 
 void SculptableMesh::MakeOwn() {

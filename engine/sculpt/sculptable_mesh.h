@@ -11,6 +11,12 @@
 //
 // The digging tool calls ApplyBrush(hit, pressed) every frame it is held; the
 // brush then lowers the ground by brushStrength x the frame's game time.
+//
+// A MeshCollider beside it (reading the MeshFilter's mesh) follows every
+// stroke. With coarseContacts (the default) bodies meet the ground as it
+// was before its last subdivision, through the same vertices: the same dug
+// surface to a few centimetres, for a quarter of the triangles to test
+// against each body. Ray casts meet the ground as it is drawn.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,6 +56,10 @@ class SculptableMesh : public Behaviour {
   // Times the mesh is subdivided when it wakes (see SubdivideMesh).
   int Subdivisions() const { return _subdivisions; }
   void SetSubdivisions(int times) { _subdivisions = times; }
+  // Whether bodies meet the ground one subdivision coarser than it is drawn
+  // (see above); read when the ground is prepared.
+  bool CoarseContacts() const { return _coarseContacts; }
+  void SetCoarseContacts(bool coarse) { _coarseContacts = coarse; }
 
   // The held brush: while pressed, lowers the ground around the hit by
   // brushStrength x the frame's delta time. Not pressed: nothing changes.
@@ -80,6 +90,7 @@ class SculptableMesh : public Behaviour {
     t.Field("brushStrength", &SculptableMesh::_brushStrength);
     t.Field("maxDepth", &SculptableMesh::_maxDepth);
     t.Field("subdivisions", &SculptableMesh::_subdivisions);
+    t.Field("coarseContacts", &SculptableMesh::_coarseContacts);
     t.Method("SetBrushSize", &SculptableMesh::SetBrushSize);
     t.Method("SetBrushStrength", &SculptableMesh::SetBrushStrength);
   }
@@ -91,14 +102,18 @@ class SculptableMesh : public Behaviour {
   // Trades the shared prepared ground for this object's own copy.
   void MakeOwn();
   void UpdateNormals();
+  // Hands the collider beside it the coarser triangles (or none).
+  void GiveColliderContacts();
 
   float _brushSize = 0.5f;
   float _brushStrength = 1;
   float _maxDepth = 1;
   int _subdivisions = 0;
+  bool _coarseContacts = true;
 
   std::shared_ptr<Mesh> _mesh;
   std::shared_ptr<Index> _index;
+  std::shared_ptr<const std::vector<std::uint32_t>> _coarser;  // the triangles before the last subdivision
   bool _shared = false;  // _mesh and _index are the world's prepared ones: read, never written
   std::uint64_t _indexedVersion = 0;  // the mesh's version the index was made for
   bool _reported = false;

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/physics/box_collider.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
@@ -135,6 +138,82 @@ TEST_F(SculptedColliderTest, PiecesLaidAlikeAreDugEachOnItsOwn) {
     EXPECT_EQ(hit.collider->GetGameObject(), z < 12.5f ? ground->GetGameObject() : go);
   }
   ExpectRaysAcrossTheDugPlaceAt(0.4f, 10, "the first piece's hole");
+}
+
+// Where things come to rest in a dug trench: bodies meet the ground one
+// subdivision coarser than it is drawn. The level's ground strip (3.2 x 5
+// units in quads of 0.4 x 1, subdivided twice), a trench dug to full depth
+// halfway between two of the coarser vertices and one along a line of them;
+// balls the size of the soil ball's fragments and of a pebble, and an item's
+// box, dropped on each trench and on the ground beside. Balls rest at the
+// height they would on the ground as drawn (where along and across the
+// trench they stop is left to their rolling, which no ground decides
+// alike). A box across the trench rests on its walls and may tip onto one:
+// it stays in the trench, within a quarter of its height.
+std::shared_ptr<Mesh> GroundStrip() {
+  auto mesh = std::make_shared<Mesh>();
+  for (int j = 0; j <= 5; ++j)
+    for (int i = 0; i <= 8; ++i) {
+      mesh->positions.push_back({-1.6f + 0.4f * static_cast<float>(i), 0, static_cast<float>(j)});
+      mesh->normals.push_back(Vector3::Up());
+    }
+  for (std::uint32_t j = 0; j < 5; ++j)
+    for (std::uint32_t i = 0; i < 8; ++i) {
+      const std::uint32_t v = j * 9 + i;
+      mesh->indices.insert(mesh->indices.end(), {v, v + 9, v + 10, v, v + 10, v + 1});
+    }
+  return mesh;
+}
+
+// Where a body dropped over (x, 2.5) comes to rest: a ball of `size`
+// radius, or an item's box when `size` is 0.
+Vector3 RestingPlace(bool coarse, float x, float size) {
+  World world;
+  World::SetCurrent(&world);
+  GameObject* go = world.CreateGameObject("Ground");
+  {
+    World::AwakeBatch batch(world);
+    go->AddComponent<MeshFilter>(GroundStrip());
+    auto* ground = go->AddComponent<SculptableMesh>();
+    ground->SetSubdivisions(2);
+    ground->SetCoarseContacts(coarse);
+    ground->SetBrushSize(0.4f);
+    ground->SetMaxDepth(0.45f);
+    go->AddComponent<MeshCollider>();
+  }
+  world.Frame(1.0f / 60);
+  auto* ground = go->GetComponent<SculptableMesh>();
+  for (float along : {0.3f, -0.8f})
+    for (int pass = 0; pass < 10; ++pass)
+      for (float z = 0.5f; z <= 4.5f; z += 0.05f) ground->Stroke({along, 0, z}, 0.05f);
+  world.Frame(1.0f / 60);
+  GameObject* body = world.CreateGameObject("Body");
+  body->GetTransform()->SetPosition({x, 0.8f, 2.5f});
+  if (size > 0) {
+    body->AddComponent<SphereCollider>()->SetRadius(size);
+  } else {
+    body->GetTransform()->SetRotation(Quaternion::Euler(0, 20, 0));
+    body->AddComponent<BoxCollider>()->SetSize({0.42f, 0.34f, 0.42f});
+  }
+  body->AddComponent<Rigidbody>();
+  world.RunFor(3.0f);
+  const Vector3 place = body->GetTransform()->Position();
+  World::SetCurrent(nullptr);
+  return place;
+}
+
+TEST(SculptedGroundContactsTest, BodiesRestInTheTrenchAtTheHeightOfTheGroundAsDrawn) {
+  Physics::ResetSettings();
+  for (float x : {0.3f, -0.8f, 1.2f})
+    for (float size : {0.3f, 0.1f, 0.0f}) {
+      const Vector3 drawn = RestingPlace(false, x, size);
+      const Vector3 coarse = RestingPlace(true, x, size);
+      const std::string what = (size > 0 ? "a ball of " + std::to_string(size) : std::string("a box")) +
+                               " dropped at x " + std::to_string(x);
+      EXPECT_GT(coarse.y, drawn.y - 0.01f) << what << " sank into the ground: " << coarse.y << " instead of " << drawn.y;
+      EXPECT_LT(coarse.y, drawn.y + (size > 0 ? 0.01f : 0.09f))
+          << what << " rests above the ground as drawn: " << coarse.y << " instead of " << drawn.y;
+    }
 }
 
 }  // namespace
