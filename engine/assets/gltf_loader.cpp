@@ -7,14 +7,16 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "engine/assets/image_limits.h"
 #include "engine/assets/resources.h"
+#include "engine/platform/asset_file.h"
+#include "engine/platform/asset_path.h"
 
 namespace engine {
 
@@ -34,39 +36,39 @@ struct LoadFailure {
 // ---- confined file access ----------------------------------------------------
 
 // External buffers and images resolve inside the model's folder only: a uri
-// of "../../somewhere" or an absolute path reads nothing.
+// of "../../somewhere" or an absolute path reads nothing. The rule is on the
+// path's text (the parser joins the folder and the uri), so it holds the same
+// inside an APK, where there is no file system to resolve a path against.
 struct Confinement {
-  fs::path base;
+  std::string folder;
 };
 
-bool Inside(const Confinement& c, const std::string& file) {
-  std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::path(file), ec);
-  if (ec) return false;
-  auto rel = p.lexically_relative(c.base);
-  return !rel.empty() && *rel.begin() != ".." && rel.is_relative();
+// The file to read for what the parser asks, or nothing outside the folder.
+std::optional<std::string> Confined(const Confinement& c, const std::string& file) {
+  auto below = AssetPath::Below(c.folder, file);
+  if (!below) return std::nullopt;
+  return AssetPath::Join(c.folder, *below);
 }
 
 bool ConfinedExists(const std::string& file, void* user) {
-  auto* c = static_cast<Confinement*>(user);
-  std::error_code ec;
-  return Inside(*c, file) && fs::is_regular_file(file, ec);
+  auto inside = Confined(*static_cast<Confinement*>(user), file);
+  return inside && AssetFile::Exists(*inside);
 }
 
 std::string NoExpansion(const std::string& file, void*) { return file; }
 
 bool ConfinedRead(std::vector<unsigned char>* out, std::string* err, const std::string& file, void* user) {
-  auto* c = static_cast<Confinement*>(user);
-  if (!Inside(*c, file)) {
+  auto inside = Confined(*static_cast<Confinement*>(user), file);
+  if (!inside) {
     if (err) *err += "'" + file + "' lies outside the model's folder\n";
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string bytes, error;
+  if (!AssetFile::Read(*inside, bytes, error)) {
     if (err) *err += "cannot read '" + file + "'\n";
     return false;
   }
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  out->assign(bytes.begin(), bytes.end());
   return true;
 }
 
@@ -730,8 +732,7 @@ std::shared_ptr<void> LoadForResources(const std::string& path) {
   std::string file;
   for (const char* ext : {".gltf", ".glb"}) {
     auto full = Resources::FilePath(path, ext);
-    std::error_code ec;
-    if (full && fs::is_regular_file(*full, ec)) {
+    if (full && AssetFile::Exists(*full)) {
       file = *full;
       break;
     }
@@ -755,13 +756,11 @@ std::shared_ptr<void> LoadForResources(const std::string& path) {
 
 std::shared_ptr<ModelData> GltfLoader::LoadFile(const std::string& fullPath, const std::string& display,
                                                 std::string& error) {
-  std::error_code ec;
-  std::ifstream in(fullPath, std::ios::binary);
-  if (!fs::is_regular_file(fullPath, ec) || !in) {
+  std::string bytes, why;
+  if (!AssetFile::Read(fullPath, bytes, why)) {
     error = display + ": not found (" + fullPath + ")";
     return nullptr;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return LoadMemory(bytes, fs::path(fullPath).extension() == ".glb", fs::path(fullPath).parent_path().string(),
                     display, error);
 }
@@ -781,8 +780,7 @@ bool LoadCheckedImage(tinygltf::Image* image, const int index, std::string* err,
 
 std::shared_ptr<ModelData> GltfLoader::LoadMemory(const std::string& bytes, bool binary, const std::string& folder,
                                                   const std::string& display, std::string& error) {
-  std::error_code ec;
-  Confinement confinement{fs::weakly_canonical(fs::path(folder), ec)};
+  Confinement confinement{folder};
   tinygltf::TinyGLTF gltf;
   gltf.SetFsCallbacks({ConfinedExists, NoExpansion, ConfinedRead, NoWrite, &confinement});
   gltf.SetImageLoader(LoadCheckedImage, nullptr);
@@ -837,9 +835,8 @@ void GltfLoader::Mount(const std::string& path, const std::string& fullPath, con
 
 bool GltfLoader::Exists(const std::string& path) {
   if (Mounts().count(path)) return true;
-  std::error_code ec;
   for (const char* ext : {".gltf", ".glb"})
-    if (auto full = Resources::FilePath(path, ext); full && fs::is_regular_file(*full, ec)) return true;
+    if (auto full = Resources::FilePath(path, ext); full && AssetFile::Exists(*full)) return true;
   return false;
 }
 

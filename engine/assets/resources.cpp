@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <unordered_map>
 
@@ -11,6 +10,8 @@
 #include "engine/assets/packed_json.h"
 #include "engine/assets/template_builder.h"
 #include "engine/core/debug.h"
+#include "engine/platform/asset_file.h"
+#include "engine/platform/asset_path.h"
 #include "engine/platform/asset_root.h"
 
 namespace engine {
@@ -84,18 +85,11 @@ std::string AssetLoadScope::Reason() const { return g_fieldLoadReason; }
 
 namespace {
 
-// A whole file's bytes; nothing when it cannot be opened.
+// A whole file's bytes, through the one reader of the game's data; nothing
+// when it cannot be read.
 std::optional<std::string> ReadBytes(const std::string& fullPath) {
-  std::ifstream in(fullPath, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  auto size = in.tellg();
-  if (size > 0) {
-    bytes.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    in.read(bytes.data(), size);
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-  }
+  std::string bytes, error;
+  if (!AssetFile::Read(fullPath, bytes, error)) return std::nullopt;
   return bytes;
 }
 
@@ -156,7 +150,7 @@ void Resources::SetRoot(std::string root) {
 
 std::optional<std::string> Resources::FilePath(const std::string& resourcePath, const std::string& extension) {
   if (!IsSafeResourcePath(resourcePath)) return std::nullopt;
-  return Root() + "/Resources/" + resourcePath + extension;
+  return AssetPath::Join(Root(), "Resources/" + resourcePath + extension);
 }
 
 std::optional<Json> Resources::ReadJson(const std::string& resourcePath) {
@@ -176,8 +170,7 @@ TemplatePtr LoadTemplate(const std::string& path) {
     ReportLoadError("Resources: invalid resource path '" + path + "'");
     return nullptr;
   }
-  std::error_code ec;
-  if (!fs::exists(*file, ec) && !fs::exists(PackedPath(*file), ec) && GltfLoader::Exists(path)) {
+  if (!AssetFile::Exists(*file) && !AssetFile::Exists(PackedPath(*file)) && GltfLoader::Exists(path)) {
     auto model = GltfLoader::Load(path);
     if (!model) return nullptr;
     auto t = std::make_shared<const Template>(path, model->file, GltfLoader::TemplateOf(*model));

@@ -3,6 +3,7 @@
 #include "engine/assets/resources.h"
 #include "engine/assets/template_builder.h"
 #include "engine/core/debug.h"
+#include "engine/platform/asset_path.h"
 
 namespace engine {
 
@@ -10,7 +11,7 @@ void SceneLoader::Install(World& world) {
   world.SetSceneLoader([](World& w, const std::string& name) { return Load(w, name); });
 }
 
-std::string SceneLoader::ScenePath(const std::string& name) { return Resources::Root() + "/scenes/" + name + ".json"; }
+std::string SceneLoader::ScenePath(const std::string& name) { return AssetPath::Join(Resources::Root(), "scenes/" + name + ".json"); }
 
 bool SceneLoader::Load(World& world, const std::string& name) {
   const std::string display = "scenes/" + name + ".json";

@@ -1,10 +1,10 @@
 #include "engine/audio/audio.h"
 
-#include <filesystem>
 #include <map>
 #include <utility>
 
 #include "engine/core/debug.h"
+#include "engine/platform/asset_file.h"
 #include "engine/platform/asset_root.h"
 #include "engine/routine/guard.h"
 
@@ -71,9 +71,8 @@ std::shared_ptr<const AudioClip> Audio::Clip(std::string_view name) {
   if (!IsPlainName(name)) {
     Debug::LogWarning("Audio: \"" + std::string(name) + "\" is not a clip name (letters, digits, '_' and '-')");
   } else {
-    const std::string path = AssetRoot::Path() + "/Resources/Sounds/" + std::string(name) + ".wav";
+    const std::string path = AssetRoot::File("Resources/Sounds/" + std::string(name) + ".wav");
     std::string error;
-    std::error_code ec;
     // Whatever the file does to the reader, the game goes on without it.
     Guarded([&] { clip = AudioClip::LoadWav(path, error); },
             [&](const std::string& what) {
@@ -82,7 +81,7 @@ std::shared_ptr<const AudioClip> Audio::Clip(std::string_view name) {
             });
     if (clip)
       clip->name = std::string(name);
-    else if (!std::filesystem::exists(path, ec))
+    else if (!AssetFile::Exists(path) && !AssetFile::IsFolder(path))
       Debug::LogWarning("Audio: no clip \"" + std::string(name) + "\": " + error);
     else
       Debug::LogError("Audio: cannot load clip \"" + std::string(name) + "\": " + error);

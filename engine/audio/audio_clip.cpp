@@ -1,9 +1,9 @@
 #include "engine/audio/audio_clip.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
+
+#include "engine/platform/asset_file.h"
 
 namespace engine {
 namespace {
@@ -83,18 +83,9 @@ std::shared_ptr<AudioClip> AudioClip::ParseWav(const std::vector<std::uint8_t>& 
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
-    // A folder opens as a stream whose first read throws.
-    error = "\"" + path + "\" is not a file";
-    return nullptr;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open \"" + path + "\"";
-    return nullptr;
-  }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string file;
+  if (!AssetFile::Read(path, file, error)) return nullptr;
+  const std::vector<std::uint8_t> bytes(file.begin(), file.end());
   auto clip = ParseWav(bytes, error);
   if (!clip) error = "\"" + path + "\": " + error;
   return clip;

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "engine/debug_ui/debug_options.h"
 #include "engine/core/debug.h"
 #include "engine/debug_ui/imgui_gles3_renderer.h"
+#include "engine/platform/asset_file.h"
 #include "engine/ui/font_check.h"
 
 namespace engine {
@@ -138,11 +138,12 @@ bool DebugConsole::Start(int width, int height, const std::string& fontFile, std
   config.OversampleH = 2;
   bool loaded = false;
   if (!fontFile.empty()) {
-    std::ifstream in(fontFile, std::ios::binary);
-    std::vector<unsigned char> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes, why;
+    const bool found = AssetFile::Read(fontFile, bytes, why);
+    std::vector<unsigned char> data(bytes.begin(), bytes.end());
     // ImGui's rasteriser reads a damaged file past its end, or asserts.
-    std::string why;
-    if (!in.is_open()) {
+    why.clear();
+    if (!found) {
       // No font file: the built-in face, as before.
     } else if (!CheckTrueType(data.data(), data.size(), why)) {
       Debug::LogError("Debug console: cannot load font '" + fontFile + "' (" + why + "); using the built-in one");

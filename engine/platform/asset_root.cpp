@@ -1,15 +1,20 @@
 #include "engine/platform/asset_root.h"
 
+#include <SDL_filesystem.h>
+#include <SDL_stdinc.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "engine/platform/asset_path.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool HoldsGameData(const fs::path& dir) {
+[[maybe_unused]] bool HoldsGameData(const fs::path& dir) {
   std::error_code ec;
   return fs::is_regular_file(dir / "settings.json", ec) || fs::is_directory(dir / "scenes", ec);
 }
@@ -18,19 +23,22 @@ bool HoldsGameData(const fs::path& dir) {
 
 std::string AssetRoot::Path() {
   if (const char* env = std::getenv("DH_ASSETS"); env && *env) return env;
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+#ifdef __ANDROID__
+  return "";
+#else
+  if (char* base = SDL_GetBasePath()) {
+    // "/games/deephaul/" names the folder itself.
+    const fs::path exeDir = fs::path(base).lexically_normal().parent_path();
+    SDL_free(base);
+    for (fs::path dir = exeDir; !dir.empty(); dir = dir.parent_path()) {
       if (HoldsGameData(dir / "assets")) return (dir / "assets").string();
       if (dir == dir.root_path()) break;
     }
   }
-#ifdef DH_SOURCE_ASSETS_DIR
-  return DH_SOURCE_ASSETS_DIR;
-#else
   return "assets";
 #endif
 }
+
+std::string AssetRoot::File(std::string_view relative) { return AssetPath::Join(Path(), relative); }
 
 }  // namespace engine

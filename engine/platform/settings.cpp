@@ -4,13 +4,13 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 
 #include "engine/core/debug.h"
+#include "engine/platform/asset_file.h"
 #include "engine/platform/asset_root.h"
 
 namespace engine {
@@ -97,15 +97,13 @@ bool Settings::Load(const std::string& path) {
   state.loaded = true;
   state.path = path;
   state.file = nlohmann::json::object();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Debug::LogError("Settings: cannot read the settings file " + path);
+  std::string text, error;
+  if (!AssetFile::Read(path, text, error)) {
+    Debug::LogError("Settings: cannot read the settings file " + path + " (" + error + ")");
     return false;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
   // No exceptions: a broken file must not take the game down with it.
-  auto parsed = nlohmann::json::parse(buffer.str(), nullptr, false);
+  auto parsed = nlohmann::json::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
     Debug::LogError("Settings: " + path + " is not a JSON object; using defaults");
     return false;
@@ -116,7 +114,7 @@ bool Settings::Load(const std::string& path) {
 
 std::string Settings::DefaultPath() {
   if (const char* p = std::getenv("DH_SETTINGS"); p && *p) return p;
-  return AssetRoot::Path() + "/settings.json";
+  return AssetRoot::File("settings.json");
 }
 
 const std::string& Settings::LoadedPath() { return State().path; }

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "engine/assets/image_limits.h"
 #include "engine/core/debug.h"
+#include "engine/platform/asset_file.h"
 
 namespace engine {
 
@@ -20,14 +23,25 @@ Texture::Texture(int width, int height, Format format)
 }
 
 std::shared_ptr<Texture> Texture::Load(const std::string& path) {
+  std::string bytes, error;
+  if (!AssetFile::Read(path, bytes, error)) {
+    Debug::LogError("Texture not found or unreadable: \"" + path + "\" (" + error + ")");
+    return Placeholder();
+  }
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    Debug::LogError("Texture \"" + path + "\" refused: larger than an image may be");
+    return Placeholder();
+  }
+  const auto* encoded = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;
-  if (stbi_info(path.c_str(), &w, &h, &channels) && !ImageSizeAllowed(w, h)) {
+  if (stbi_info_from_memory(encoded, length, &w, &h, &channels) && !ImageSizeAllowed(w, h)) {
     Debug::LogError("Texture \"" + path + "\" refused: " + ImageTooLarge(w, h));
     return Placeholder();
   }
   // Our rows run bottom to top, as the GL expects them.
   stbi_set_flip_vertically_on_load_thread(1);
-  stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  stbi_uc* data = stbi_load_from_memory(encoded, length, &w, &h, &channels, 4);
   stbi_set_flip_vertically_on_load_thread(0);
   if (!data) {
     const char* why = stbi_failure_reason();

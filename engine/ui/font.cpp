@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 
 #include "engine/assets/resources.h"
 #include "engine/core/debug.h"
+#include "engine/platform/asset_file.h"
+#include "engine/platform/asset_path.h"
 #include "engine/render/ui_atlas.h"
 #include "engine/ui/font_check.h"
 
@@ -107,8 +108,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
   auto& cache = Cache();
   if (auto it = cache.find(path); it != cache.end()) return it->second;
   std::vector<unsigned char> data;
-  std::ifstream in(path, std::ios::binary);
-  if (in) data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (std::string bytes, error; AssetFile::Read(path, bytes, error)) data.assign(bytes.begin(), bytes.end());
   auto font = std::make_shared<Font>(path, std::move(data));
   if (!font->IsValid()) {
     // Once per path: the failed font stays cached, so the next text that
@@ -116,7 +116,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
     Debug::LogError("Font: cannot load '" + path + "' (" + font->Fault() + "); drawing placeholder boxes");
   } else if (EndsWith(path, ".ttf") && !EndsWith(path, "-Bold.ttf")) {
     std::string boldPath = path.substr(0, path.size() - 4) + "-Bold.ttf";
-    if (std::ifstream(boldPath, std::ios::binary)) {
+    if (AssetFile::Exists(boldPath)) {
       auto bold = Load(boldPath);
       if (bold->IsValid()) font->_bold = bold;
     }
@@ -135,7 +135,7 @@ std::shared_ptr<Font> Font::LoadAsset(const std::string& name) {
     cache[key] = font;
     return font;
   }
-  std::string file = Resources::Root() + "/" + name;
+  std::string file = AssetPath::Join(Resources::Root(), name);
   if (!EndsWith(file, ".ttf")) file += ".ttf";
   return Load(file);
 }

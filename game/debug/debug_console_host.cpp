@@ -27,7 +27,7 @@ DebugConsoleHost::DebugConsoleHost(engine::Window& window, bool open) : _window(
     _console = std::make_unique<engine::DebugConsole>();
     auto subscription = engine::DebugConsole::Startup.Subscribe([] { DhDebugOptions::OnStartup(); });
     std::string error;
-    std::string font = engine::AssetRoot::Path() + "/fonts/DejaVuSans.ttf";
+    std::string font = engine::AssetRoot::File("fonts/DejaVuSans.ttf");
     if (!_console->Start(window.Width(), window.Height(), font, error)) {
       engine::Debug::LogError("The debug console cannot start: " + error);
       _console.reset();
