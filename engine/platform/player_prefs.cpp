@@ -1,5 +1,7 @@
 #include "engine/platform/player_prefs.h"
 
+#include <SDL_filesystem.h>
+#include <SDL_stdinc.h>
 #include <sqlite3.h>
 
 #include <bit>
@@ -571,21 +573,86 @@ bool PlayerPrefs::IsOpen() { return State().db != nullptr; }
 
 const std::string& PlayerPrefs::Path() { return State().path; }
 
-std::string PlayerPrefs::DefaultPath() {
-  if (const char* env = std::getenv("DH_PREFS"); env && *env) return env;
+namespace {
+
+// The platform's folder for the user's data is named by these: on the desktop
+// it has always been the game's name alone (an organisation's folder above it
+// would leave every player's store behind); Android's internal storage and
+// the browser's persisted folder ignore them.
+constexpr const char* kPrefOrganization = "";
+constexpr const char* kPrefApplication = "deephaul";
+constexpr const char* kStoreFile = "prefs.sqlite";
+
+// Where the store was kept before the platform chose the folder:
+// $XDG_DATA_HOME/deephaul when it is absolute, else ~/.local/share/deephaul.
+fs::path LegacyFolder() {
   fs::path base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
     base = xdg;
   } else if (const char* home = std::getenv("HOME"); home && *home) {
     base = fs::path(home) / ".local" / "share";
   } else {
-    base = fs::current_path();
+    std::error_code ec;
+    base = fs::current_path(ec);
   }
-  fs::path folder = base / "deephaul";
+  return base / kPrefApplication;
+}
+
+// The platform's folder for the user's data, created; empty when it has none.
+std::string PlatformFolder() {
+#if !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+  // SDL takes a relative XDG_DATA_HOME as it is (and reads an empty one
+  // before its start); the desktop has never stored there.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && (!*xdg || !fs::path(xdg).is_absolute())) return {};
+#endif
+  char* folder = SDL_GetPrefPath(kPrefOrganization, kPrefApplication);
+  if (!folder) return {};
+  std::string out = folder;
+  SDL_free(folder);
+  return out;
+}
+
+bool MoveFile(const fs::path& from, const fs::path& to) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) Debug::LogWarning("PlayerPrefs: cannot create " + folder.string() + ": " + ec.message());
-  return (folder / "prefs.sqlite").string();
+  fs::rename(from, to, ec);
+  return !ec;
+}
+
+}  // namespace
+
+std::string PlayerPrefs::DefaultPath() {
+  if (const char* env = std::getenv("DH_PREFS"); env && *env) return env;
+  const fs::path legacy = LegacyFolder() / kStoreFile;
+  fs::path folder = PlatformFolder();
+  if (folder.empty()) {
+    folder = LegacyFolder();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) Debug::LogWarning("PlayerPrefs: cannot create " + folder.string() + ": " + ec.message());
+  }
+  const fs::path path = folder / kStoreFile;
+  if (path.lexically_normal() == legacy.lexically_normal()) return path.string();
+  return AdoptOldStore(legacy.string(), path.string());
+}
+
+std::string PlayerPrefs::AdoptOldStore(const std::string& oldPath, const std::string& newPath) {
+  std::error_code ec;
+  if (!fs::is_regular_file(oldPath, ec) || fs::exists(newPath, ec)) return newPath;
+  // The write-ahead log holds commits the main file does not have yet: the
+  // two move together or not at all.
+  if (!MoveFile(oldPath, newPath)) {
+    Debug::LogWarning("PlayerPrefs: cannot move the store " + oldPath + " to " + newPath + "; using it where it is");
+    return oldPath;
+  }
+  if (fs::exists(oldPath + "-wal", ec) && !MoveFile(oldPath + "-wal", newPath + "-wal")) {
+    MoveFile(newPath, oldPath);
+    Debug::LogWarning("PlayerPrefs: cannot move the store's journal " + oldPath + "-wal; using the store where it is");
+    return oldPath;
+  }
+  // The shared-memory index is rebuilt from the log by the next opener.
+  fs::remove(oldPath + "-shm", ec);
+  Debug::Log("PlayerPrefs: moved the store from " + oldPath + " to " + newPath);
+  return newPath;
 }
 
 std::uint64_t PlayerPrefs::WriteFailures() { return g_writeFailures; }

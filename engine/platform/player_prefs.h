@@ -67,9 +67,16 @@ class PlayerPrefs {
   static void ResetForTests();
   static bool IsOpen();
   static const std::string& Path();
-  // DH_PREFS, else $XDG_DATA_HOME/deephaul/prefs.sqlite, else
-  // ~/.local/share/deephaul/prefs.sqlite; the folder is created.
+  // DH_PREFS, else prefs.sqlite in the platform's folder for the user's data
+  // (SDL_GetPrefPath: $XDG_DATA_HOME/deephaul or ~/.local/share/deephaul on
+  // the desktop, the app's internal storage on Android); the folder is
+  // created. A store found where an earlier version kept it, with none at the
+  // new place, is moved there first (or used where it is when it cannot be).
   static std::string DefaultPath();
+  // Moves the store at `oldPath` (with its write-ahead log) to `newPath` when
+  // only the old one exists; the path to open: `newPath`, or `oldPath` when
+  // the move failed (a player's progress is never left behind).
+  static std::string AdoptOldStore(const std::string& oldPath, const std::string& newPath);
 
   // How a batch meets a store that another connection is writing: Wait gives
   // the other writer a moment (up to the busy time-out), Try gives up at once,

@@ -262,6 +262,54 @@ TEST(PlayerPrefsPathTest, DefaultPathFollowsTheEnvironment) {
   }
 }
 
+TEST(PlayerPrefsPathTest, AnEarlierVersionsStoreIsMovedToTheNewPlaceWithItsLog) {
+  TempDir dir;
+  const std::string old = dir.File("old.sqlite");
+  const std::string moved = dir.File("new.sqlite");
+  ASSERT_TRUE(PlayerPrefs::Open(old));
+  PlayerPrefs::SetInt("level", 7);
+  PlayerPrefs::Close();
+  // A log the last run left beside it (a killed process leaves one).
+  std::ofstream(old + "-wal", std::ios::binary) << "log";
+  std::ofstream(old + "-shm", std::ios::binary) << "index";
+
+  EXPECT_EQ(PlayerPrefs::AdoptOldStore(old, moved), moved);
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_FALSE(fs::exists(old + "-wal"));
+  EXPECT_FALSE(fs::exists(old + "-shm"));
+  EXPECT_EQ(ReadBytes(moved + "-wal"), "log");
+  fs::remove(moved + "-wal");
+  ASSERT_TRUE(PlayerPrefs::Open(moved));
+  EXPECT_EQ(PlayerPrefs::GetInt("level"), 7) << "the player's progress came along";
+  PlayerPrefs::Close();
+}
+
+TEST(PlayerPrefsPathTest, AStoreAtTheNewPlaceWinsAndAFailedMoveKeepsTheOldOne) {
+  TempDir dir;
+  EXPECT_EQ(PlayerPrefs::AdoptOldStore(dir.File("absent.sqlite"), dir.File("fresh.sqlite")), dir.File("fresh.sqlite"))
+      << "no old store: the new place, nothing made there";
+  EXPECT_FALSE(fs::exists(dir.File("fresh.sqlite")));
+
+  const std::string old = dir.File("old.sqlite");
+  std::ofstream(old, std::ios::binary) << "old store";
+  std::ofstream(dir.File("both.sqlite"), std::ios::binary) << "new store";
+  struct Case {
+    const char* name;
+    std::string newPath;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"both exist", dir.File("both.sqlite"), dir.File("both.sqlite")},
+      {"the new folder cannot be written", dir.File("no/such/folder/prefs.sqlite"), old},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    EXPECT_EQ(PlayerPrefs::AdoptOldStore(old, c.newPath), c.expected) << c.name;
+    EXPECT_EQ(ReadBytes(old), "old store") << c.name << ": the old store is left as it was";
+  }
+  EXPECT_EQ(ReadBytes(dir.File("both.sqlite")), "new store");
+}
+
 // Builds a store of ours with enough entries to span several pages.
 std::string BuildStoreBytes(const std::string& path) {
   EXPECT_TRUE(PlayerPrefs::Open(path));
