@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// On Android the program is libmain.so, whose SDL_main the activity calls:
+// this turns main into it (the desktop keeps its main).
+#include <SDL_main.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -342,6 +345,14 @@ int RunWindow(const Options& o) {
     if (gReplay) gReplay->Focus(world, focused);
     else world.SetFocused(focused);
   });
+  // What a pause saves, without the pause: the system may end a process
+  // that is short of memory without another word.
+  window.SetLowMemoryCallback([] { vtx::PlayerStats::SaveDirtyStats(); });
+  window.SetContextResetCallback([&renderer] {
+    renderer.Backend().ContextLost();
+    std::string why;
+    if (!renderer.Initialize(why)) engine::Debug::LogError("The renderer cannot draw after the context was lost: " + why);
+  });
   if (!session.Boot()) return 1;
   // A player's links (store page, privacy policy) open in the browser; a
   // screenshot run only records them.
@@ -452,6 +463,8 @@ int Verify(const Options& o, const char* self) {
 }
 
 int main(int argc, char** argv) {
+  // Before anything starts SDL.
+  engine::Window::SetPlatformHints();
   if (engine::ModelViewer::Requested(argc, argv)) return engine::ModelViewer::Main(argc, argv);
   Options o;
   int parsed = deephaul::Parse(argc, argv, o);

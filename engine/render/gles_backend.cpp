@@ -1088,4 +1088,13 @@ void GlesBackend::EndFrame() {
 
 const GlCounters& GlesBackend::LastFrameCounters() const { return _impl->lastFrame; }
 
+void GlesBackend::ContextLost() {
+  // The old context's names went with it: there is nothing to delete. Its
+  // caches are the register of what was uploaded, keyed by the meshes and
+  // textures that keep their CPU copies, so a fresh one uploads each again
+  // at its next draw; Initialize then rebuilds the programs and buffers.
+  _impl = std::make_unique<Impl>();
+  g_counters = &_impl->gl.Counters();
+}
+
 }  // namespace engine

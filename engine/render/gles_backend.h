@@ -37,6 +37,7 @@ class GlesBackend : public RenderBackend {
   void DrawSceneCapture() override;
   void ReleaseSceneCapture() override;
   void EndFrame() override;
+  void ContextLost() override;
 
   // What the last finished frame sent to the driver.
   const GlCounters& LastFrameCounters() const;

@@ -84,6 +84,10 @@ class RenderBackend {
   virtual void DrawSceneCapture() {}
   virtual void ReleaseSceneCapture() {}
   virtual void EndFrame() = 0;
+  // The graphics context was lost and a new one is current: whatever the
+  // backend kept on the GPU is gone. The next Initialize builds it again;
+  // meshes and textures go up again from their CPU copies when next drawn.
+  virtual void ContextLost() {}
 };
 
 class NullBackend : public RenderBackend {

@@ -3,6 +3,9 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 #include <stb_image_write.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -36,8 +39,35 @@ bool Window::OffscreenRequested() {
   return driver && std::strcmp(driver, "offscreen") == 0;
 }
 
+void Window::SetPlatformHints() {
+  // Without it the back button finishes the activity and the game's own
+  // handler never hears of it.
+  SDL_SetHintWithPriority(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown", SDL_HINT_DEFAULT);
+  // The pointer comes from the fingers on a phone and from the mouse on the
+  // desktop; neither is made up from the other here (the window ignores the
+  // mouse events SDL makes from touches all the same).
+  SDL_SetHintWithPriority(SDL_HINT_MOUSE_TOUCH_EVENTS, "0", SDL_HINT_DEFAULT);
+}
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// The page's WebGL can be lost and given back; SDL does not say so in the
+// browser, so the page's events are told to the window as SDL would on a
+// phone. Keeping the default off lets the browser give the context back.
+EM_BOOL OnWebGlContextLost(int, const void*, void*) { return EM_TRUE; }
+EM_BOOL OnWebGlContextRestored(int, const void*, void*) {
+  SDL_Event reset{};
+  reset.type = SDL_RENDER_DEVICE_RESET;
+  SDL_PushEvent(&reset);
+  return EM_TRUE;
+}
+}  // namespace
+#endif
+
 bool Window::Open(const Options& options, std::string& error) {
   if (_window) return true;
+  SetPlatformHints();
   _offscreen = OffscreenRequested();
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -101,6 +131,10 @@ bool Window::Open(const Options& options, std::string& error) {
   }
   _closeRequested = false;
   _pacer.Reset();
+#ifdef __EMSCRIPTEN__
+  emscripten_set_webglcontextlost_callback("#canvas", this, EM_TRUE, OnWebGlContextLost);
+  emscripten_set_webglcontextrestored_callback("#canvas", this, EM_TRUE, OnWebGlContextRestored);
+#endif
   return true;
 }
 
@@ -203,6 +237,21 @@ void Window::HandleEvent(const void* raw) {
       break;
     case SDL_APP_WILLENTERBACKGROUND:
       if (_onPause) _onPause(true);
+      break;
+    case SDL_APP_TERMINATING:
+      // The system ends the app: it saves as for a pause, then quits as when
+      // its window closes (the quit saves once more).
+      if (_onPause) _onPause(true);
+      if (!_closeRequested && _onQuit) _onQuit();
+      _closeRequested = true;
+      break;
+    case SDL_APP_LOWMEMORY:
+      if (_onLowMemory) _onLowMemory();
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      // SDL made a new context in place of the lost one; it is current.
+      if (SDL_GLContext current = SDL_GL_GetCurrentContext()) _context = current;
+      if (_onContextReset) _onContextReset();
       break;
     case SDL_APP_DIDENTERFOREGROUND:
       if (_onPause) _onPause(false);

@@ -55,8 +55,22 @@ class Window {
   void SetQuitCallback(std::function<void()> cb) { _onQuit = std::move(cb); }
   void SetPauseCallback(std::function<void(bool paused)> cb) { _onPause = std::move(cb); }
   void SetFocusCallback(std::function<void(bool focused)> cb) { _onFocus = std::move(cb); }
-  // The device's back button: Escape on the desktop.
+  // The device's back button (SDLK_AC_BACK, which the platform hints keep
+  // from closing the activity): Escape on the desktop.
   void SetBackCallback(std::function<void()> cb) { _onBack = std::move(cb); }
+  // The system is short of memory: what a pause keeps should be kept now,
+  // for the process may be ended without another word. (Going to the
+  // background pauses; being terminated pauses and then quits.)
+  void SetLowMemoryCallback(std::function<void()> cb) { _onLowMemory = std::move(cb); }
+  // The GL context was lost and a new one is current (a phone that dropped
+  // it in the background, a browser that reset the page's WebGL): whatever
+  // was on the GPU must go up again.
+  void SetContextResetCallback(std::function<void()> cb) { _onContextReset = std::move(cb); }
+
+  // The SDL hints of the game, set before SDL starts (Open sets them too):
+  // the back button is trapped so that it reaches the game, the screen stays
+  // upright. An environment variable of the same name still wins.
+  static void SetPlatformHints();
   // Keys other than escape, by their character ('a', '1', ' ', ...), for the
   // desktop-only tools; a held key repeats nothing. Space, K and L also reach
   // engine::Keyboard, and the mouse's position engine::Cursor, whose
@@ -103,6 +117,8 @@ class Window {
   std::function<void(bool)> _onPause;
   std::function<void(bool)> _onFocus;
   std::function<void()> _onBack;
+  std::function<void()> _onLowMemory;
+  std::function<void()> _onContextReset;
   std::function<void(char)> _onKey;
   std::function<void(float)> _onWheel;
   std::function<bool(const void*)> _eventFilter;

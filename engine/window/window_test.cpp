@@ -156,6 +156,64 @@ TEST_F(WindowTest, MinimiseAndFocusReportPauseAndFocus) {
   window->SetFocusCallback(nullptr);
 }
 
+TEST_F(WindowTest, ThePhonesLifecycleAndBackButtonReachTheirCallbacks) {
+  std::vector<std::string> seen;
+  window->SetPauseCallback([&](bool p) { seen.push_back(p ? "pause" : "resume"); });
+  window->SetLowMemoryCallback([&] { seen.push_back("save"); });
+  window->SetContextResetCallback([&] { seen.push_back("reset"); });
+  window->SetBackCallback([&] { seen.push_back("back"); });
+  auto push = [](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    SDL_PushEvent(&e);
+  };
+  auto key = [](SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    SDL_PushEvent(&e);
+  };
+  push(SDL_APP_WILLENTERBACKGROUND);
+  push(SDL_APP_LOWMEMORY);
+  push(SDL_APP_DIDENTERFOREGROUND);
+  push(SDL_RENDER_DEVICE_RESET);
+  key(SDLK_AC_BACK);
+  key(SDLK_ESCAPE);
+  EXPECT_TRUE(window->PumpEvents());
+  EXPECT_EQ(seen, (std::vector<std::string>{"pause", "save", "resume", "reset", "back", "back"}));
+  EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr) << "the context the window draws with stays current";
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON), "1") << "set before SDL started";
+  window->SetPauseCallback(nullptr);
+  window->SetLowMemoryCallback(nullptr);
+  window->SetContextResetCallback(nullptr);
+  window->SetBackCallback(nullptr);
+}
+
+TEST_F(WindowTest, BeingTerminatedSavesAsAPauseDoesAndThenQuitsOnce) {
+  // A second window of its own: the shared one must keep pumping.
+  SDL_Window* drawing = SDL_GL_GetCurrentWindow();
+  SDL_GLContext context = SDL_GL_GetCurrentContext();
+  {
+    Window ending;
+    Window::Options options;
+    options.width = 40;
+    options.height = 60;
+    std::string error;
+    ASSERT_TRUE(ending.Open(options, error)) << error;
+    std::vector<std::string> seen;
+    ending.SetPauseCallback([&](bool p) { seen.push_back(p ? "pause" : "resume"); });
+    ending.SetQuitCallback([&] { seen.push_back("quit"); });
+    SDL_Event e{};
+    e.type = SDL_APP_TERMINATING;
+    SDL_PushEvent(&e);
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    EXPECT_FALSE(ending.PumpEvents());
+    EXPECT_EQ(seen, (std::vector<std::string>{"pause", "quit"}));
+  }
+  SDL_GL_MakeCurrent(drawing, context);
+}
+
 TEST_F(WindowTest, ScreenshotWritesTheFrameTopRowFirst) {
   glViewport(0, 0, 80, 120);
   glDisable(GL_SCISSOR_TEST);
