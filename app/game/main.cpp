@@ -37,6 +37,7 @@
 #include "engine/core/world.h"
 #include "engine/debug_ui/debug_options.h"
 #include "engine/platform/device_bridge.h"
+#include "engine/platform/log_sink.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render/gles_backend.h"
@@ -463,8 +464,9 @@ int Verify(const Options& o, const char* self) {
 }
 
 int main(int argc, char** argv) {
-  // Before anything starts SDL.
+  // Before anything starts SDL, or writes a line.
   engine::Window::SetPlatformHints();
+  engine::LogSink::Install();
   if (engine::ModelViewer::Requested(argc, argv)) return engine::ModelViewer::Main(argc, argv);
   Options o;
   int parsed = deephaul::Parse(argc, argv, o);

@@ -10,6 +10,7 @@ struct LogState {
   int nextToken = 1;
   bool console = true;
   LogType least = LogType::Log;
+  Debug::ConsoleWriter writer = nullptr;
 };
 LogState& State() {
   static LogState state;
@@ -35,7 +36,10 @@ void Debug::LogException(std::string_view message) { Write(LogType::Exception, m
 void Debug::Write(LogType type, std::string_view message) {
   auto& state = State();
   if (state.console && static_cast<int>(type) >= static_cast<int>(state.least)) {
-    std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), static_cast<int>(message.size()), message.data());
+    if (state.writer)
+      state.writer(type, message);
+    else
+      std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), static_cast<int>(message.size()), message.data());
   }
   // A sink may remove itself while it runs: iterate a copy.
   auto sinks = state.sinks;
@@ -53,6 +57,7 @@ void Debug::RemoveSink(int token) { State().sinks.erase(token); }
 void Debug::SetConsoleOutput(bool on) { State().console = on; }
 bool Debug::ConsoleOutput() { return State().console; }
 void Debug::SetConsoleLevel(LogType least) { State().least = least; }
+void Debug::SetConsoleWriter(ConsoleWriter writer) { State().writer = writer; }
 
 LogCapture::LogCapture()
     : _token(Debug::AddSink([this](LogType type, std::string_view message) {

@@ -1,7 +1,8 @@
 #pragma once
 // The engine's console log: information, warning, error and exception entries.
-// Entries go to stderr (unless muted) and to every registered sink; tests
-// register a LogCapture to read what was written.
+// Entries go to the console (stderr unless the platform's log sink took its
+// place; unless muted) and to every registered sink; tests register a
+// LogCapture to read what was written.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ class Debug {
   static bool ConsoleOutput();
   // The least severe type printed to stderr (sinks still get everything).
   static void SetConsoleLevel(LogType least);
+  // Where console entries are written: the platform's log in place of
+  // stderr (engine/platform's LogSink sets it); null puts stderr back.
+  using ConsoleWriter = void (*)(LogType type, std::string_view message);
+  static void SetConsoleWriter(ConsoleWriter writer);
 };
 
 // Records every entry written while it lives.
