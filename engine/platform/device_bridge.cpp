@@ -1,10 +1,14 @@
 #include "engine/platform/device_bridge.h"
 
-#include <spawn.h>
+#include <SDL_error.h>
+#include <SDL_misc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#endif
+#if !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+#include <spawn.h>
 #endif
 
 #include <cctype>
@@ -135,22 +139,9 @@ bool DeviceBridge::IsOpenableUrl(std::string_view url) {
   return true;
 }
 
-bool DeviceBridge::OpenURL(const std::string& url) {
-  Record({BridgeCall::Kind::CallStatic, kPlayerClass, "openURL", {url}});
-  if (!IsOpenableUrl(url)) {
-    Debug::LogWarning("DeviceBridge: only http and https links are opened here, not '" + url + "'");
-    return false;
-  }
-  State().openedUrls.push_back(url);
-  if (!State().launchesUrls) return true;
-#ifdef __EMSCRIPTEN__
-  // A page starts no programs: the browser opens the link in a new tab.
-  EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
-  return true;
-#else
-  ReapOpeners(false);
-  std::string opener = Settings::GetString("url_opener", "xdg-open");
-  if (opener.empty()) opener = "xdg-open";
+#if !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+namespace {
+bool LaunchWith(std::string opener, const std::string& url) {
   // The link is one argument of the opener, started directly: nothing in it
   // reaches a shell.
   std::vector<char*> argv{opener.data(), const_cast<char*>(url.c_str()), nullptr};
@@ -163,8 +154,39 @@ bool DeviceBridge::OpenURL(const std::string& url) {
   }
   State().openers.push_back(pid);
   return true;
+}
+}  // namespace
+#endif
+
+bool DeviceBridge::OpenURL(const std::string& url) {
+  Record({BridgeCall::Kind::CallStatic, kPlayerClass, "openURL", {url}});
+  if (!IsOpenableUrl(url)) {
+    Debug::LogWarning("DeviceBridge: only http and https links are opened here, not '" + url + "'");
+    return false;
+  }
+  State().openedUrls.push_back(url);
+  if (!State().launchesUrls) return true;
+#ifdef __EMSCRIPTEN__
+  // A page starts no programs: the browser opens the link in a new tab, one
+  // that cannot reach back into the game's page (SDL's opener lets it).
+  EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
+  return true;
+#else
+#ifndef __ANDROID__
+  ReapOpeners(false);
+  std::string opener = Settings::GetString("url_opener", "");
+  if (!opener.empty()) return LaunchWith(opener, url);
+#endif
+  // The system's own handler: the activity's intent on a phone, the
+  // desktop's default browser.
+  if (SDL_OpenURL(url.c_str()) != 0) {
+    Debug::LogError(std::string("DeviceBridge: the system could not open a link: ") + SDL_GetError());
+    return false;
+  }
+  return true;
 #endif
 }
+
 
 void DeviceBridge::SetLaunchesUrls(bool launches) { State().launchesUrls = launches; }
 bool DeviceBridge::LaunchesUrls() { return State().launchesUrls; }

@@ -67,12 +67,14 @@ class DeviceBridge {
   // 16 lower-case hex digits of a hash of the machine's id and the user.
   static std::string DeviceIdFor(std::string_view machineId, std::uint32_t uid);
 
-  // Opens a link with the system's URL handler, the way the activity's
-  // "openURL" does on the phone; the call is recorded like any other. On the
-  // desktop only http and https links are handed on, to the opener program
-  // ("url_opener" setting, xdg-open by default) as its single argument,
-  // started directly and never through a shell. Anything else is refused
-  // with a warning. False when the link was refused or could not be handed on.
+  // Opens a link with the system's URL handler (SDL_OpenURL: the activity's
+  // intent on the phone, the default browser on the desktop, a new tab that
+  // cannot reach back into the page in the browser); the call is recorded
+  // like any other. Only http and https links are handed on; anything else
+  // is refused with a warning. On the desktop the "url_opener" setting names
+  // a program to use instead, given the link as its single argument, started
+  // directly and never through a shell. False when the link was refused or
+  // could not be handed on.
   static bool OpenURL(const std::string& url);
   // Whether OpenURL may hand a link to the desktop at all. Off until the
   // game's window turns it on, so tests and headless runs only record.

@@ -141,5 +141,33 @@ TEST_F(DeviceBridgeTest, TheOpenerGetsTheLinkAsItsOnlyArgument) {
   EXPECT_EQ(log.OfType(LogType::Error).size(), 1u);
 }
 
+TEST_F(DeviceBridgeTest, WithNoOpenerSetTheSystemsHandlerGetsTheLinkUnchanged) {
+  // The desktop's handler, as SDL finds it on the PATH, stood in for by a
+  // script that writes what it was given into a pipe the test reads (a
+  // blocking read: no waiting on a clock).
+  testing::TempDir dir;
+  const std::string pipe = dir.File("args");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string handler = dir.File("xdg-open");
+  {
+    std::ofstream script(handler);
+    script << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '" << pipe << "'\n";
+  }
+  chmod(handler.c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  testing::ScopedEnv searched("PATH", (dir.Path().string() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+  Settings::Unset("url_opener");
+  DeviceBridge::SetLaunchesUrls(true);
+
+  const std::string link = "https://deephaul.example/p?a=1&b='2';touch${IFS}" + dir.File("pwned");
+  EXPECT_TRUE(DeviceBridge::OpenURL(link));
+  std::ifstream in(pipe);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "1|" + link + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("pwned")));
+  EXPECT_FALSE(DeviceBridge::OpenURL("market://details?id=com.studio.deephaul")) << "refused before any handler";
+}
+
 }  // namespace
 }  // namespace engine
