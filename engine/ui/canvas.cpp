@@ -1,5 +1,6 @@
 #include "engine/ui/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.h"
@@ -79,20 +80,25 @@ void Canvas::Refresh() {
   RectTransform* rt = RectTransform::Ensure(GetGameObject());
   int w = Screen::Width(), h = Screen::Height();
   float s = ComputeScale();
-  if (w == _fittedWidth && h == _fittedHeight && s == _fittedScale) return;
+  const SafeArea::Insets insets = SafeArea::Current();
+  if (w == _fittedWidth && h == _fittedHeight && s == _fittedScale && insets == _fittedInsets) return;
   _fittedWidth = w;
   _fittedHeight = h;
   _fittedScale = s;
+  _fittedInsets = insets;
   // World space under the canvas is screen pixels: the root covers the
-  // screen, centred, scaled from canvas units to pixels.
+  // screen's safe area (all of it but on a phone with a notch or a gesture
+  // bar), centred, scaled from canvas units to pixels.
+  const float safeWidth = std::max(0.0f, static_cast<float>(w) - insets.left - insets.right);
+  const float safeHeight = std::max(0.0f, static_cast<float>(h) - insets.top - insets.bottom);
   rt->_anchorMin = rt->_anchorMax = {0, 0};
   rt->_pivot = {0.5f, 0.5f};
-  rt->_sizeDelta = {static_cast<float>(w) / s, static_cast<float>(h) / s};
+  rt->_sizeDelta = {safeWidth / s, safeHeight / s};
   rt->SetRotation(Quaternion::Identity());
   Vector3 parentScale = rt->Parent() ? rt->Parent()->LossyScale() : Vector3::One();
   rt->SetLocalScale({parentScale.x != 0 ? s / parentScale.x : s, parentScale.y != 0 ? s / parentScale.y : s, 1});
   rt->Relayout(true);
-  rt->SetPosition({static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f, 0});
+  rt->SetPosition({insets.left + safeWidth * 0.5f, insets.bottom + safeHeight * 0.5f, 0});
 }
 
 void Canvas::Awake() { RectTransform::Ensure(GetGameObject()); }

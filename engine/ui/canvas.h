@@ -10,6 +10,7 @@
 // overrides the sorting, in which case it draws as a canvas of its own.
 #include "engine/core/behaviour.h"
 #include "engine/core/math.h"
+#include "engine/platform/safe_area.h"
 
 namespace engine {
 
@@ -77,6 +78,7 @@ class Canvas : public Behaviour {
   // What the root was last fitted to.
   int _fittedWidth = -1, _fittedHeight = -1;
   float _fittedScale = -1;
+  SafeArea::Insets _fittedInsets;
   std::uint64_t _enableSerial = 0;
 };
 

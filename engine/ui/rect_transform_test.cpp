@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/platform/safe_area.h"
 #include "engine/ui/ui_test_support.h"
 
 using namespace engine;
@@ -159,6 +160,29 @@ TEST_F(RectTransformTest, ReplacingAPlainTransformKeepsItsPlaceAndChildren) {
   // Default anchors sit at the parent's centre, which is the canvas's origin.
   EXPECT_TRUE(Near(rt->AnchoredPosition(), {30, 40}));
   EXPECT_FLOAT_EQ(rt->LocalPosition().z, 5);
+}
+
+TEST_F(RectTransformTest, TheRootCanvasKeepsToTheSafeAreaAndWhatIsAnchoredFollows) {
+  Image* stretched = AddImage("stretched", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+  struct Case {
+    SafeArea::Insets insets;
+    float x, y, width, height;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, 0, 0, 2250, 4872},
+      {{0, 132, 0, 68}, 0, 68, 2250, 4672},  // a notch above, a gesture bar below
+      {{90, 0, 30, 0}, 90, 0, 2130, 4872},   // held sideways
+      {{3000, 0, 0, 0}, 3000, 0, 0, 4872},   // more than the screen: nothing left, nothing negative
+      {{0, 0, 0, 0}, 0, 0, 2250, 4872},
+  };
+  for (const auto& c : cases) {
+    SafeArea::Set(c.insets);
+    world.Frame(1.0f / 60);
+    EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 2.0f) << "the scale still follows the whole screen";
+    ExpectRect(WorldRectOf(canvas->GetRectTransform()), c.x, c.y, c.width, c.height);
+    ExpectRect(stretched->GetRectTransform()->WorldRect(), c.x, c.y, c.width, c.height);
+  }
+  SafeArea::Set({});
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/keyboard.h"
 #include "engine/core/screen.h"
+#include "engine/platform/safe_area.h"
 #include "engine/window/vertical_sync.h"
 
 namespace engine {
@@ -164,6 +165,8 @@ void Window::UpdateSize() {
   _width = w;
   _height = h;
   Screen::SetSize(w, h);
+  // A turned phone or a resized page moves the notch and the bars too.
+  SafeArea::Refresh();
 }
 
 Vector2 Window::ToScreen(int x, int y) const {
@@ -174,6 +177,21 @@ Vector2 Window::ToScreen(int x, int y) const {
   float sx = ww > 0 ? static_cast<float>(_width) / ww : 1.0f;
   float sy = wh > 0 ? static_cast<float>(_height) / wh : 1.0f;
   return {x * sx, _height - y * sy};
+}
+
+Vector2 Window::FingerToScreen(float x, float y) const { return {x * _width, (1.0f - y) * _height}; }
+
+void Window::LiftPointer() {
+  if (_fingerDown) {
+    _fingerDown = false;
+    if (_pointer) _pointer(PointerPhase::Up, 0, _fingerAt);
+  }
+  if (_mouseDown) {
+    _mouseDown = false;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    if (_pointer) _pointer(PointerPhase::Up, 0, ToScreen(x, y));
+  }
 }
 
 bool Window::PumpEvents() {
@@ -205,18 +223,45 @@ void Window::HandleEvent(const void* raw) {
       if (!_closeRequested && _onQuit) _onQuit();
       _closeRequested = true;
       break;
+    case SDL_FINGERDOWN:
+      // The first finger is the pointer until it lifts; others are ignored,
+      // and so is a touchpad's (its pointer is the mouse's).
+      if (_fingerDown || _mouseDown) break;
+      if (const SDL_TouchDeviceType kind = SDL_GetTouchDeviceType(e.tfinger.touchId);
+          kind == SDL_TOUCH_DEVICE_INDIRECT_ABSOLUTE || kind == SDL_TOUCH_DEVICE_INDIRECT_RELATIVE)
+        break;
+      _fingerDown = true;
+      _finger = static_cast<std::int64_t>(e.tfinger.fingerId);
+      _fingerAt = FingerToScreen(e.tfinger.x, e.tfinger.y);
+      if (_pointer) _pointer(PointerPhase::Down, 0, _fingerAt);
+      break;
+    case SDL_FINGERMOTION:
+      if (!_fingerDown || static_cast<std::int64_t>(e.tfinger.fingerId) != _finger) break;
+      _fingerAt = FingerToScreen(e.tfinger.x, e.tfinger.y);
+      if (_pointer) _pointer(PointerPhase::Move, 0, _fingerAt);
+      break;
+    case SDL_FINGERUP:
+      if (!_fingerDown || static_cast<std::int64_t>(e.tfinger.fingerId) != _finger) break;
+      _fingerDown = false;
+      _fingerAt = FingerToScreen(e.tfinger.x, e.tfinger.y);
+      if (_pointer) _pointer(PointerPhase::Up, 0, _fingerAt);
+      break;
     case SDL_MOUSEBUTTONDOWN:
+      // What SDL makes up from a touch was seen as the finger already.
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
       Cursor::SetPosition(ToScreen(e.button.x, e.button.y));
-      if (e.button.button == SDL_BUTTON_LEFT) {
+      if (e.button.button == SDL_BUTTON_LEFT && !_fingerDown) {
         _mouseDown = true;
         if (_pointer) _pointer(PointerPhase::Down, 0, ToScreen(e.button.x, e.button.y));
       }
       break;
     case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       Cursor::SetPosition(ToScreen(e.motion.x, e.motion.y));
       if (_mouseDown && _pointer) _pointer(PointerPhase::Move, 0, ToScreen(e.motion.x, e.motion.y));
       break;
     case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
       Cursor::SetPosition(ToScreen(e.button.x, e.button.y));
       if (e.button.button == SDL_BUTTON_LEFT && _mouseDown) {
         _mouseDown = false;
@@ -236,6 +281,7 @@ void Window::HandleEvent(const void* raw) {
       if (_onWheel) _onWheel(static_cast<float>(e.wheel.y));
       break;
     case SDL_APP_WILLENTERBACKGROUND:
+      LiftPointer();
       if (_onPause) _onPause(true);
       break;
     case SDL_APP_TERMINATING:
@@ -269,12 +315,7 @@ void Window::HandleEvent(const void* raw) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // A finger cannot stay down on a window that lost focus.
-          if (_mouseDown) {
-            _mouseDown = false;
-            int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
-            if (_pointer) _pointer(PointerPhase::Up, 0, ToScreen(x, y));
-          }
+          LiftPointer();
           if (_onFocus) _onFocus(false);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:

@@ -1,9 +1,9 @@
 #pragma once
 // Window: the SDL2 window with its OpenGL ES 3.0 context, or, when
 // SDL_VIDEODRIVER=offscreen, the same context on an EGL surface with no
-// display. It pumps the platform's events into callbacks (the mouse acts as
-// the finger), paces frames to Screen::TargetFrameRate() and writes
-// screenshots.
+// display. It pumps the platform's events into callbacks (the first finger on
+// a touch screen, the mouse on the desktop, is the pointer), paces frames to
+// Screen::TargetFrameRate() and writes screenshots.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,7 +29,9 @@ class Window {
     bool resizable = true;
   };
 
-  // Screen pixels, origin bottom left, y up.
+  // Screen pixels, origin bottom left, y up. One pointer, id 0: the first
+  // finger down until it lifts (the game has multi-touch off), or the mouse's
+  // left button; the mouse events SDL makes up from touches are not a second.
   using PointerSink = std::function<void(PointerPhase, int pointerId, Vector2 position)>;
 
   Window();
@@ -103,6 +105,10 @@ class Window {
   void HandleEvent(const void* sdlEvent);
   void UpdateSize();
   Vector2 ToScreen(int x, int y) const;
+  // A finger's normalised place (0..1 from the top left) in screen pixels.
+  Vector2 FingerToScreen(float x, float y) const;
+  // Lifts the finger or the mouse button that is down, as a pointer up.
+  void LiftPointer();
 
   SDL_Window* _window = nullptr;
   void* _context = nullptr;
@@ -110,6 +116,10 @@ class Window {
   bool _ownsVideo = false;
   bool _closeRequested = false;
   bool _mouseDown = false;
+  // The finger that is the pointer, while one is down.
+  std::int64_t _finger = -1;
+  bool _fingerDown = false;
+  Vector2 _fingerAt;
   bool _cursorShown = true;
   int _width = 0, _height = 0;
   PointerSink _pointer;

@@ -156,6 +156,73 @@ TEST_F(WindowTest, MinimiseAndFocusReportPauseAndFocus) {
   window->SetFocusCallback(nullptr);
 }
 
+TEST_F(WindowTest, TheFirstFingerIsThePointerAndTheMouseSdlMakesOfItIsNotASecond) {
+  auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    SDL_PushEvent(&e);
+  };
+  auto madeUp = [](Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.which = SDL_TOUCH_MOUSEID;
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.which = SDL_TOUCH_MOUSEID;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+  };
+  // 80 x 120 pixels: (0.25, 0.5) from the top left is (20, 60) from the bottom left.
+  finger(SDL_FINGERDOWN, 7, 0.25f, 0.5f);
+  madeUp(SDL_MOUSEBUTTONDOWN, 20, 60);
+  finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);  // a second finger: not the pointer
+  finger(SDL_FINGERMOTION, 8, 0.8f, 0.8f);
+  finger(SDL_FINGERMOTION, 7, 0.5f, 0.25f);
+  madeUp(SDL_MOUSEMOTION, 40, 30);
+  finger(SDL_FINGERUP, 8, 0.8f, 0.8f);
+  finger(SDL_FINGERUP, 7, 0.5f, 0.0f);
+  madeUp(SDL_MOUSEBUTTONUP, 40, 0);
+  // Then the second finger alone is a new pointer.
+  finger(SDL_FINGERDOWN, 9, 0.0f, 1.0f);
+  finger(SDL_FINGERUP, 9, 1.0f, 1.0f);
+  window->PumpEvents();
+  const std::vector<std::pair<PointerPhase, Vector2>> expected = {
+      {PointerPhase::Down, {20, 60}}, {PointerPhase::Move, {40, 90}}, {PointerPhase::Up, {40, 120}},
+      {PointerPhase::Down, {0, 0}},   {PointerPhase::Up, {80, 0}},
+  };
+  ASSERT_EQ(pointer.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(pointer[i].phase, expected[i].first) << i;
+    EXPECT_EQ(pointer[i].pos, expected[i].second) << i;
+    EXPECT_EQ(pointer[i].id, 0) << i;
+  }
+}
+
+TEST_F(WindowTest, AFingerHeldWhenTheAppGoesToTheBackgroundIsLifted) {
+  SDL_Event e{};
+  e.type = SDL_FINGERDOWN;
+  e.tfinger.fingerId = 3;
+  e.tfinger.x = 0.5f;
+  e.tfinger.y = 0.5f;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_APP_WILLENTERBACKGROUND;
+  SDL_PushEvent(&e);
+  window->PumpEvents();
+  ASSERT_EQ(pointer.size(), 2u);
+  EXPECT_EQ(pointer[1].phase, PointerPhase::Up);
+  EXPECT_EQ(pointer[1].pos, Vector2(40, 60));
+}
+
 TEST_F(WindowTest, ThePhonesLifecycleAndBackButtonReachTheirCallbacks) {
   std::vector<std::string> seen;
   window->SetPauseCallback([&](bool p) { seen.push_back(p ? "pause" : "resume"); });
