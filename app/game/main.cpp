@@ -20,7 +20,9 @@
 // this turns main into it (the desktop keeps its main).
 #include <SDL_main.h>
 #include <fcntl.h>
+#ifndef __ANDROID__
 #include <spawn.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -399,6 +401,14 @@ int RunWindow(const Options& o) {
 // --verify: the recording played twice, each in a process of its own (a
 // replay's state starts from nothing), their state logs compared.
 int Verify(const Options& o, const char* self) {
+#ifdef __ANDROID__
+  // An app starts no copies of itself (and the NDK's posix_spawn is newer
+  // than the oldest phone the game runs on).
+  (void)o;
+  (void)self;
+  std::fprintf(stderr, "deephaul: --verify runs on the desktop only\n");
+  return 2;
+#else
   char dir[] = "/tmp/deephaul-verify-XXXXXX";
   if (!mkdtemp(dir)) {
     std::fprintf(stderr, "deephaul: no temporary folder for --verify\n");
@@ -461,6 +471,7 @@ int Verify(const Options& o, const char* self) {
   std::printf("deephaul: the two replays differ first at %s\n", checkpoint.substr(0, checkpoint.rfind(' ')).c_str());
   for (const auto& object : differ) std::printf("  differs: %s\n", object.c_str());
   return 4;
+#endif
 }
 
 int main(int argc, char** argv) {

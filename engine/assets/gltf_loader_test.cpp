@@ -241,6 +241,42 @@ TEST_F(GltfLoaderTest, DeepNodesAndNumbersAFloatCannotHoldAreOneError) {
   }
 }
 
+TEST_F(GltfLoaderTest, AModelsFilesAreKeptToItsFolderByThePathsTextAlone) {
+  struct Case {
+    std::string uri;
+    bool loads;
+  };
+  TestModel::WritePng(root / "secret.png");
+  const Case cases[] = {
+      {"textures/Ok.png", true},
+      {"./textures/Ok.png", true},
+      {"textures/../textures/./Ok.png", true},
+      {"textures//Ok.png", true},
+      // Out and back in is still out: the rule does not ask the file system.
+      {"../Models/textures/Ok.png", false},
+      {"textures/../../Models/textures/Ok.png", false},
+      {"textures/../../../secret.png", false},
+      {(Models() / "textures" / "Ok.png").string(), false},  // absolute, though inside
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    Resources::ClearCache();
+    fs::remove_all(Models());
+    TestModel().Write(Models(), "Ok", TestModel::Form::External);
+    Json gltf;
+    {
+      std::ifstream in(Models() / "Ok.gltf");
+      gltf = Json::parse(in);
+    }
+    gltf["images"][0]["uri"] = c.uri;
+    std::ofstream(Models() / "Ok.gltf") << gltf.dump();
+    LogCapture log;
+    const bool loaded = GltfLoader::Load("Models/Ok") != nullptr;
+    EXPECT_EQ(loaded, c.loads);
+    EXPECT_EQ(log.OfType(LogType::Error).size(), c.loads ? 0u : 1u);
+  }
+}
+
 TEST_F(GltfLoaderTest, AnImageLargerThanTheLimitIsRefusedBeforeItIsDecoded) {
   Resources::ClearCache();
   fs::remove_all(Models());
