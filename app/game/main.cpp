@@ -354,7 +354,8 @@ int RunWindow(const Options& o) {
   window.SetContextResetCallback([&renderer] {
     renderer.Backend().ContextLost();
     std::string why;
-    if (!renderer.Initialize(why)) engine::Debug::LogError("The renderer cannot draw after the context was lost: " + why);
+    if (!renderer.Initialize(why))
+      engine::Debug::LogError("The renderer cannot draw after the context was lost: " + why);
   });
   if (!session.Boot()) return 1;
   // A player's links (store page, privacy policy) open in the browser; a

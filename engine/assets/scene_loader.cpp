@@ -11,7 +11,9 @@ void SceneLoader::Install(World& world) {
   world.SetSceneLoader([](World& w, const std::string& name) { return Load(w, name); });
 }
 
-std::string SceneLoader::ScenePath(const std::string& name) { return AssetPath::Join(Resources::Root(), "scenes/" + name + ".json"); }
+std::string SceneLoader::ScenePath(const std::string& name) {
+  return AssetPath::Join(Resources::Root(), "scenes/" + name + ".json");
+}
 
 bool SceneLoader::Load(World& world, const std::string& name) {
   const std::string display = "scenes/" + name + ".json";
