@@ -352,9 +352,8 @@ int RunWindow(const Options& o) {
   // that is short of memory without another word.
   window.SetLowMemoryCallback([] { vtx::PlayerStats::SaveDirtyStats(); });
   window.SetContextResetCallback([&renderer] {
-    renderer.Backend().ContextLost();
     std::string why;
-    if (!renderer.Initialize(why))
+    if (!renderer.ContextLost(why))
       engine::Debug::LogError("The renderer cannot draw after the context was lost: " + why);
   });
   if (!session.Boot()) return 1;

@@ -98,22 +98,28 @@ TEST(GlesContextLossTest, AfterEveryGlObjectIsGoneTheSamePictureIsDrawnFromTheCp
     renderer.Render(world, w, h);
     return window.ReadPixels();
   };
-  const std::vector<std::uint8_t> before = draw();
-  ASSERT_EQ(draw(), before) << "the picture is the same from frame to frame";
-  EXPECT_TRUE(Shows(before, 255, 0, 0) && Shows(before, 255, 255, 0)) << "the checker texture is seen";
-  EXPECT_TRUE(Shows(before, 0, 255, 0)) << "the test's own mesh is seen";
+  // Drawn as it is, and held (a panel over the scene shows its picture,
+  // which lived on the GPU alone).
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "the scene held" : "the scene drawn");
+    world.Get<UiDrawList>().HoldScene(held);
+    const std::vector<std::uint8_t> before = draw();
+    ASSERT_EQ(draw(), before) << "the picture is the same from frame to frame";
+    EXPECT_TRUE(Shows(before, 255, 0, 0) && Shows(before, 255, 255, 0)) << "the checker texture is seen";
+    EXPECT_TRUE(Shows(before, 0, 255, 0)) << "the test's own mesh is seen";
 
-  // Drawing with the dead names is what a lost context does to a renderer
-  // that does not know: the driver may crash, so it is not tried.
-  EXPECT_GT(DropEveryGlObject(), 8) << "programs, buffers, vertex arrays and textures";
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+    // Drawing with the dead names is what a lost context does to a renderer
+    // that does not know: the driver may crash, so it is not tried.
+    EXPECT_GT(DropEveryGlObject(), 8) << "programs, buffers, vertex arrays and textures";
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
 
-  renderer.Backend().ContextLost();
-  std::string error;
-  ASSERT_TRUE(renderer.Initialize(error)) << error;
-  EXPECT_EQ(draw(), before) << "programs, buffers, meshes and textures are all back";
-  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    std::string error;
+    ASSERT_TRUE(renderer.ContextLost(error)) << error;
+    EXPECT_EQ(draw(), before) << "programs, buffers, meshes, textures and the held picture are all back";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    if (held) world.Get<UiDrawList>().HoldScene(false);
+  }
   world.Get<UiDrawList>().Clear();
   RenderSettings::Reset();
 }

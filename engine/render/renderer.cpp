@@ -23,6 +23,12 @@ Renderer::Renderer(std::unique_ptr<RenderBackend> backend) : _backend(std::move(
 
 bool Renderer::Initialize(std::string& error) { return _backend->Initialize(error); }
 
+bool Renderer::ContextLost(std::string& error) {
+  _backend->ContextLost();
+  _sceneKept = false;
+  return _backend->Initialize(error);
+}
+
 void Renderer::Render(World& world) { Render(world, Screen::Width(), Screen::Height()); }
 
 void Renderer::Render(World& world, int width, int height) {

@@ -25,6 +25,10 @@ class Renderer {
   // False with a message when the backend cannot draw; the window mode turns
   // this into a non-zero exit.
   bool Initialize(std::string& error);
+  // The graphics context was lost and a new one is current: the backend
+  // starts again on it, and a held scene is drawn afresh (its picture was on
+  // the GPU). False with a message when it cannot draw there.
+  bool ContextLost(std::string& error);
   // Draws at Screen::Width() x Screen::Height().
   void Render(World& world);
   void Render(World& world, int width, int height);

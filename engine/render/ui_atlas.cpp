@@ -3,8 +3,9 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
-#include <fstream>
+#include <string>
 #include <map>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@
 #include "engine/assets/resources.h"
 #include "engine/assets/type_info.h"
 #include "engine/core/debug.h"
+#include "engine/platform/asset_file.h"
 
 namespace engine {
 
@@ -52,11 +54,16 @@ void Decode(const std::string& path, Texture& texture) {
   auto file = Resources::FilePath(path, ".png");
   int w = 0, h = 0, channels = 0;
   stbi_uc* data = nullptr;
-  if (file && stbi_info(file->c_str(), &w, &h, &channels) && w == texture.Width() && h == texture.Height()) {
-    // Our rows run bottom to top, as the GL expects them.
-    stbi_set_flip_vertically_on_load_thread(1);
-    data = stbi_load(file->c_str(), &w, &h, &channels, 4);
-    stbi_set_flip_vertically_on_load_thread(0);
+  std::string bytes, error;
+  if (file && AssetFile::Read(*file, bytes, error) && bytes.size() <= static_cast<std::size_t>(INT_MAX)) {
+    const auto* encoded = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    if (stbi_info_from_memory(encoded, length, &w, &h, &channels) && w == texture.Width() && h == texture.Height()) {
+      // Our rows run bottom to top, as the GL expects them.
+      stbi_set_flip_vertically_on_load_thread(1);
+      data = stbi_load_from_memory(encoded, length, &w, &h, &channels, 4);
+      stbi_set_flip_vertically_on_load_thread(0);
+    }
   }
   if (!data) {
     Debug::LogError("UI atlas page \"" + path + "\" missing, unreadable or not " + std::to_string(texture.Width()) +
@@ -103,7 +110,7 @@ UiAtlas* UiAtlas::Current() {
   if (auto it = atlases.find(root); it != atlases.end()) return it->second.get();
   std::unique_ptr<UiAtlas> atlas;
   auto file = Resources::FilePath("UiAtlas/UiAtlas");
-  if (file && std::ifstream(*file)) {
+  if (file && AssetFile::Exists(*file)) {
     // A root without an atlas is no fault: its sprites load one by one.
     std::optional<Json> json = Resources::ReadJson("UiAtlas/UiAtlas");
     if (json && json->is_object() && (*json)["pages"].is_object() && (*json)["sprites"].is_object()) {
