@@ -98,6 +98,9 @@ UiAtlas::~UiAtlas() {
 namespace {
 
 std::map<std::string, std::unique_ptr<UiAtlas>>& Atlases() {
+  // The page index is made first, so that it is destroyed after the atlases
+  // that take their pages out of it as they go.
+  Pages();
   static std::map<std::string, std::unique_ptr<UiAtlas>> atlases;
   return atlases;
 }
