@@ -1,6 +1,7 @@
 #include "engine/replay/replay_recording.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -11,7 +12,7 @@ namespace engine {
 
 namespace {
 
-std::uint64_t Fnv1a(std::istream& in) {
+[[maybe_unused]] std::uint64_t Fnv1a(std::istream& in) {
   std::uint64_t h = 1469598103934665603ull;
   char buffer[1 << 16];
   while (in) {
@@ -38,10 +39,17 @@ std::string Compiler() {
 
 const std::string& ReplayRecording::ThisBuild() {
   static const std::string id = [] {
+#ifdef __EMSCRIPTEN__
+    // A page has no executable to read: its build stamps the hash of the
+    // module into the page, which hands it over before main.
+    const char* module = std::getenv("DH_BUILD_ID");
+    return "wasm " + Compiler() + " " + (module && *module ? std::string(module, strnlen(module, 64)) : "0");
+#else
     std::ifstream self("/proc/self/exe", std::ios::binary);
     char hash[32];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(self ? Fnv1a(self) : 0));
     return Compiler() + " " + hash;
+#endif
   }();
   return id;
 }
