@@ -251,8 +251,8 @@ try {
     return p ? Array.from(FS.readFile(p)) : null;
   });
   const bytes = Buffer.from(recording || []);
-  // DHREPLAY1, then the build's id: its length (7 bits a byte, low first) and its text.
-  let at = 9;
+  // "DHREPLAY1\n", then the build's id: its length (7 bits a byte, low first) and its text.
+  let at = 10;
   let length = 0;
   for (let shift = 0; at < bytes.length; shift += 7) {
     const b = bytes[at++];
