@@ -166,7 +166,7 @@ void SaveRecording(const std::string& path) {
 // one line per ended level, and the level count that ends the run.
 class Session {
  public:
-  explicit Session(const Options& o) : game(gReplay.get()), world(game.World()), _o(o) {
+  explicit Session(const Options& o) : gameSession(gReplay.get()), world(gameSession.World()), _o(o) {
     _endToken = game::InGameController::GameEnded.Add([this](bool) {
       if (_o.levels >= 0 && ++_ended >= _o.levels) _done = true;
     });
@@ -198,7 +198,7 @@ class Session {
   }
 
   // The world, the level lines, the window's input and the frame step.
-  deephaul::GameSession game;
+  deephaul::GameSession gameSession;
   engine::World& world;
 
  private:
@@ -239,7 +239,7 @@ int RunHeadless(const Options& o) {
   for (long frame = 0; !session.Done(frame); ++frame) {
     float delta = o.dt;
     BeforeFrame(session.world, frame);
-    session.game.Step(delta, false);
+    session.gameSession.Step(delta, false);
     if (frame + 1 == perturbAt) Perturb(session.world);
     stateLog.AfterFrame(session.world);
   }
@@ -277,7 +277,7 @@ int RunWindow(const Options& o) {
   engine::ReplayOptions replayOptions([store] { return SaveSessionReplay(store); });
   Session session(o);
   engine::World& world = session.world;
-  session.game.ConnectWindow(window);
+  session.gameSession.ConnectWindow(window);
   if (!session.Boot()) return 1;
   // A player's links (store page, privacy policy) open in the browser; a
   // screenshot run only records them.
@@ -295,7 +295,7 @@ int RunWindow(const Options& o) {
     float delta = fixedStep ? o.dt : std::chrono::duration<float>(now - last).count();
     last = now;
     BeforeFrame(world, frame);
-    session.game.Step(delta, !fixedStep);
+    session.gameSession.Step(delta, !fixedStep);
     stateLog.AfterFrame(world);
     // Offscreen, nobody sees the frames before the one a screenshot asks for:
     // the world runs them, the renderer draws only the last (it keeps no state
