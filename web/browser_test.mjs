@@ -245,12 +245,28 @@ try {
   check(!!rows, 'hq-server stored the level\'s progress', JSON.stringify(rows || []).slice(0, 200));
   check(seen.hqRequests.length > 0, "the HQ client's requests go through the browser", `${seen.hqRequests.length} requests`);
 
-  // The session so far, as the console's "Save replay of this session" keeps it.
-  const recording = await page.evaluate(() => {
+  figures.heapMB = await page.evaluate(() => HEAP8.length / 1048576);
+
+  // The session so far, as the console's "Save replay of this session" keeps
+  // it: a file in the persisted folder, written back to IndexedDB.
+  const saved = await page.evaluate(() => {
+    const syncs = Module.dhSyncs;
     const p = Module.ccall('dh_save_replay', 'string', [], []);
-    return p ? Array.from(FS.readFile(p)) : null;
+    return { path: p, syncs, bytes: p ? Array.from(FS.readFile(p)) : [] };
   });
-  const bytes = Buffer.from(recording || []);
+  const bytes = Buffer.from(saved.bytes);
+  check(/^\/persist\/replays\/session-\d+\.replay$/.test(saved.path), 'the recording is saved in the persisted folder',
+        saved.path || 'no file');
+  const writtenBack = await page.waitForFunction((n) => Module.dhSyncs > n, saved.syncs, { timeout: 10000 })
+    .then(() => true, () => false);
+  check(writtenBack, 'the saved recording is written back to IndexedDB');
+  // The recorder goes on after a save: frames later the session's file is longer.
+  await page.waitForTimeout(500);
+  const longer = await page.evaluate(() => {
+    const p = Module.ccall('dh_save_replay', 'string', [], []);
+    return p ? FS.readFile(p).length : 0;
+  });
+  check(longer > bytes.length, 'the recording goes on after a save', `${bytes.length} then ${longer} bytes`);
   // "DHREPLAY1\n", then the build's id: its length (7 bits a byte, low first) and its text.
   let at = 10;
   let length = 0;
