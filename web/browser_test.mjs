@@ -222,11 +222,16 @@ try {
   const panel = await page.screenshot({ path: path.join(shots, '4-game-over.png') });
   const panelStats = await pictureStats(page, panel, later);
   check(drawn(panelStats) && panelStats.changed > 0.02, 'the game-over panel is drawn', describe(panelStats));
-  if (claimAt) {
-    const [x, y] = claimAt.split(' ').map(Number);
-    await page.touchscreen.tap(x, y);
+  // A button still coming in may let a tap go by, as a player finds: tap
+  // again while it is there and no line has come.
+  for (let tries = 0; claimAt && tries < 4 && !seen.lines.length; ++tries) {
+    const at = tries === 0 ? claimAt : await call(page, 'dh_tap_point', 'ClaimButton');
+    if (at) {
+      const [x, y] = at.split(' ').map(Number);
+      await page.touchscreen.tap(x, y);
+    }
+    await until('line', 5000, async () => seen.lines.length > 0);
   }
-  await until('line', 20000, async () => seen.lines.length > 0);
   const line = LINE.exec(seen.lines[0] || '');
   check(!!line, 'the claim writes the level line in the headless format', seen.lines[0] || 'no level line');
   figures.levelSeconds = Math.round((Date.now() - t0) / 1000);
