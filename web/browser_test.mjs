@@ -321,7 +321,8 @@ try {
   check(replay.seen.errors.length === 0, 'no script errors in the replay', replay.seen.errors.slice(0, 3).join(' | '));
   await replayContext.close();
 
-  // A desktop build refuses it, naming both builds in one line.
+  // A desktop build refuses the page's recording, and the page a desktop's,
+  // each naming both builds in one line.
   if (process.env.DH_DEEPHAUL) {
     const file = path.join(work, 'page.replay');
     fs.writeFileSync(file, bytes);
@@ -330,6 +331,19 @@ try {
     check(r.status === 2 && said.split('\n').length === 1 && said.includes(`'${buildId}'`) &&
           /this is build '(gcc|clang) [^']+ [0-9a-f]{16}'$/.test(said), 'a desktop build refuses the page\'s recording',
           said);
+
+    const desktop = path.join(work, 'desktop.replay');
+    const made = spawnSync(process.env.DH_DEEPHAUL, ['--headless', '--frames', '30', '--seed', '7', '--record', desktop,
+                                                     '--prefs', path.join(work, 'desktop.sqlite')],
+                           { encoding: 'utf8', env: { ...process.env, DH_SETTING_HQ_BASE_URL: 'http://127.0.0.1:1/hq' } });
+    const refusing = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+    await refusing.route(`${origin}/desktop.replay`, (q) => q.fulfill({ body: fs.readFileSync(desktop) }));
+    const other = await openPage(refusing);
+    await other.page.goto(`${origin}/?replay=/desktop.replay`);
+    const refusal = await until('refusal', 30000, async () => other.seen.console.find((t) => /was recorded by build/.test(t)));
+    check(made.status === 0 && !!refusal && /build '(gcc|clang) [^']+ [0-9a-f]{16}'; this is build 'wasm [^']+'$/.test(refusal) &&
+          (await frames(other.page)) === 0, "the page refuses a desktop build's recording", refusal || made.stderr.trim());
+    await refusing.close();
   }
 } finally {
   await browser.close();

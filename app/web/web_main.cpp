@@ -117,7 +117,7 @@ struct Game {
   std::unique_ptr<deephaul::GameSession> session;
   std::string store;
   // Playing a recording back: its frames (the page stops stepping after the
-  // last) and its store's temporary folder.
+  // last).
   bool playing = false;
   long playbackFrames = 0;
   std::chrono::steady_clock::time_point last;
@@ -283,7 +283,10 @@ int main(int argc, char** argv) {
   if (o.replay) {
     // The recording's own store, seed and start; the player's store is not opened.
     deephaul::GameSession::Playback playback;
-    if (deephaul::GameSession::LoadPlayback(kReplayFile, "", playback) != 0) return 1;
+    if (deephaul::GameSession::LoadPlayback(kReplayFile, "", playback) != 0) {
+      EM_ASM({ Module.setStatus('This recording cannot be played here: see the console.'); });
+      return 1;
+    }
     game->playing = true;
     game->playbackFrames = playback.frames;
     game->store = playback.store;
