@@ -10,6 +10,7 @@ DH_PACKAGES=(
   postgresql libssl-dev libsodium-dev python3 nginx openssl
   famfamfam-flag-png fonts-dejavu-core python3-pil
   chromium nodejs libimgui-dev
+  emscripten dpkg-dev tcl autoconf automake libtool
 )
 
 dh_install_deps() {

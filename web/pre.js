@@ -12,6 +12,27 @@ Module['preRun'].push(function () {
     removeRunDependency('dh-store');
   });
 
+  // The build's id: the hash of this page's module, stamped in here by the
+  // build (a page has no executable of its own to hash). Recordings carry it,
+  // so a recording is played back only by the build that made it.
+  ENV['DH_BUILD_ID'] = '@DH_WASM_HASH@';
+
+  // ?replay=URL: the recording to play back, fetched before main runs (which
+  // reads it from /replay-in/recording.replay).
+  var replayUrl = new URLSearchParams(location.search).get('replay');
+  if (replayUrl) {
+    FS.mkdir('/replay-in');
+    addRunDependency('dh-replay');
+    fetch(replayUrl).then(function (r) {
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+      return r.arrayBuffer();
+    }).then(function (bytes) {
+      FS.writeFile('/replay-in/recording.replay', new Uint8Array(bytes));
+    }, function (err) {
+      console.warn('deephaul: the recording ' + replayUrl + ' could not be fetched: ' + err);
+    }).then(function () { removeRunDependency('dh-replay'); });
+  }
+
   // One write-back at a time; a save during one is written by the next.
   var syncing = false, again = false;
   Module.dhSyncs = 0;

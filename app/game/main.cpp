@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "app/game/options.h"
+#include "app/session/game_session.h"
 #include "engine/anim/anim_components.h"
 #include "engine/assets/resources.h"
 #include "engine/audio/audio.h"
@@ -83,25 +84,6 @@ constexpr int ExitUpdateRequired = 3;
 // played back (--replay).
 std::unique_ptr<engine::ReplayRecorder> gReplay;
 
-std::string ReadFile(const std::string& path, bool& exists) {
-  std::ifstream in(path, std::ios::binary);
-  exists = static_cast<bool>(in);
-  std::ostringstream bytes;
-  if (in) bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool ParseWhole(const std::string& text, std::int64_t& out) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
 // A hash of the world's state at each whole second of the run, one line
 // each with every object's hash below it: what --verify compares.
 class StateLog {
@@ -131,9 +113,7 @@ class StateLog {
 // a bound), written to the replays folder beside the preference store; the
 // path, or empty when it could not be written.
 std::string SaveSessionReplay(const std::string& store) {
-  if (!gReplay) return {};
-  std::string error;
-  return gReplay->SaveSession((std::filesystem::path(store).parent_path() / "replays").string(), error);
+  return deephaul::GameSession::SaveSessionReplay(gReplay.get(), store);
 }
 
 // A debug build keeps a replay of the run that met its first error: the bug
@@ -192,40 +172,13 @@ void SaveRecording(const std::string& path) {
 // one line per ended level, and the level count that ends the run.
 class Session {
  public:
-  explicit Session(const Options& o) : _o(o) {
-    engine::World::SetCurrent(&world);
-    engine::SceneLoader::Install(world);
-    // The line is written when the player leaves the game-over panel: the
-    // reward has been paid by then, and the level and its cart are still there.
-    _levelToken = game::InGameController::GameEnded.Add([](bool success) {
-      auto* controller = game::InGameController::Instance();
-      std::string name = "?";
-      if (controller && controller->CurrentLevel()) {
-        name = controller->CurrentLevel()->GetGameObject()->Name();
-        if (!name.empty() && name[0] == '@') name.erase(0, 1);
-      }
-      std::size_t items = 0;
-      long long cart = 0;
-      if (auto* behaviour = engine::World::Current()->FindObjectOfType<game::CartBehaviour>()) {
-        items = behaviour->ItemsOnCart.size();
-        cart = behaviour->ValueOfCart;
-      }
-      long long reward = 0;
-      if (auto* panel = engine::World::Current()->FindObjectOfType<game::GameOverPanel>()) reward = panel->ResultEarnedAmount();
-      std::printf("level %d %s %s items=%zu cart=%lld reward=%lld money=%d\n", vtx::PlayerData::Instance().PlayerLevel(),
-                  name.c_str(), success ? "won" : "lost", items, cart, reward,
-                  vtx::PlayerData::Instance().CurrencyAmount());
-      std::fflush(stdout);
-    });
+  explicit Session(const Options& o) : gameSession(gReplay.get()), world(gameSession.World()), _o(o) {
     _endToken = game::InGameController::GameEnded.Add([this](bool) {
       if (_o.levels >= 0 && ++_ended >= _o.levels) _done = true;
     });
     if (_o.levels == 0) _done = true;
   }
-  ~Session() {
-    game::InGameController::GameEnded.Remove(_levelToken);
-    game::InGameController::GameEnded.Remove(_endToken);
-  }
+  ~Session() { game::InGameController::GameEnded.Remove(_endToken); }
 
   bool Boot() {
     if (!world.LoadScene(_o.scene)) {
@@ -250,13 +203,14 @@ class Session {
     return _done || world.QuitRequested() || (_o.frames >= 0 && frame >= _o.frames);
   }
 
-  engine::World world{engine::World::ClockMode::Manual};
+  // The world, the level lines, the window's input and the frame step.
+  deephaul::GameSession gameSession;
+  engine::World& world;
 
  private:
   const Options& _o;
   int _ended = 0;
   bool _done = false;
-  engine::EventToken _levelToken = 0;
   engine::EventToken _endToken = 0;
 };
 
@@ -291,8 +245,7 @@ int RunHeadless(const Options& o) {
   for (long frame = 0; !session.Done(frame); ++frame) {
     float delta = o.dt;
     BeforeFrame(session.world, frame);
-    if (gReplay) gReplay->BeginFrame(session.world, delta);
-    session.world.Frame(delta);
+    session.gameSession.Step(delta, false);
     if (frame + 1 == perturbAt) Perturb(session.world);
     stateLog.AfterFrame(session.world);
   }
@@ -330,27 +283,7 @@ int RunWindow(const Options& o) {
   engine::ReplayOptions replayOptions([store] { return SaveSessionReplay(store); });
   Session session(o);
   engine::World& world = session.world;
-  window.SetPointerSink([](engine::PointerPhase phase, int id, engine::Vector2 position) {
-    switch (phase) {
-      case engine::PointerPhase::Down: engine::PointerInput::Down(id, position); break;
-      case engine::PointerPhase::Move: engine::PointerInput::Move(id, position); break;
-      case engine::PointerPhase::Up: engine::PointerInput::Up(id, position); break;
-    }
-  });
-  // Closing the window is the application's quit: OnApplicationQuit saves.
-  window.SetQuitCallback([&world] { world.RequestQuit(); });
-  window.SetBackCallback([] { engine::BackButton::Press(); });
-  window.SetPauseCallback([&world](bool paused) {
-    if (gReplay) gReplay->Pause(world, paused);
-    else world.SetPaused(paused);
-  });
-  window.SetFocusCallback([&world](bool focused) {
-    if (gReplay) gReplay->Focus(world, focused);
-    else world.SetFocused(focused);
-  });
-  // What a pause saves, without the pause: the system may end a process
-  // that is short of memory without another word.
-  window.SetLowMemoryCallback([] { vtx::PlayerStats::SaveDirtyStats(); });
+  session.gameSession.ConnectWindow(window);
   window.SetContextResetCallback([&renderer] {
     std::string why;
     if (!renderer.ContextLost(why))
@@ -373,8 +306,7 @@ int RunWindow(const Options& o) {
     float delta = fixedStep ? o.dt : std::chrono::duration<float>(now - last).count();
     last = now;
     BeforeFrame(world, frame);
-    if (gReplay) gReplay->BeginFrame(world, delta, !fixedStep);
-    world.Frame(delta);
+    session.gameSession.Step(delta, !fixedStep);
     stateLog.AfterFrame(world);
     // Offscreen, nobody sees the frames before the one a screenshot asks for:
     // the world runs them, the renderer draws only the last (it keeps no state
@@ -492,95 +424,35 @@ int main(int argc, char** argv) {
 
   // A replay starts from the store the recording started from, in a file of
   // its own: the player's own store is never touched.
-  engine::ReplayRecording recording;
   std::string replayDir;
   if (!o.replay.empty()) {
-    std::string error;
-    if (!recording.Load(o.replay, error)) {
-      std::fprintf(stderr, "deephaul: cannot replay '%s': %s\n", o.replay.c_str(), error.c_str());
-      return 2;
-    }
-    if (recording.buildId != engine::ReplayRecording::ThisBuild()) {
-      std::fprintf(stderr, "deephaul: '%s' was recorded by build '%s'; this is build '%s'\n", o.replay.c_str(),
-                   recording.buildId.c_str(), engine::ReplayRecording::ThisBuild().c_str());
-      return 2;
-    }
-    if (o.prefs.empty()) {
-      char dir[] = "/tmp/deephaul-replay-XXXXXX";
-      if (!mkdtemp(dir)) return 1;
-      replayDir = dir;
-      o.prefs = replayDir + "/prefs.sqlite";
-    } else if (bool exists = false; ReadFile(o.prefs, exists), exists) {
-      std::fprintf(stderr, "deephaul: a replay writes a store of its own; '%s' exists already\n", o.prefs.c_str());
-      return 2;
-    }
-    if (!recording.freshInstall &&
-        (!WriteFile(o.prefs, recording.storeFile) ||
-         (!recording.storeWal.empty() && !WriteFile(o.prefs + "-wal", recording.storeWal)))) {
-      std::fprintf(stderr, "deephaul: cannot write the replay's store '%s'\n", o.prefs.c_str());
-      return 1;
-    }
-    // The start date and the randomness of new ids, as recorded (a recording
-    // of a build before they were kept has neither: they are this run's).
-    if (std::int64_t ms = 0; ParseWhole(recording.Setting("start_utc_ms"), ms))
-      engine::RunAnchors::SetStartUtcMs(ms);
-    if (std::int64_t ids = 0; ParseWhole(recording.Setting("id_seed"), ids))
-      engine::RunAnchors::SeedIds(static_cast<std::uint32_t>(ids));
-    o.seed = recording.Setting("seed") == "unseeded" ? -1 : static_cast<long>(recording.seed);
-    o.scene = recording.Setting("scene");
-    if (o.frames < 0 || o.frames > recording.frames) o.frames = recording.frames;
+    deephaul::GameSession::Playback playback;
+    if (int rc = deephaul::GameSession::LoadPlayback(o.replay, o.prefs, playback); rc != 0) return rc;
+    replayDir = playback.tempFolder;
+    o.prefs = playback.store;
+    o.seed = playback.seed;
+    o.scene = playback.scene;
+    if (o.frames < 0 || o.frames > playback.frames) o.frames = playback.frames;
     o.levels = -1;
-    engine::ReplayRecorder* player = new engine::ReplayRecorder(engine::ReplayRecorder::Playing(recording));
-    gReplay.reset(player);
-    if (!player->Error().empty()) {
-      std::fprintf(stderr, "deephaul: cannot replay '%s': %s\n", o.replay.c_str(), player->Error().c_str());
-      return 2;
-    }
+    gReplay = std::move(playback.player);
   } else if (!o.record.empty() || !o.headless) {
     // The seed is part of the recording. A recorded run with none gets one;
     // the console's recording of a window run keeps the unseeded stream it
     // always had, and says so.
     if (o.seed < 0 && !o.record.empty()) o.seed = std::random_device{}();
-    engine::ReplayRecording header;
-    header.buildId = engine::ReplayRecording::ThisBuild();
-    header.seed = o.seed < 0 ? 0 : static_cast<std::uint32_t>(o.seed);
-    if (o.seed < 0) header.AddSetting("seed", "unseeded");
-    header.AddSetting("scene", o.scene);
-    header.AddSetting("headless", o.headless ? "1" : "0");
-    // What the run takes from outside once: the date it starts at, and the
-    // randomness of the ids a fresh install makes.
-    header.AddSetting("start_utc_ms", std::to_string(engine::RunAnchors::StartUtcMs()));
-    const std::uint32_t ids = std::random_device{}();
-    engine::RunAnchors::SeedIds(ids);
-    header.AddSetting("id_seed", std::to_string(ids));
-    const std::string store = o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs;
-    bool exists = false;
-    header.storeFile = ReadFile(store, exists);
-    header.freshInstall = !exists || header.storeFile.empty();
-    bool walExists = false;
-    header.storeWal = ReadFile(store + "-wal", walExists);
-    gReplay = std::make_unique<engine::ReplayRecorder>(std::move(header));
+    gReplay = deephaul::GameSession::StartRecording(o.seed, o.scene, o.headless,
+                                                    o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs);
   }
 
-  vtx::VtxLog::IsDebugModeOn = o.log;
-  // Without --log only the engine's warnings and errors reach the terminal.
-  if (!o.log) engine::Debug::SetConsoleLevel(engine::LogType::Warning);
-  if (o.seed >= 0) engine::Random::InitState(static_cast<std::uint32_t>(o.seed));
   if (!o.sdkLog.empty() && !sdk::SdkRecorder::SetLogFile(o.sdkLog)) {
     std::fprintf(stderr, "deephaul: cannot write the SDK log '%s'\n", o.sdkLog.c_str());
     return 2;
   }
-  if (!engine::PlayerPrefs::Open(o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs)) {
-    std::fprintf(stderr, "deephaul: the preference store could not be opened; progress will not be kept\n");
-  }
-  engine::RegisterRenderComponents();
-  engine::RegisterAnimComponents();
-  engine::RegisterUiComponents();
-  game::RegisterGameComponents();
+  deephaul::GameSession::BootProcess(o.log, o.seed, o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs,
+                                     o.mute);
 
   ReplayOnError replayOnError(o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs);
   int rc = 0;
-  if (o.mute) engine::Audio::SetMuted(true);
   rc = o.headless ? RunHeadless(o) : RunWindow(o);
   if (!o.record.empty()) SaveRecording(o.record);
   // The speakers close before SDL does.

@@ -61,6 +61,9 @@ serve:
   --min-body-rate B     bytes per second a body must keep up over every 5 s (env HQ_MIN_BODY_RATE, default 1024)
   --trusted-proxies A,B addresses of load balancers whose X-Forwarded-For names the client
                         (env HQ_TRUSTED_PROXIES, default none)
+  --cors-origins A,B    origins whose pages may read the answers (a browser build served from
+                        elsewhere: http://192.168.1.20:8765); exact, no wildcard (env HQ_CORS_ORIGINS,
+                        default none: no CORS headers)
   --rate-address R      requests per second per address, 0 = off (env HQ_RATE_ADDRESS, default 100)
   --rate-device R       requests per second per device or player, 0 = off (env HQ_RATE_DEVICE, default 2)
   --quality-min-reports N
@@ -248,7 +251,7 @@ int Serve(int argc, char** argv) {
   for (const char* n : {"address", "port", "base-path", "threads", "io-threads", "max-connections",
                         "max-connections-per-address", "max-body",
                         "max-header", "max-header-fields", "header-timeout", "keep-alive", "min-body-rate",
-                        "trusted-proxies", "rate-address", "rate-device", "quality-min-reports", "dev-settings",
+                        "trusted-proxies", "cors-origins", "rate-address", "rate-device", "quality-min-reports", "dev-settings",
                         "dev-game-id", "progress-key-days", "dashboard-token-file", "dashboard-web", "dashboard-pg"}) {
     valued.push_back(n);
   }
@@ -383,6 +386,7 @@ int Serve(int argc, char** argv) {
     ho.keepAliveMs = static_cast<int>(*keepAlive * 1000);
     ho.minBodyBytesPerSecond = *minBodyRate;
     ho.trustedProxies = SplitList(o.Get("trusted-proxies", "HQ_TRUSTED_PROXIES", ""));
+    ho.corsOrigins = SplitList(o.Get("cors-origins", "HQ_CORS_ORIGINS", ""));
     ho.addressRatePerSecond = *rateAddress;
     ho.addressBurst = std::max(1.0, *rateAddress * 2);
     if (o.Has("no-access-log")) ho.accessLog = nullptr;

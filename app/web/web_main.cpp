@@ -13,7 +13,9 @@
 // As in a desktop window, the run's inputs are recorded in memory from the
 // start (up to the recorder's bound); the console's "Save replay of this
 // session" writes them under /persist/replays/ and offers the file as a
-// download.
+// download. ?replay=URL plays a recording of this build back instead (web/pre.js
+// fetches it before main runs): on a store of its own, without the network
+// and without the player's hands, one recorded frame per animation frame.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <sys/stat.h>
@@ -23,19 +25,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/anim/anim_components.h"
-#include "engine/assets/scene_loader.h"
+#include "app/session/game_session.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/sdl_audio_device.h"
 #include "engine/core/debug.h"
-#include "engine/core/random.h"
+#include "engine/core/game_object.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/debug_ui/debug_options.h"
@@ -43,25 +41,16 @@
 #include "engine/platform/network.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render/gles_backend.h"
-#include "engine/render/render_components.h"
 #include "engine/render/renderer.h"
 #include "engine/replay/replay_options.h"
 #include "engine/replay/replay_recorder.h"
-#include "engine/replay/run_anchors.h"
-#include "engine/ui/back_button.h"
-#include "engine/ui/pointer_input.h"
-#include "engine/ui/ui_components.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/window/window.h"
-#include "framework/runtime/vtx_log.h"
 #include "framework/stats/player_data.h"
 #include "framework/stats/player_stats.h"
-#include "game/boot/game_components.h"
-#include "game/cart/cart_behaviour.h"
 #include "game/debug/bot_player.h"
 #include "game/debug/debug_console_host.h"
-#include "game/flow/in_game_controller.h"
-#include "game/flow/level_behaviour.h"
-#include "game/screens/game_over_panel.h"
 
 namespace {
 
@@ -69,12 +58,15 @@ namespace {
 // game's data.
 constexpr const char* kStoreFolder = "/persist";
 constexpr const char* kAssetFolder = "/assets";
+// Where web/pre.js puts the recording that ?replay=URL names.
+constexpr const char* kReplayFile = "/replay-in/recording.replay";
 
 struct Options {
   bool autoPlay = false;
   bool log = false;
   bool mute = false;
   bool console = false;
+  bool replay = false;
   long seed = -1;
 };
 
@@ -86,6 +78,8 @@ Options Parse(int argc, char** argv) {
     else if (a == "--log") o.log = true;
     else if (a == "--mute") o.mute = true;
     else if (a == "--console") o.console = true;
+    // The URL itself was web/pre.js's to fetch.
+    else if (a == "--replay" && i + 1 < argc) o.replay = (++i, true);
     // The HQ server's address in place of the settings' (as DH_SETTING_HQ_BASE_URL
     // does on the desktop).
     else if (a == "--hq" && i + 1 < argc) setenv("DH_SETTING_HQ_BASE_URL", argv[++i], 1);
@@ -112,36 +106,6 @@ std::string StoreStamp(const std::string& path) {
   return stamp;
 }
 
-std::string ReadFile(const std::string& path, bool& exists) {
-  std::ifstream in(path, std::ios::binary);
-  exists = static_cast<bool>(in);
-  std::ostringstream bytes;
-  if (in) bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// The run's inputs, recorded from the start as a desktop window's are: the
-// seed (or that there is none), the start date, the randomness of new ids and
-// the store as it was before the game opened it.
-std::unique_ptr<engine::ReplayRecorder> StartRecording(const Options& o, const std::string& store) {
-  engine::ReplayRecording header;
-  header.buildId = engine::ReplayRecording::ThisBuild();
-  header.seed = o.seed < 0 ? 0 : static_cast<std::uint32_t>(o.seed);
-  if (o.seed < 0) header.AddSetting("seed", "unseeded");
-  header.AddSetting("scene", "Boot");
-  header.AddSetting("headless", "0");
-  header.AddSetting("start_utc_ms", std::to_string(engine::RunAnchors::StartUtcMs()));
-  const std::uint32_t ids = std::random_device{}();
-  engine::RunAnchors::SeedIds(ids);
-  header.AddSetting("id_seed", std::to_string(ids));
-  bool exists = false;
-  header.storeFile = ReadFile(store, exists);
-  header.freshInstall = !exists || header.storeFile.empty();
-  bool walExists = false;
-  header.storeWal = ReadFile(store + "-wal", walExists);
-  return std::make_unique<engine::ReplayRecorder>(std::move(header));
-}
-
 // Everything the page's frames use. It lives on the heap: once the browser
 // owns the loop, main's stack is gone.
 struct Game {
@@ -150,42 +114,25 @@ struct Game {
   std::unique_ptr<engine::Renderer> renderer;
   std::unique_ptr<game::DebugConsoleHost> debugConsole;
   std::unique_ptr<engine::ReplayRecorder> replay;
-  engine::World world{engine::World::ClockMode::Manual};
+  std::unique_ptr<deephaul::GameSession> session;
+  std::string store;
+  // Playing a recording back: its frames (the page stops stepping after the
+  // last).
+  bool playing = false;
+  long playbackFrames = 0;
   std::chrono::steady_clock::time_point last;
   long frames = 0;
   std::string storeStamp;
   // Milliseconds of the game's own work (world and draw calls), summed for
   // the page to read: what a frame costs apart from the browser's waiting.
   double updateMs = 0, renderMs = 0;
-  engine::EventToken levelToken = 0;
 };
 
 Game* g_game = nullptr;
 
-// The headless run's line, so that a browser test reads the same thing.
-void PrintLevelLine(bool success) {
-  auto* controller = game::InGameController::Instance();
-  std::string name = "?";
-  if (controller && controller->CurrentLevel()) {
-    name = controller->CurrentLevel()->GetGameObject()->Name();
-    if (!name.empty() && name[0] == '@') name.erase(0, 1);
-  }
-  std::size_t items = 0;
-  long long cart = 0;
-  if (auto* behaviour = engine::World::Current()->FindObjectOfType<game::CartBehaviour>()) {
-    items = behaviour->ItemsOnCart.size();
-    cart = behaviour->ValueOfCart;
-  }
-  long long reward = 0;
-  if (auto* panel = engine::World::Current()->FindObjectOfType<game::GameOverPanel>())
-    reward = panel->ResultEarnedAmount();
-  std::printf("level %d %s %s items=%zu cart=%lld reward=%lld money=%d\n", vtx::PlayerData::Instance().PlayerLevel(),
-              name.c_str(), success ? "won" : "lost", items, cart, reward, vtx::PlayerData::Instance().CurrencyAmount());
-  std::fflush(stdout);
-}
-
 void SyncStoreIfSaved(Game& game) {
-  if (!engine::PlayerPrefs::IsOpen()) return;
+  // A replay's store is its own, in memory: nothing of it is kept.
+  if (game.playing || !engine::PlayerPrefs::IsOpen()) return;
   std::string stamp = StoreStamp(engine::PlayerPrefs::Path());
   if (stamp == game.storeStamp) return;
   game.storeStamp = stamp;
@@ -203,9 +150,10 @@ void UpdateReachability() {
 
 void Frame(void* arg) {
   Game& game = *static_cast<Game*>(arg);
+  engine::World& world = game.session->World();
   UpdateReachability();
-  if (!game.window.PumpEvents() || game.world.QuitRequested()) {
-    game.world.Quit();
+  if (!game.window.PumpEvents() || world.QuitRequested()) {
+    world.Quit();
     vtx::PlayerStats::SaveDirtyStats(engine::PlayerPrefs::Lock::Wait);
     SyncStoreIfSaved(game);
     emscripten_cancel_main_loop();
@@ -218,10 +166,17 @@ void Frame(void* arg) {
   // A page in the background gets no frames; what comes back after it is one
   // long step, which the game takes as no more than a tenth of a second.
   if (delta > 0.1f) delta = 0.1f;
-  if (game.replay) game.replay->BeginFrame(game.world, delta, true);
-  game.world.Frame(delta);
+  if (game.playing && game.frames >= game.playbackFrames) {
+    // The recording is over: its last picture stays.
+    std::printf("replay ended after %ld frames\n", game.frames);
+    std::fflush(stdout);
+    EM_ASM({ Module.dhReplayEnded = true; });
+    emscripten_cancel_main_loop();
+    return;
+  }
+  game.session->Step(delta, true);
   auto updated = std::chrono::steady_clock::now();
-  game.renderer->Render(game.world);
+  game.renderer->Render(world);
   game.debugConsole->Frame(delta);
   game.window.SwapBuffers();
   auto rendered = std::chrono::steady_clock::now();
@@ -233,23 +188,13 @@ void Frame(void* arg) {
   SyncStoreIfSaved(game);
 }
 
-void SetPaused(Game& game, bool paused) {
-  if (game.replay) game.replay->Pause(game.world, paused);
-  else game.world.SetPaused(paused);
-}
-
-void SetFocused(Game& game, bool focused) {
-  if (game.replay) game.replay->Focus(game.world, focused);
-  else game.world.SetFocused(focused);
-}
-
 // The session so far, written under the persisted folder's replays/ and
 // written back to IndexedDB at once; the path, or empty when it could not be
 // written.
 std::string SaveSessionReplay(Game& game) {
-  if (!game.replay) return {};
+  if (!game.replay || game.playing) return {};
   std::string error;
-  const std::string path = game.replay->SaveSession(std::string(kStoreFolder) + "/replays", error);
+  const std::string path = deephaul::GameSession::SaveSessionReplay(game.replay.get(), game.store, &error);
   if (path.empty()) {
     engine::Debug::LogWarning("Replay not saved: " + error);
     return {};
@@ -281,9 +226,9 @@ void OfferDownload(const std::string& path) {
 // and what it saved is written back to IndexedDB at once, since a hidden
 // page may never run again.
 extern "C" EMSCRIPTEN_KEEPALIVE void dh_web_set_hidden(int hidden) {
-  if (!g_game) return;
-  SetPaused(*g_game, hidden != 0);
-  SetFocused(*g_game, hidden == 0);
+  if (!g_game || !g_game->session) return;
+  g_game->session->Pause(hidden != 0);
+  g_game->session->Focus(hidden == 0);
   if (hidden) SyncStoreIfSaved(*g_game);
 }
 
@@ -295,31 +240,66 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* dh_save_replay() {
   return path.c_str();
 }
 
+// The player's level and money as the store has them ("level money"): a test
+// reads what a reload kept.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dh_progress() {
+  static std::string progress;
+  progress = std::to_string(vtx::PlayerData::Instance().PlayerLevel()) + " " +
+             std::to_string(vtx::PlayerData::Instance().CurrencyAmount());
+  return progress.c_str();
+}
+
+// Where a finger would press the UI object `name` now, in the page's CSS
+// pixels from the top left ("x y"), or "" while it is not there or something
+// covers it (a fade, another panel): a test drives the page by touch and
+// finds the buttons where a player sees them.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dh_tap_point(const char* name) {
+  static std::string point;
+  point.clear();
+  if (!g_game || !g_game->session) return point.c_str();
+  engine::World& world = g_game->session->World();
+  engine::GameObject* target = world.Find(name);
+  auto* rect = target ? dynamic_cast<engine::RectTransform*>(target->GetTransform()) : nullptr;
+  if (!rect) return point.c_str();
+  const engine::Rect r = rect->WorldRect();
+  const engine::Vector2 at{r.x + r.width / 2, r.y + r.height / 2};
+  const engine::EventSystem* events = engine::EventSystem::CurrentIn(world);
+  const engine::GameObject* hit = events ? events->RaycastTop(at) : nullptr;
+  if (!hit || !hit->GetTransform()->IsChildOf(rect)) return point.c_str();
+  // The screen's origin is its bottom left; the canvas fills the page.
+  point = std::to_string(at.x) + " " + std::to_string(engine::Screen::Height() - at.y);
+  return point.c_str();
+}
+
 int main(int argc, char** argv) {
   // The page's files: the data the build packed, and the store's folder.
   setenv("DH_ASSETS", kAssetFolder, 0);
   Options o = Parse(argc, argv);
-  vtx::VtxLog::IsDebugModeOn = o.log;
-  if (!o.log) engine::Debug::SetConsoleLevel(engine::LogType::Warning);
-  if (o.seed >= 0) engine::Random::InitState(static_cast<std::uint32_t>(o.seed));
-  const char* prefsEnv = std::getenv("DH_PREFS");
-  std::string prefs = prefsEnv && *prefsEnv ? prefsEnv : std::string(kStoreFolder) + "/prefs.sqlite";
-  // Before the store opens, so that the recording starts from the store as
-  // it was; before the game object, which the page's frames see.
-  std::unique_ptr<engine::ReplayRecorder> replay = StartRecording(o, prefs);
-  if (!engine::PlayerPrefs::Open(prefs))
-    std::fprintf(stderr, "deephaul: the preference store could not be opened; progress will not be kept\n");
-  engine::RegisterRenderComponents();
-  engine::RegisterAnimComponents();
-  engine::RegisterUiComponents();
-  game::RegisterGameComponents();
-  UpdateReachability();
-  if (o.mute) engine::Audio::SetMuted(true);
-
   auto* game = new Game();
   g_game = game;
   game->options = o;
-  game->replay = std::move(replay);
+  const char* prefsEnv = std::getenv("DH_PREFS");
+  game->store = prefsEnv && *prefsEnv ? prefsEnv : std::string(kStoreFolder) + "/prefs.sqlite";
+  if (o.replay) {
+    // The recording's own store, seed and start; the player's store is not opened.
+    deephaul::GameSession::Playback playback;
+    if (deephaul::GameSession::LoadPlayback(kReplayFile, "", playback) != 0) {
+      EM_ASM({ Module.setStatus('This recording cannot be played here: see the console.'); });
+      return 1;
+    }
+    game->playing = true;
+    game->playbackFrames = playback.frames;
+    game->store = playback.store;
+    o.seed = playback.seed;
+    game->replay = std::move(playback.player);
+  } else {
+    // Before the store opens, so that the recording starts from the store as
+    // it was.
+    game->replay = deephaul::GameSession::StartRecording(o.seed, "Boot", false, game->store);
+  }
+  deephaul::GameSession::BootProcess(o.log, o.seed, game->store, o.mute);
+  UpdateReachability();
+
   std::string error;
   engine::Window::Options windowOptions;
   // The canvas fills the page: its size in CSS pixels is the window's.
@@ -353,28 +333,23 @@ int main(int argc, char** argv) {
     return path;
   });
 
-  engine::World& world = game->world;
-  engine::World::SetCurrent(&world);
-  engine::SceneLoader::Install(world);
-  game->levelToken = game::InGameController::GameEnded.Add(PrintLevelLine);
-  game->window.SetPointerSink([](engine::PointerPhase phase, int id, engine::Vector2 position) {
-    switch (phase) {
-      case engine::PointerPhase::Down: engine::PointerInput::Down(id, position); break;
-      case engine::PointerPhase::Move: engine::PointerInput::Move(id, position); break;
-      case engine::PointerPhase::Up: engine::PointerInput::Up(id, position); break;
-    }
+  game->session = std::make_unique<deephaul::GameSession>(game->replay.get());
+  engine::World& world = game->session->World();
+  game->session->ConnectWindow(game->window);
+  game->window.SetContextResetCallback([game] {
+    std::string why;
+    if (!game->renderer->ContextLost(why))
+      std::fprintf(stderr, "deephaul: the renderer cannot draw after the context was lost: %s\n", why.c_str());
   });
-  game->window.SetQuitCallback([&world] { world.RequestQuit(); });
-  game->window.SetBackCallback([] { engine::BackButton::Press(); });
-  game->window.SetPauseCallback([game](bool paused) { SetPaused(*game, paused); });
-  game->window.SetFocusCallback([game](bool focused) { SetFocused(*game, focused); });
   if (!world.LoadScene("Boot")) {
     std::fprintf(stderr, "deephaul: the scene 'Boot' could not be loaded\n");
     return 1;
   }
-  if (o.autoPlay) world.CreateGameObject("_Bot")->AddComponent<game::BotPlayer>();
-  engine::DeviceBridge::SetLaunchesUrls(true);
+  // A replay's touches are the recording's: no bot plays beside them.
+  if (o.autoPlay && !game->playing) world.CreateGameObject("_Bot")->AddComponent<game::BotPlayer>();
+  engine::DeviceBridge::SetLaunchesUrls(!game->playing);
 
+  if (game->playing) std::printf("replaying %ld frames\n", game->playbackFrames);
   game->storeStamp = StoreStamp(engine::PlayerPrefs::Path());
   game->last = std::chrono::steady_clock::now();
   // The browser calls Frame once per animation frame; main returns into it.

@@ -1,6 +1,7 @@
 #include "engine/replay/replay_recording.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -14,7 +15,7 @@ namespace {
 // FNV-1a over 64-bit words in four lanes, so that the multiplications do not
 // wait on each other: every window run hashes the whole program at start-up,
 // and byte by byte that took a quarter of the time to the first frame.
-std::uint64_t Fnv1a(std::istream& in) {
+[[maybe_unused]] std::uint64_t Fnv1a(std::istream& in) {
   constexpr std::uint64_t kPrime = 1099511628211ull;
   std::uint64_t lane[4] = {1469598103934665603ull, 1469598103934665603ull ^ 1, 1469598103934665603ull ^ 2,
                            1469598103934665603ull ^ 3};
@@ -52,10 +53,17 @@ std::string Compiler() {
 
 const std::string& ReplayRecording::ThisBuild() {
   static const std::string id = [] {
+#ifdef __EMSCRIPTEN__
+    // A page has no executable to read: its build stamps the hash of the
+    // module into the page, which hands it over before main.
+    const char* module = std::getenv("DH_BUILD_ID");
+    return "wasm " + Compiler() + " " + (module && *module ? std::string(module, strnlen(module, 64)) : "0");
+#else
     std::ifstream self("/proc/self/exe", std::ios::binary);
     char hash[32];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(self ? Fnv1a(self) : 0));
     return Compiler() + " " + hash;
+#endif
   }();
   return id;
 }

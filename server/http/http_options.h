@@ -32,6 +32,10 @@ struct HttpOptions {
   double addressBurst = 200;
   // Peers whose X-Forwarded-For names the client (a load balancer). Exact addresses.
   std::vector<std::string> trustedProxies;
+  // Origins ("https://game.example", "http://192.168.1.20:8765") whose pages may read the
+  // operations' answers: a browser build served from elsewhere. Exact matches only, never a
+  // wildcard, and no credentials are allowed with them. Empty: no CORS headers at all.
+  std::vector<std::string> corsOrigins;
   FILE* accessLog = stderr;  // null for none
   // Paths served beside the operations (the dashboard), checked before them.
   std::vector<ExtraRoute> extraRoutes;

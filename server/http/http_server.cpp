@@ -238,6 +238,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void ReadHeader() {
     parser_.emplace(options_.maxHeaderFields);
+    corsOrigin_.clear();
     parser_->header_limit(static_cast<std::uint32_t>(options_.maxHeaderBytes));
     parser_->body_limit(options_.maxBody);
     parser_->eager(true);
@@ -286,6 +287,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     method_ = std::string(parser_->get().method_string());
     target_ = std::string(parser_->get().target());
     RequestRouter::Decision d = router_.OnHeader(*parser_, peer_);
+    corsOrigin_ = std::move(d.corsOrigin);
     if (!d.readBody) {
       bool unread = !parser_->is_done();
       return Write(std::move(d.response), method_, target_, unread);
@@ -433,6 +435,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // connection cannot carry another request.
   void Write(HttpResponse res, const std::string& method, const std::string& target, bool unreadBody) {
     if (unreadBody) res.keep_alive(false);
+    RequestRouter::AllowOrigin(res, corsOrigin_);
     router_.Log(method, target, res, start_);
     auto held = std::make_shared<HttpResponse>(std::move(res));
     stream_.expires_after(kWriteTimeout);
@@ -486,6 +489,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string peer_;
   std::string method_, target_;
   std::string_view operation_;
+  std::string corsOrigin_;  // the request's allowed Origin, for each of its answers
   TimePoint start_ = std::chrono::steady_clock::now();
   bool first_ = true;
   // The body's arrival: (time, bytes so far), oldest first, about one window of it.

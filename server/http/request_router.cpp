@@ -38,6 +38,19 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return true;
 }
 
+// An origin as a browser sends it: scheme, host and optional port, nothing after them. "*" and
+// "null" (what sandboxed frames and local files send) are no such thing.
+bool IsOrigin(std::string_view o) {
+  size_t scheme = o.rfind("https://", 0) == 0 ? 8 : o.rfind("http://", 0) == 0 ? 7 : 0;
+  if (scheme == 0 || o.size() == scheme) return false;
+  for (char c : o.substr(scheme)) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']') {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool HasBody(const HttpParser& parser) {
   return parser.chunked() || (parser.content_length() && *parser.content_length() > 0);
 }
@@ -108,6 +121,32 @@ RequestRouter::RequestRouter(Service& service, const HttpOptions& options)
   if (!base.empty() && (base[0] != '/' || base.back() == '/')) {
     throw std::invalid_argument("the base path must be empty or start with '/' and not end with '/'");
   }
+  for (std::string& origin : options_.corsOrigins) {
+    // Browsers send the scheme and host in lower case.
+    for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!IsOrigin(origin)) {
+      throw std::invalid_argument("a CORS origin is a scheme and a host with an optional port (http://host:port), not '" +
+                                  origin + "'");
+    }
+  }
+}
+
+std::string RequestRouter::CorsOrigin(const HttpRequest::header_type& header) const {
+  if (options_.corsOrigins.empty()) return {};
+  auto origin = header.find(http::field::origin);
+  if (origin == header.end()) return {};
+  std::string_view value(origin->value().data(), origin->value().size());
+  const auto& allowed = options_.corsOrigins;
+  return std::find(allowed.begin(), allowed.end(), value) != allowed.end() ? std::string(value) : std::string();
+}
+
+void RequestRouter::AllowOrigin(HttpResponse& res, std::string_view origin) {
+  if (origin.empty()) return;
+  // The origin itself, never "*", and no credentials: the game's requests carry none.
+  res.set(http::field::access_control_allow_origin, origin);
+  res.set(http::field::vary, "Origin");
+  // What the client reads of a refusal besides its body.
+  res.set(http::field::access_control_expose_headers, "Retry-After");
 }
 
 std::string_view RequestRouter::Operation(std::string_view path) const {
@@ -210,6 +249,8 @@ RequestRouter::Decision RequestRouter::OnHeader(const HttpParser& parser, std::s
   std::string_view path = target.substr(0, target.find('?'));
   std::string_view op = Operation(path);
   bool health = path == "/healthz";
+  // Only the service's own paths answer other origins' pages: the dashboard's stay its own.
+  if (!op.empty() || health) d.corsOrigin = CorsOrigin(req.base());
   auto limited = [&]() -> std::optional<Reply> {
     if (int wait = addressLimiter_.Acquire(ClientAddress(req.base(), peer))) {
       Reply r = MakeError(ReturnCode::Transient, "too many requests, retry later", 429);
@@ -226,6 +267,18 @@ RequestRouter::Decision RequestRouter::OnHeader(const HttpParser& parser, std::s
     // The route's prefix stands for the operation: Answer knows it by its address.
     d.readBody = true;
     d.operation = route->prefix;
+    return d;
+  }
+  if (req.method() == http::verb::options && !d.corsOrigin.empty() &&
+      req.find(http::field::access_control_request_method) != req.end()) {
+    // A page's preflight: what it may send here, remembered by the browser for a while.
+    if (auto r = limited()) return answer(*r, false);
+    HttpResponse res{http::status::no_content, req.version()};
+    res.set(http::field::access_control_allow_methods, health ? "GET, HEAD" : "POST");
+    res.set(http::field::access_control_allow_headers, "Content-Type");
+    res.set(http::field::access_control_max_age, "600");
+    res.keep_alive(!body && req.keep_alive());
+    d.response = std::move(res);
     return d;
   }
   if (req.method() != http::verb::post) {
@@ -373,6 +426,7 @@ std::string RequestRouter::ServeBytes(std::string_view bytes, std::string_view p
     if (!parser.is_header_done()) break;  // an incomplete header: the client would wait
     Decision d = OnHeader(parser, peer);
     if (!d.readBody) {
+      AllowOrigin(d.response, d.corsOrigin);
       std::string target(parser.get().target());
       Log(parser.get().method_string(), target, d.response, start);
       out << d.response;
@@ -391,6 +445,7 @@ std::string RequestRouter::ServeBytes(std::string_view bytes, std::string_view p
     HttpRequest req = parser.release();
     auto quick = AnswerWithoutBlocking(req, d.operation, nullptr, peer);
     HttpResponse res = quick.now ? std::move(*quick.now) : Answer(req, d.operation, peer);
+    AllowOrigin(res, d.corsOrigin);
     Log(req.method_string(), std::string(req.target()), res, start);
     out << res;
     if (!res.keep_alive()) break;

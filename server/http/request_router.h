@@ -59,6 +59,9 @@ class RequestRouter {
     bool readBody = false;
     std::string_view operation;  // when readBody
     HttpResponse response;       // when not readBody
+    // The request's Origin when it is one of the allowed ones and the path is the service's:
+    // every answer to the request carries it (AllowOrigin). Empty: no CORS headers.
+    std::string corsOrigin;
   };
   Decision OnHeader(const HttpParser& parser, std::string_view peer);
 
@@ -90,6 +93,9 @@ class RequestRouter {
   void Log(std::string_view method, std::string_view target, const HttpResponse& response,
            std::chrono::steady_clock::time_point start);
 
+  // The headers that let a page of `origin` read `response` (none when `origin` is empty).
+  static void AllowOrigin(HttpResponse& response, std::string_view origin);
+
   const HttpOptions& Options() const { return options_; }
   // The client's address for the limits: the peer, or the last X-Forwarded-For hop when the
   // peer is a trusted proxy.
@@ -102,6 +108,7 @@ class RequestRouter {
   const ExtraRoute* FindExtraRoute(std::string_view path) const;
   HttpResponse AnswerExtra(const ExtraRoute& route, const HttpRequest& request);
   HttpResponse Make(const Reply& reply, unsigned version, bool keepAlive) const;
+  std::string CorsOrigin(const HttpRequest::header_type& header) const;
 
   Service& service_;
   HttpOptions options_;
