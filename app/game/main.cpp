@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -40,6 +41,7 @@
 #include "engine/render/render_components.h"
 #include "engine/render/renderer.h"
 #include "engine/replay/input_script.h"
+#include "engine/replay/replay_on_error.h"
 #include "engine/replay/replay_options.h"
 #include "engine/replay/replay_recorder.h"
 #include "engine/replay/run_anchors.h"
@@ -121,38 +123,27 @@ class StateLog {
   long _second = 0;
 };
 
+// A debug build, or a run in debug mode (--log), keeps a replay of the run
+// up to its first error or failed assertion in the replays folder beside the
+// preference store (the user's data folder): the bug report carries it.
+#ifdef NDEBUG
+constexpr bool kDebugBuild = false;
+#else
+constexpr bool kDebugBuild = true;
+#endif
+
+std::string ReplaysFolder(const std::string& store) {
+  return (std::filesystem::path(store).parent_path() / "replays").string();
+}
+
 // The session so far (its recording is kept in memory from the start, up to
 // a bound), written to the replays folder beside the preference store; the
 // path, or empty when it could not be written.
 std::string SaveSessionReplay(const std::string& store) {
   if (!gReplay) return {};
   std::string error;
-  return gReplay->SaveSession((std::filesystem::path(store).parent_path() / "replays").string(), error);
+  return gReplay->SaveSession(ReplaysFolder(store), error);
 }
-
-// A debug build keeps a replay of the run that met its first error: the bug
-// report carries it.
-class ReplayOnError {
- public:
-  explicit ReplayOnError(std::string store) : _store(std::move(store)) {
-#ifndef NDEBUG
-    _token = engine::Debug::AddSink([this](engine::LogType type, std::string_view) {
-      if (_saved || (type != engine::LogType::Error && type != engine::LogType::Exception)) return;
-      _saved = true;
-      const std::string path = SaveSessionReplay(_store);
-      if (!path.empty()) std::fprintf(stderr, "deephaul: a replay of this run up to the error: %s\n", path.c_str());
-    });
-#endif
-  }
-  ~ReplayOnError() {
-    if (_token >= 0) engine::Debug::RemoveSink(_token);
-  }
-
- private:
-  std::string _store;
-  [[maybe_unused]] bool _saved = false;
-  int _token = -1;
-};
 
 // The input script of the run (none: an empty one).
 engine::InputScript gScript;
@@ -510,7 +501,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "deephaul: cannot replay '%s': %s\n", o.replay.c_str(), player->Error().c_str());
       return 2;
     }
-  } else if (!o.record.empty() || !o.headless) {
+  } else if (!o.record.empty() || !o.headless || o.log || kDebugBuild) {
     // The seed is part of the recording. A recorded run with none gets one;
     // the console's recording of a window run keeps the unseeded stream it
     // always had, and says so.
@@ -552,7 +543,9 @@ int main(int argc, char** argv) {
   engine::RegisterUiComponents();
   game::RegisterGameComponents();
 
-  ReplayOnError replayOnError(o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs);
+  std::optional<engine::ReplayOnError> replayOnError;
+  if ((o.log || kDebugBuild) && gReplay && gReplay->GetMode() == engine::ReplayRecorder::Mode::Record)
+    replayOnError.emplace(*gReplay, ReplaysFolder(o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs));
   int rc = 0;
   if (o.mute) engine::Audio::SetMuted(true);
   rc = o.headless ? RunHeadless(o) : RunWindow(o);

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -294,6 +296,48 @@ TEST_F(ReplayTest, ARecordingOfAnotherBuildIsRefusedNamingBoth) {
   EXPECT_EQ(std::count(refused.errors.begin(), refused.errors.end(), '\n'), 1) << refused.errors;
   EXPECT_NE(refused.errors.find("gcc 1.0 0123456789abcdef"), std::string::npos) << refused.errors;
   EXPECT_NE(refused.errors.find(ours), std::string::npos) << refused.errors;
+}
+
+// In debug mode a run's first error saves the run up to it, once, in the
+// replays folder beside the store: offline, HQ's initialisation fails
+// early and the errors that follow it save nothing more. The file replays,
+// meeting the same error. Without debug mode no file is written.
+TEST(ReplayOnErrorRun, TheFirstErrorOfADebugModeRunSavesOneReplayThatPlaysBack) {
+  engine::testing::TempDir dir;
+  const std::filesystem::path replays = dir.Path() / "replays";
+  auto filesIn = [](const std::filesystem::path& folder) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) files.push_back(entry.path().string());
+    return files;
+  };
+
+  GameRun quiet = RunGame({"--headless", "--levels", "1", "--seed", "3", "--prefs", dir.File("quiet.sqlite")});
+  ASSERT_EQ(quiet.exit, 0) << quiet.errors;
+  EXPECT_TRUE(filesIn(replays).empty());
+
+  GameRun debug = RunGame({"--headless", "--log", "--levels", "2", "--seed", "3", "--prefs", dir.File("p.sqlite")});
+  ASSERT_EQ(debug.exit, 0) << debug.errors;
+  ASSERT_EQ(debug.levels.size(), 2u);
+  const std::string error = "Initialization FAILED!";
+  ASSERT_NE(debug.errors.find(error), std::string::npos) << debug.errors;
+  // More errors came after the first; one file all the same.
+  EXPECT_NE(debug.errors.find("[error]", debug.errors.find(error) + error.size()), std::string::npos) << debug.errors;
+  const auto files = filesIn(replays);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(debug.errors.find("saved: " + files[0]), std::string::npos) << debug.errors;
+
+  engine::ReplayRecording saved;
+  std::string loadError;
+  ASSERT_TRUE(saved.Load(files[0], loadError)) << loadError;
+  // The run up to the error, not the two levels after it.
+  EXPECT_GT(saved.frames, 0);
+  EXPECT_LT(saved.frames, 600);
+  GameRun replayed = RunGame({"--replay", files[0], "--headless", "--log", "--prefs", dir.File("replayed.sqlite")});
+  ASSERT_EQ(replayed.exit, 0) << replayed.errors;
+  EXPECT_NE(replayed.errors.find(error), std::string::npos) << replayed.errors;
+  // A replay keeps no replay of its own.
+  EXPECT_EQ(filesIn(replays).size(), 1u);
 }
 
 }  // namespace
