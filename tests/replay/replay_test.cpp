@@ -183,6 +183,13 @@ TEST_F(ReplayTest, ASessionRecordedOnlinePlaysBackOfflineWithTheSameLinesStoreAn
   ASSERT_EQ(replayed.exit, 0) << replayed.errors;
   EXPECT_EQ(replayed.levels, recorded.levels);
   EXPECT_EQ(StoreRows(replayStore), StoreRows(recordStore));
+  // Headless too, with no renderer and no UI draw list: the window's run is
+  // the same run.
+  const std::string headlessStore = dir.File("headless.sqlite");
+  GameRun headless = RunGame({"--replay", recording, "--headless", "--prefs", headlessStore});
+  ASSERT_EQ(headless.exit, 0) << headless.errors;
+  EXPECT_EQ(headless.levels, recorded.levels);
+  EXPECT_EQ(StoreRows(headlessStore), StoreRows(recordStore));
 
   int w1, h1, w2, h2, n;
   unsigned char* a = stbi_load(dir.File("recorded.png").c_str(), &w1, &h1, &n, 4);
