@@ -105,12 +105,13 @@ class StateLog {
   explicit StateLog(const std::string& path) {
     if (!path.empty()) _out.open(path, std::ios::trunc);
   }
-  void AfterFrame(engine::World& world) {
+  // `people`: the objects that stand in for the person (a recorded run's bot).
+  void AfterFrame(engine::World& world, const std::vector<const engine::GameObject*>& people) {
     if (!_out.is_open()) return;
     const auto second = static_cast<long>(world.TimeState().unscaledTime);
     if (second <= _second) return;
     _second = second;
-    engine::WorldStateHash hash(world);
+    engine::WorldStateHash hash(world, people);
     hash.Add("money", vtx::PlayerData::Instance().CurrencyAmount());
     hash.Add("level", vtx::PlayerData::Instance().PlayerLevel());
     _out << "frame " << world.TimeState().frameCount << " second " << second << " " << std::hex << hash.Total()
@@ -221,7 +222,8 @@ class Session {
       if (auto* cursor = world.FindObjectOfType<game::FakeCursor>(true)) cursor->GetGameObject()->SetActive(true);
     }
     if (_o.autoPlay && _o.bot) gBot = world.CreateGameObject("_Bot")->AddComponent<game::BotPlayer>();
-    else if (_o.autoPlay) world.CreateGameObject("_AutoPlay")->AddComponent<game::AutoPlay>(_o.result, _o.levelSeconds);
+    else if (_o.autoPlay)
+      _autoPlay = world.CreateGameObject("_AutoPlay")->AddComponent<game::AutoPlay>(_o.result, _o.levelSeconds);
     return true;
   }
   // An unattended player met the update-required popup: the run stopped
@@ -230,6 +232,13 @@ class Session {
     if (auto* bot = world.FindObjectOfType<game::BotPlayer>()) return bot->StoppedForUpdate();
     if (auto* player = world.FindObjectOfType<game::AutoPlay>()) return player->StoppedForUpdate();
     return false;
+  }
+  // What plays in the person's place: not the run's state, and not in its replay.
+  std::vector<const engine::GameObject*> People() const {
+    std::vector<const engine::GameObject*> people;
+    if (gBot) people.push_back(gBot->GetGameObject());
+    if (_autoPlay) people.push_back(_autoPlay->GetGameObject());
+    return people;
   }
   bool Done(long frame) const {
     return _done || world.QuitRequested() || (_o.frames >= 0 && frame >= _o.frames);
@@ -243,6 +252,7 @@ class Session {
   bool _done = false;
   engine::EventToken _levelToken = 0;
   engine::EventToken _endToken = 0;
+  engine::Ptr<game::AutoPlay> _autoPlay;
 };
 
 // A test hook of --verify, to show that its check can fail: the second of
@@ -279,7 +289,7 @@ int RunHeadless(const Options& o) {
     if (gReplay) gReplay->BeginFrame(session.world, delta);
     session.world.Frame(delta);
     if (frame + 1 == perturbAt) Perturb(session.world);
-    stateLog.AfterFrame(session.world);
+    stateLog.AfterFrame(session.world, session.People());
   }
   const bool updateRequired = session.StoppedForUpdate();
   session.world.Quit();
@@ -352,7 +362,7 @@ int RunWindow(const Options& o) {
     BeforeFrame(world, frame);
     if (gReplay) gReplay->BeginFrame(world, delta, !fixedStep);
     world.Frame(delta);
-    stateLog.AfterFrame(world);
+    stateLog.AfterFrame(world, session.People());
     // Offscreen, nobody sees the frames before the one a screenshot asks for:
     // the world runs them, the renderer draws only the last (it keeps no state
     // from frame to frame, so the picture is the same).

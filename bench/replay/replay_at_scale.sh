@@ -89,7 +89,7 @@ record_and_check() {
     <(grep '^level ' "$dir/replayed.out"); then
     same="same lines and state"
   else
-    same="DIFFERS from the recorded run (first: $(cmp "$dir/recorded.state" "$dir/replayed.state" | head -1))"
+    same="DIFFERS from the recorded run (first: $(cmp "$dir/recorded.state" "$dir/replayed.state" | head -1 || true))"
     status=1
   fi
   case $verify in *agree*) ;; *) status=1 ;; esac

@@ -211,13 +211,19 @@ TEST_F(ReplayTest, ASessionRecordedOnlinePlaysBackOfflineWithTheSameLinesStoreAn
 TEST_F(ReplayTest, OneByteOfATouchChangedAndTheReplayParts) {
   const std::string recording = dir.File("session.replay");
   GameRun recorded = RunGame({"--headless", "--record", recording, "--levels", "3", "--seed", "4", "--prefs",
-                              Prefs("record.sqlite"), "--input-script", dir.File("script")});
+                              Prefs("record.sqlite"), "--input-script", dir.File("script"), "--state-log",
+                              dir.File("recorded.state")});
   ASSERT_EQ(recorded.exit, 0) << recorded.errors;
   ASSERT_EQ(recorded.levels.size(), 3u);
 
-  GameRun same = RunGame({"--replay", recording, "--headless"});
+  // The replay is the recorded run itself, checkpoint for checkpoint (the
+  // bot that played it is no part of the state), not only a run like it.
+  GameRun same = RunGame({"--replay", recording, "--headless", "--state-log", dir.File("replayed.state")});
   ASSERT_EQ(same.exit, 0) << same.errors;
   EXPECT_EQ(same.levels, recorded.levels);
+  const std::string recordedState = Read(dir.File("recorded.state"));
+  EXPECT_GT(std::count(recordedState.begin(), recordedState.end(), '\n'), 1000);
+  EXPECT_TRUE(recordedState == Read(dir.File("replayed.state")));
   GameRun verify = RunGame({"--replay", recording, "--verify"});
   EXPECT_EQ(verify.exit, 0) << verify.out << verify.errors;
   EXPECT_NE(verify.out.find("agree"), std::string::npos) << verify.out;
