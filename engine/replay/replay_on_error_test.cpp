@@ -54,8 +54,10 @@ TEST_F(ReplayOnErrorTest, TheFirstErrorSavesTheRunUpToItOnceAndItPlaysBack) {
   auto recorded = TouchFrames(recorder, 30, [&](int i) {
     // A warning is no error; what follows the first error is not saved again,
     // whether an error or a failed assertion.
-    if (i == 4) engine::Debug::LogWarning("slow frame");
-    if (i == 4) EXPECT_TRUE(ReplaysIn(folder).empty());
+    if (i == 4) {
+      engine::Debug::LogWarning("slow frame");
+      EXPECT_TRUE(ReplaysIn(folder).empty());
+    }
     if (i == 12) engine::Debug::LogError("the cart lost its wheels");
     if (i == 20) engine::Debug::LogException("and then this");
     if (i == 21) DH_ASSERT(i == 0);

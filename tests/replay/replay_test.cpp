@@ -100,10 +100,12 @@ std::size_t NthPress(const std::string& events, int finger, int n) {
       case 1: r.Float(); break;
       case 2: r.Signed(); break;
       case 3: {
-        const std::int64_t packed = r.Signed();
-        if (packed & 4) r.Signed(), r.Signed();
+        // Finger, how its place is written (0: floats, else two whole
+        // numbers), phase.
+        const std::uint64_t packed = r.Varint();
+        if ((packed >> 2) & 3) r.Signed(), r.Signed();
         else r.Float(), r.Float();
-        if ((packed & 3) == 0 && (packed >> 3) == finger && n-- == 0) return at;
+        if ((packed & 3) == 0 && static_cast<int>(packed >> 4) == finger && n-- == 0) return at;
         break;
       }
       case 4: r.Varint(); break;
@@ -254,7 +256,7 @@ TEST_F(ReplayTest, OneByteOfATouchChangedAndTheReplayParts) {
   const std::size_t touch = NthPress(file.events, 7, 0);
   ASSERT_NE(touch, std::string::npos);
   const std::string before = file.Encode();
-  file.events[touch] = static_cast<char>(file.events[touch] + 2);  // zig-zag: phase Down -> Move
+  file.events[touch] = static_cast<char>(file.events[touch] + 1);  // phase Down -> Move
   const std::string after = file.Encode();
   ASSERT_EQ(before.size(), after.size());
   int changed = 0;
