@@ -120,7 +120,16 @@ awk -v b="$long_bytes" 'BEGIN { printf "  %d bytes (%.1f KB) in 30 minutes: %.2f
 
 if [ -x "$bench" ]; then
   echo "== The cost of recording a frame (goal: at most 2 µs)"
-  "$bench" 2>/dev/null | grep -E '^(BM_|-|Benchmark)'
+  "$bench" 2>/dev/null | tee "$work/bench.txt" | grep -E '^(BM_|-|Benchmark)'
+  # The bot's runs above go faster than real time, and it lifts its finger
+  # between strokes: a person's recording is bigger. Its bound: a finger
+  # moving on every frame and a step of real time (the benchmark's player's
+  # frame), 60 frames a second, and the network's clock read on every tick
+  # of real time (a reading kept at most 20 times a second, 2 bytes).
+  awk '/BM_RecordPlayersFrame/ { for (i = 1; i <= NF; ++i) if ($i ~ /^bytes\/frame=/) { split($i, kv, "="); b = kv[2] } }
+       END { if (b == "") exit; m = (b * 3600 + 20 * 60 * 2) / 1024;
+             printf "  a person dragging a finger every frame: %.2f bytes a frame, %.1f KB a minute with the network clock, %.0f KB in 30 minutes\n", b, m, m * 30 }' \
+    "$work/bench.txt"
 else
   echo "== ($bench not built: configure with -DDH_BENCH=ON for the per-frame cost)"
 fi
