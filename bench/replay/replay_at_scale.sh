@@ -5,6 +5,9 @@
 #     of taps, a pause and a lost focus), each replayed headless and checked
 #     twice: the replay's state log against the recorded run's own, and
 #     --verify (two replays against each other);
+#   - a window's run on real time (offscreen, steps of the steady clock,
+#     the network's clock read as it goes), checked the same way: the size a
+#     minute of a run that is not faster than play;
 #   - the time to replay 20 levels headless;
 #   - a long recording: 30 minutes of play online (108,000 frames at 60 a
 #     second), its size and its size per minute;
@@ -64,16 +67,21 @@ start_server() {
   online_url="http://127.0.0.1:$port/hq"
 }
 
-# record NAME URL ARGS...: a recorded headless run with its state log, then
-# its headless replay (timed) with the replay's, then --verify.
+# record NAME URL headless|window LEVELS ARGS...: a recorded run with its state log
+# (headless on the manual clock, or in an offscreen window on real time with
+# the bot playing), then its headless replay (timed) with the replay's, then
+# --verify.
 record_and_check() {
-  local name=$1 url=$2; shift 2
+  local name=$1 url=$2 mode=$3 want=$4; shift 4
+  local how=(--headless)
+  [ "$mode" = headless ] || how=(--autoplay --mute)
   local dir=$work/$name
   mkdir -p "$dir"
   local t0 t1 t2 online=()
   [ "$url" = "$offline_url" ] || online=("DH_SETTING_HQ_SECRET_KEY=$(cat "$work/secret")")
   t0=$(now)
-  env "${online[@]}" DH_SETTING_HQ_BASE_URL="$url" "$game" --headless --record "$dir/run.replay" --state-log "$dir/recorded.state" --prefs "$dir/record.sqlite" \
+  [ "$mode" = headless ] || online+=(SDL_VIDEODRIVER=offscreen)
+  env "${online[@]}" DH_SETTING_HQ_BASE_URL="$url" "$game" "${how[@]}" --record "$dir/run.replay" --state-log "$dir/recorded.state" --prefs "$dir/record.sqlite" \
     "$@" >"$dir/recorded.out" 2>"$dir/recorded.err"
   t1=$(now)
   "$game" --replay "$dir/run.replay" --headless --state-log "$dir/replayed.state" --prefs "$dir/replay.sqlite" \
@@ -81,9 +89,10 @@ record_and_check() {
   t2=$(now)
   local verify
   verify=$("$game" --replay "$dir/run.replay" --verify 2>/dev/null || true)
-  local levels frames bytes same
+  local levels frames played bytes same
   levels=$(grep -c '^level ' "$dir/recorded.out" || true)
   frames=$(awk '/^frame /{ f = $2 } END { print f + 0 }' "$dir/recorded.state")
+  played=$(awk '/^frame /{ t = $4 } END { print t + 0 }' "$dir/recorded.state")
   bytes=$(size_of "$dir/run.replay")
   if cmp -s "$dir/recorded.state" "$dir/replayed.state" && cmp -s <(grep '^level ' "$dir/recorded.out") \
     <(grep '^level ' "$dir/replayed.out"); then
@@ -93,11 +102,13 @@ record_and_check() {
     status=1
   fi
   case $verify in *agree*) ;; *) status=1 ;; esac
-  printf '%-16s %3s levels %7s frames %7s bytes  record %6ss  replay %6ss  replay vs record: %s; --verify: %s\n' \
-    "$name" "$levels" "$frames" "$bytes" "$(seconds "$t0" "$t1")" "$(seconds "$t1" "$t2")" "$same" \
+  printf '%-16s %3s levels %7s frames %5s s played %7s bytes (%5s KB a minute)  record %6ss  replay %6ss\n' \
+    "$name" "$levels" "$frames" "$played" "$bytes" "$(awk -v b="$bytes" -v t="$played" 'BEGIN { printf "%.2f", b / 1024 / (t / 60) }')" \
+    "$(seconds "$t0" "$t1")" "$(seconds "$t1" "$t2")"
+  printf '%-16s replay vs record: %s; --verify: %s\n' "" "$same" \
     "$(printf '%s' "$verify" | head -1 | sed 's/^deephaul: //')"
-  if [ "$levels" -lt 20 ] && [ "$name" != long ]; then
-    echo "  (fewer than 20 levels ended: see $dir/recorded.err)"; status=1
+  if [ "$levels" -lt "$want" ]; then
+    echo "  (fewer than $want levels ended)"; status=1
   fi
 }
 
@@ -105,14 +116,16 @@ printf '%s\n' "1 tap IncomeButton" "87 pause" "147 resume" "187 hold 3" "287 blu
   "687 tap ClaimButton" >"$work/script"
 
 echo "== 20 levels, recorded and replayed headless"
-for seed in 1 2 3; do record_and_check "bot-seed-$seed" "$offline_url" --levels 20 --seed "$seed"; done
-record_and_check "script-offline" "$offline_url" --levels 20 --seed 4 --input-script "$work/script"
+for seed in 1 2 3; do record_and_check "bot-seed-$seed" "$offline_url" headless 20 --levels 20 --seed "$seed"; done
+record_and_check "script-offline" "$offline_url" headless 20 --levels 20 --seed 4 --input-script "$work/script"
 start_server
-record_and_check "bot-online" "$online_url" --levels 20 --seed 5
-record_and_check "script-online" "$online_url" --levels 20 --seed 6 --input-script "$work/script"
+record_and_check "bot-online" "$online_url" headless 20 --levels 20 --seed 5
+record_and_check "script-online" "$online_url" headless 20 --levels 20 --seed 6 --input-script "$work/script"
+echo "== A window's run on real time (offscreen, the bot playing, online): 2 levels, replayed headless"
+record_and_check "window-realtime" "$online_url" window 2 --levels 2 --seed 8
 
 echo "== 30 minutes of play online (108000 frames at 60 a second)"
-record_and_check long "$online_url" --frames 108000 --seed 7
+record_and_check long "$online_url" headless 50 --frames 108000 --seed 7
 long_bytes=$(size_of "$work/long/run.replay")
 awk -v b="$long_bytes" 'BEGIN { printf "  %d bytes (%.1f KB) in 30 minutes: %.2f KB a minute; under 1 MB: %s\n",
   b, b / 1024, b / 1024 / 30, (b < 1048576 ? "yes" : "NO") }'

@@ -29,10 +29,11 @@ std::uint32_t BitsOf(float f) {
 bool Whole(float f) { return std::isfinite(f) && std::fabs(f) < 1e7f && f == std::floor(f); }
 
 // A touch's finger, how its place is written and its phase, in one byte for
-// the first eight fingers.
+// the first eight fingers (a finger of a negative number, which nothing
+// makes, costs five and comes back all the same).
 std::uint64_t PackPointer(const PointerInput::Event& e, int placed) {
-  return (static_cast<std::uint64_t>(std::max(0, e.pointerId)) << 4) | static_cast<std::uint64_t>(placed << 2) |
-         static_cast<std::uint64_t>(e.phase);
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.pointerId)) << 4) |
+         static_cast<std::uint64_t>(placed << 2) | static_cast<std::uint64_t>(e.phase);
 }
 
 double RealSeconds() {
@@ -295,7 +296,7 @@ bool ReplayRecorder::ParseEvents(std::string& error) {
       case Pointer: {
         const std::uint64_t packed = r.Varint();
         e.pointer.phase = static_cast<PointerInput::Phase>(packed & 3);
-        e.pointer.pointerId = static_cast<int>(packed >> 4);
+        e.pointer.pointerId = static_cast<int>(static_cast<std::uint32_t>(packed >> 4));
         const auto placed = static_cast<PointerPlace>((packed >> 2) & 3);
         const auto last = lastAt.find(e.pointer.pointerId);
         if (placed == PointerExact) {

@@ -144,6 +144,7 @@ TEST(ReplayRecorder, DraggingFingersPlayBackExactlyAtAFewBytesAFrame) {
     if (i > 0 && i < 599) PointerInput::Move(0, {500.0f + (i % 50) - 25.0f, 900.0f - i});
     if (i > 3 && i < 599) PointerInput::Move(4, {20.0f + i * 3, i % 7 == 0 ? 20.25f : 20.0f});
     if (i == 599) PointerInput::Up(0, {0, 0}), PointerInput::Up(4, {1079, 1919});
+    if (i == 599) PointerInput::Down(-3, {7, 7});
   };
   ReplayRecording recording;
   std::vector<Seen> recorded;
