@@ -55,7 +55,8 @@ void Debug::Write(LogType type, std::string_view message) {
 void Debug::SetErrorHook(ErrorHook hook) { State().errorHook = std::move(hook); }
 
 void Debug::AssertFailed(const char* condition, const char* file, int line) {
-  Write(LogType::Exception, std::string("Assertion failed: ") + condition + " (" + file + ":" + std::to_string(line) + ")");
+  Write(LogType::Exception,
+        std::string("Assertion failed: ") + condition + " (" + file + ":" + std::to_string(line) + ")");
 }
 
 int Debug::AddSink(Sink sink) {
