@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -47,6 +48,7 @@
 #include "engine/render/render_components.h"
 #include "engine/render/renderer.h"
 #include "engine/replay/input_script.h"
+#include "engine/replay/replay_on_error.h"
 #include "engine/replay/replay_options.h"
 #include "engine/replay/replay_recorder.h"
 #include "engine/replay/run_anchors.h"
@@ -91,12 +93,13 @@ class StateLog {
   explicit StateLog(const std::string& path) {
     if (!path.empty()) _out.open(path, std::ios::trunc);
   }
-  void AfterFrame(engine::World& world) {
+  // `people`: the objects that stand in for the person (a recorded run's bot).
+  void AfterFrame(engine::World& world, const std::vector<const engine::GameObject*>& people) {
     if (!_out.is_open()) return;
     const auto second = static_cast<long>(world.TimeState().unscaledTime);
     if (second <= _second) return;
     _second = second;
-    engine::WorldStateHash hash(world);
+    engine::WorldStateHash hash(world, people);
     hash.Add("money", vtx::PlayerData::Instance().CurrencyAmount());
     hash.Add("level", vtx::PlayerData::Instance().PlayerLevel());
     _out << "frame " << world.TimeState().frameCount << " second " << second << " " << std::hex << hash.Total()
@@ -109,36 +112,21 @@ class StateLog {
   long _second = 0;
 };
 
+// A debug build, or a run in debug mode (--log), keeps a replay of the run
+// up to its first error or failed assertion in the replays folder beside the
+// preference store (the user's data folder): the bug report carries it.
+#ifdef NDEBUG
+constexpr bool kDebugBuild = false;
+#else
+constexpr bool kDebugBuild = true;
+#endif
+
 // The session so far (its recording is kept in memory from the start, up to
 // a bound), written to the replays folder beside the preference store; the
 // path, or empty when it could not be written.
 std::string SaveSessionReplay(const std::string& store) {
   return deephaul::GameSession::SaveSessionReplay(gReplay.get(), store);
 }
-
-// A debug build keeps a replay of the run that met its first error: the bug
-// report carries it.
-class ReplayOnError {
- public:
-  explicit ReplayOnError(std::string store) : _store(std::move(store)) {
-#ifndef NDEBUG
-    _token = engine::Debug::AddSink([this](engine::LogType type, std::string_view) {
-      if (_saved || (type != engine::LogType::Error && type != engine::LogType::Exception)) return;
-      _saved = true;
-      const std::string path = SaveSessionReplay(_store);
-      if (!path.empty()) std::fprintf(stderr, "deephaul: a replay of this run up to the error: %s\n", path.c_str());
-    });
-#endif
-  }
-  ~ReplayOnError() {
-    if (_token >= 0) engine::Debug::RemoveSink(_token);
-  }
-
- private:
-  std::string _store;
-  [[maybe_unused]] bool _saved = false;
-  int _token = -1;
-};
 
 // The input script of the run (none: an empty one).
 engine::InputScript gScript;
@@ -189,7 +177,8 @@ class Session {
       if (auto* cursor = world.FindObjectOfType<game::FakeCursor>(true)) cursor->GetGameObject()->SetActive(true);
     }
     if (_o.autoPlay && _o.bot) gBot = world.CreateGameObject("_Bot")->AddComponent<game::BotPlayer>();
-    else if (_o.autoPlay) world.CreateGameObject("_AutoPlay")->AddComponent<game::AutoPlay>(_o.result, _o.levelSeconds);
+    else if (_o.autoPlay)
+      _autoPlay = world.CreateGameObject("_AutoPlay")->AddComponent<game::AutoPlay>(_o.result, _o.levelSeconds);
     return true;
   }
   // An unattended player met the update-required popup: the run stopped
@@ -198,6 +187,13 @@ class Session {
     if (auto* bot = world.FindObjectOfType<game::BotPlayer>()) return bot->StoppedForUpdate();
     if (auto* player = world.FindObjectOfType<game::AutoPlay>()) return player->StoppedForUpdate();
     return false;
+  }
+  // What plays in the person's place: not the run's state, and not in its replay.
+  std::vector<const engine::GameObject*> People() const {
+    std::vector<const engine::GameObject*> people;
+    if (gBot) people.push_back(gBot->GetGameObject());
+    if (_autoPlay) people.push_back(_autoPlay->GetGameObject());
+    return people;
   }
   bool Done(long frame) const {
     return _done || world.QuitRequested() || (_o.frames >= 0 && frame >= _o.frames);
@@ -212,6 +208,7 @@ class Session {
   int _ended = 0;
   bool _done = false;
   engine::EventToken _endToken = 0;
+  engine::Ptr<game::AutoPlay> _autoPlay;
 };
 
 // A test hook of --verify, to show that its check can fail: the second of
@@ -247,7 +244,7 @@ int RunHeadless(const Options& o) {
     BeforeFrame(session.world, frame);
     session.gameSession.Step(delta, false);
     if (frame + 1 == perturbAt) Perturb(session.world);
-    stateLog.AfterFrame(session.world);
+    stateLog.AfterFrame(session.world, session.People());
   }
   const bool updateRequired = session.StoppedForUpdate();
   session.world.Quit();
@@ -307,7 +304,7 @@ int RunWindow(const Options& o) {
     last = now;
     BeforeFrame(world, frame);
     session.gameSession.Step(delta, !fixedStep);
-    stateLog.AfterFrame(world);
+    stateLog.AfterFrame(world, session.People());
     // Offscreen, nobody sees the frames before the one a screenshot asks for:
     // the world runs them, the renderer draws only the last (it keeps no state
     // from frame to frame, so the picture is the same).
@@ -435,7 +432,7 @@ int main(int argc, char** argv) {
     if (o.frames < 0 || o.frames > playback.frames) o.frames = playback.frames;
     o.levels = -1;
     gReplay = std::move(playback.player);
-  } else if (!o.record.empty() || !o.headless) {
+  } else if (!o.record.empty() || !o.headless || o.log || kDebugBuild) {
     // The seed is part of the recording. A recorded run with none gets one;
     // the console's recording of a window run keeps the unseeded stream it
     // always had, and says so.
@@ -451,7 +448,9 @@ int main(int argc, char** argv) {
   deephaul::GameSession::BootProcess(o.log, o.seed, o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs,
                                      o.mute);
 
-  ReplayOnError replayOnError(o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs);
+  std::optional<engine::ReplayOnError> replayOnError;
+  if ((o.log || kDebugBuild) && gReplay && gReplay->GetMode() == engine::ReplayRecorder::Mode::Record)
+    replayOnError.emplace(*gReplay, deephaul::GameSession::ReplaysFolder(o.prefs.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefs));
   int rc = 0;
   rc = o.headless ? RunHeadless(o) : RunWindow(o);
   if (!o.record.empty()) SaveRecording(o.record);

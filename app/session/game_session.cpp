@@ -138,11 +138,15 @@ int GameSession::LoadPlayback(const std::string& path, const std::string& store,
   return 0;
 }
 
+std::string GameSession::ReplaysFolder(const std::string& store) {
+  return (std::filesystem::path(store).parent_path() / "replays").string();
+}
+
 std::string GameSession::SaveSessionReplay(const engine::ReplayRecorder* replay, const std::string& store,
                                            std::string* error) {
   if (!replay) return {};
   std::string failed;
-  std::string path = replay->SaveSession((std::filesystem::path(store).parent_path() / "replays").string(), failed);
+  std::string path = replay->SaveSession(ReplaysFolder(store), failed);
   if (error) *error = failed;
   return path;
 }

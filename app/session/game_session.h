@@ -49,6 +49,9 @@ class GameSession {
   // ids. Returns 0, or the exit status after one line on stderr.
   static int LoadPlayback(const std::string& path, const std::string& store, Playback& out);
 
+  // Where replays of a session are written: "replays" beside the store.
+  static std::string ReplaysFolder(const std::string& store);
+
   // The session so far, written to the replays folder beside the preference
   // store: the path, or empty when there is no recorder or it failed.
   static std::string SaveSessionReplay(const engine::ReplayRecorder* replay, const std::string& store,

@@ -312,6 +312,31 @@ TEST_F(CoreTest, TransformHierarchyComposesAndKeepsWorldPose) {
   EXPECT_EQ(p->GetTransform()->Parent(), nullptr) << "a cycle is refused";
 }
 
+TEST(DebugErrorHookTest, HearsErrorsAndExceptionsOnlyAndNotItsOwn) {
+  std::vector<std::string> heard;
+  Debug::SetConsoleOutput(false);
+  Debug::SetErrorHook([&](LogType type, std::string_view message) {
+    heard.push_back(std::string(LogTypeName(type)) + " " + std::string(message));
+    // What the hook itself writes, errors too, is written but not heard.
+    Debug::LogError("from the hook");
+  });
+  LogCapture log;
+  Debug::Log("a");
+  Debug::LogWarning("b");
+  Debug::LogError("c");
+  Debug::LogException("d");
+  DH_ASSERT(heard.empty());
+  Debug::SetErrorHook(nullptr);
+  Debug::LogError("e");
+  Debug::SetConsoleOutput(true);
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard[0], "error c");
+  EXPECT_EQ(heard[1], "exception d");
+  EXPECT_EQ(heard[2].rfind("exception Assertion failed: heard.empty() (", 0), 0u) << heard[2];
+  EXPECT_NE(heard[2].find("core_test.cpp:"), std::string::npos) << heard[2];
+  EXPECT_EQ(log.OfType(LogType::Error).size(), 5u);  // c, e and the hook's three
+}
+
 TEST(RandomTest, RangesAndSeeding) {
   Random::InitState(42);
   int first = Random::Range(0, 1000);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 
 namespace engine {
 namespace {
@@ -11,6 +12,8 @@ struct LogState {
   bool console = true;
   LogType least = LogType::Log;
   Debug::ConsoleWriter writer = nullptr;
+  Debug::ErrorHook errorHook;
+  bool inErrorHook = false;
 };
 LogState& State() {
   static LogState state;
@@ -44,6 +47,20 @@ void Debug::Write(LogType type, std::string_view message) {
   // A sink may remove itself while it runs: iterate a copy.
   auto sinks = state.sinks;
   for (auto& [token, sink] : sinks) sink(type, message);
+  if ((type == LogType::Error || type == LogType::Exception) && state.errorHook && !state.inErrorHook) {
+    state.inErrorHook = true;
+    // A copy: the hook may take itself off while it runs.
+    auto hook = state.errorHook;
+    hook(type, message);
+    state.inErrorHook = false;
+  }
+}
+
+void Debug::SetErrorHook(ErrorHook hook) { State().errorHook = std::move(hook); }
+
+void Debug::AssertFailed(const char* condition, const char* file, int line) {
+  Write(LogType::Exception,
+        std::string("Assertion failed: ") + condition + " (" + file + ":" + std::to_string(line) + ")");
 }
 
 int Debug::AddSink(Sink sink) {

@@ -41,7 +41,23 @@ class Debug {
   // stderr (engine/platform's LogSink sets it); null puts stderr back.
   using ConsoleWriter = void (*)(LogType type, std::string_view message);
   static void SetConsoleWriter(ConsoleWriter writer);
+
+  // Called with each error and exception entry, after the sinks: the one
+  // place that acts on a run going wrong (the replay recorder keeps the run
+  // up to it). One hook, none by default; an error written while it runs
+  // does not call it again.
+  using ErrorHook = std::function<void(LogType, std::string_view)>;
+  static void SetErrorHook(ErrorHook hook);
+
+  // A failed DH_ASSERT: an exception entry naming the condition and its
+  // place. The frame goes on, as it does after any reported misuse.
+  static void AssertFailed(const char* condition, const char* file, int line);
 };
+
+// Checked in every build: what it costs is the test, and a tester's build is
+// an optimised one.
+#define DH_ASSERT(condition) \
+  ((condition) ? static_cast<void>(0) : ::engine::Debug::AssertFailed(#condition, __FILE__, __LINE__))
 
 // Records every entry written while it lives.
 class LogCapture {

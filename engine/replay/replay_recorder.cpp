@@ -28,6 +28,14 @@ std::uint32_t BitsOf(float f) {
 
 bool Whole(float f) { return std::isfinite(f) && std::fabs(f) < 1e7f && f == std::floor(f); }
 
+// A touch's finger, how its place is written and its phase, in one byte for
+// the first eight fingers (a finger of a negative number, which nothing
+// makes, costs five and comes back all the same).
+std::uint64_t PackPointer(const PointerInput::Event& e, int placed) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.pointerId)) << 4) |
+         static_cast<std::uint64_t>(placed << 2) | static_cast<std::uint64_t>(e.phase);
+}
+
 double RealSeconds() {
   using Clock = std::chrono::steady_clock;
   static const Clock::time_point start = Clock::now();
@@ -112,7 +120,7 @@ void ReplayRecorder::BeginFrame(World& world, float& delta, bool realTime) {
     for (; _nextBetween < _between.size() && _between[_nextBetween].frame <= frame; ++_nextBetween) {
       const Recorded& e = _between[_nextBetween];
       switch (e.tag) {
-        case StepExact: case StepMs: _step = e.step; break;
+        case StepExact: case StepMs: case StepMsUp: case StepMsDown: _step = e.step; break;
         case Key: Keyboard::Deliver(static_cast<KeyCode>(e.value)); break;
         case PauseOn: case PauseOff: world.SetPaused(e.tag == PauseOn); break;
         case FocusOn: case FocusOff: world.SetFocused(e.tag == FocusOn); break;
@@ -140,8 +148,12 @@ void ReplayRecorder::BeginFrame(World& world, float& delta, bool realTime) {
     _carry = wanted - static_cast<double>(ms) / 1000.0;
     delta = static_cast<float>(ms) / 1000.0f;
     if (!_hasStep || BitsOf(delta) != _stepBits) {
-      Put(StepMs, frame);
-      tape::PutSigned(_recording.events, ms - _stepMs);
+      if (ms - _stepMs == 1 || ms - _stepMs == -1) {
+        Put(ms > _stepMs ? StepMsUp : StepMsDown, frame);
+      } else {
+        Put(StepMs, frame);
+        tape::PutSigned(_recording.events, ms - _stepMs);
+      }
       _stepMs = ms;
     }
   } else if (!_hasStep || BitsOf(delta) != _stepBits) {
@@ -179,16 +191,26 @@ void ReplayRecorder::Taken(std::vector<PointerInput::Event>& events) {
   if (_full) return;
   for (const PointerInput::Event& e : events) {
     Put(Pointer, frame);
-    const bool whole = Whole(e.position.x) && Whole(e.position.y);
     std::string& out = _recording.events;
-    tape::PutSigned(out, (static_cast<std::int64_t>(e.pointerId) << 3) | (whole ? 4 : 0) | static_cast<int>(e.phase));
-    if (whole) {
-      tape::PutSigned(out, static_cast<std::int64_t>(e.position.x));
-      tape::PutSigned(out, static_cast<std::int64_t>(e.position.y));
+    const auto last = _lastAt.find(e.pointerId);
+    if (Whole(e.position.x) && Whole(e.position.y)) {
+      const auto x = static_cast<std::int64_t>(e.position.x), y = static_cast<std::int64_t>(e.position.y);
+      if (last != _lastAt.end() && Whole(last->second.x) && Whole(last->second.y)) {
+        // A finger mostly moves a few pixels a frame: from where it was.
+        tape::PutVarint(out, PackPointer(e, PointerNearLast));
+        tape::PutSigned(out, x - static_cast<std::int64_t>(last->second.x));
+        tape::PutSigned(out, y - static_cast<std::int64_t>(last->second.y));
+      } else {
+        tape::PutVarint(out, PackPointer(e, PointerWhole));
+        tape::PutSigned(out, x);
+        tape::PutSigned(out, y);
+      }
     } else {
+      tape::PutVarint(out, PackPointer(e, PointerExact));
       tape::PutFloat(out, e.position.x);
       tape::PutFloat(out, e.position.y);
     }
+    _lastAt[e.pointerId] = e.position;
   }
 }
 
@@ -250,6 +272,7 @@ bool ReplayRecorder::ParseEvents(std::string& error) {
   std::int64_t frame = 0;
   std::int64_t stepMs = 0;
   std::int64_t ticks = 0;
+  std::map<int, Vector2> lastAt;  // each finger's position before, as the recorder kept it
   while (!r.AtEnd()) {
     const std::uint8_t head = r.Byte();
     std::int64_t gap = head >> 4;
@@ -265,26 +288,35 @@ bool ReplayRecorder::ParseEvents(std::string& error) {
         if (static_cast<float>(stepMs) / 1000.0f != e.step) stepMs = 0;
         _between.push_back(e);
         break;
-      case StepMs:
-        stepMs += r.Signed();
+      case StepMs: case StepMsUp: case StepMsDown:
+        stepMs += e.tag == StepMsUp ? 1 : e.tag == StepMsDown ? -1 : r.Signed();
         e.step = static_cast<float>(stepMs) / 1000.0f;
         _between.push_back(e);
         break;
       case Pointer: {
-        const std::int64_t packed = r.Signed();
+        const std::uint64_t packed = r.Varint();
         e.pointer.phase = static_cast<PointerInput::Phase>(packed & 3);
-        e.pointer.pointerId = static_cast<int>(packed >> 3);
-        if (packed & 4) {
-          e.pointer.position.x = static_cast<float>(r.Signed());
-          e.pointer.position.y = static_cast<float>(r.Signed());
-        } else {
+        e.pointer.pointerId = static_cast<int>(static_cast<std::uint32_t>(packed >> 4));
+        const auto placed = static_cast<PointerPlace>((packed >> 2) & 3);
+        const auto last = lastAt.find(e.pointer.pointerId);
+        if (placed == PointerExact) {
           e.pointer.position.x = r.Float();
           e.pointer.position.y = r.Float();
+        } else if (placed == PointerWhole) {
+          e.pointer.position.x = static_cast<float>(r.Signed());
+          e.pointer.position.y = static_cast<float>(r.Signed());
+        } else if (placed == PointerNearLast && last != lastAt.end()) {
+          e.pointer.position.x = static_cast<float>(static_cast<std::int64_t>(last->second.x) + r.Signed());
+          e.pointer.position.y = static_cast<float>(static_cast<std::int64_t>(last->second.y) + r.Signed());
+        } else {
+          error = "the recording holds a touch placed in no known way";
+          return false;
         }
         if ((packed & 3) > 2) {
           error = "the recording holds a touch of no known phase";
           return false;
         }
+        lastAt[e.pointer.pointerId] = e.pointer.position;
         _pointers.push_back(e);
         break;
       }

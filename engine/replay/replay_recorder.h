@@ -66,8 +66,14 @@ class ReplayRecorder final : PointerInput::Tap, Keyboard::Tap, HttpTap {
 
  private:
   enum Tag : std::uint8_t {
-    StepExact = 1, StepMs, Pointer, Key, PauseOn, PauseOff, FocusOn, FocusOff, Reply, NetClock, ScreenSize
+    StepExact = 1, StepMs, Pointer, Key, PauseOn, PauseOff, FocusOn, FocusOff, Reply, NetClock, ScreenSize,
+    // A real-time step a millisecond longer or shorter than the one before:
+    // at 60 frames a second two frames in three, a byte each.
+    StepMsUp, StepMsDown
   };
+  // How a touch's place is written: two floats, two whole pixels, or whole
+  // pixels from where that finger was at its touch before.
+  enum PointerPlace : int { PointerExact = 0, PointerWhole = 1, PointerNearLast = 2 };
   struct Recorded {
     std::int64_t frame = 0;
     Tag tag = StepExact;
@@ -109,6 +115,7 @@ class ReplayRecorder final : PointerInput::Tap, Keyboard::Tap, HttpTap {
   std::int64_t _clockFrame = -1;
   double _clockValue = 0;
   std::int64_t _clockTicks = 0;
+  std::map<int, Vector2> _lastAt;  // each finger's last recorded position
 
   // Playing back.
   std::vector<Recorded> _between;  // steps, keys, pause, focus, screen: before a frame

@@ -98,6 +98,82 @@ TEST(ReplayRecorder, ASteadyStepCostsNothingAndAPlayersStepAByte) {
   EXPECT_LE(fixed.Snapshot().events.size(), 12u);
 }
 
+// A player's frames at 60 a second come as steps of real time: kept to the
+// millisecond (16, 17, 17, ...), a byte for each that changes, a jump in
+// full; the replay's steps are the recorded ones, with what the rounding
+// left carried on so that no time is lost.
+TEST(ReplayRecorder, RealTimeStepsCostAByteAChangeAndPlayBackAsRecorded) {
+  engine::World world;
+  engine::World::CurrentScope scope(world);
+  ReplayRecording recording;
+  std::vector<float> kept;
+  double wanted = 0, given = 0;
+  {
+    ReplayRecorder recorder(recording);
+    for (int i = 0; i < 3600; ++i) {
+      float step = i == 1800 ? 0.25f : 1.0f / 60.0f;  // one long stall
+      wanted += step;
+      recorder.BeginFrame(world, step, true);
+      given += step;
+      kept.push_back(step);
+      world.Frame(step);
+    }
+    recording = recorder.Snapshot();
+  }
+  EXPECT_NEAR(given, wanted, 0.001);
+  EXPECT_LE(recording.events.size(), 3600u * 2 / 3 + 16);
+  ReplayRecorder player = ReplayRecorder::Playing(recording);
+  ASSERT_EQ(player.Error(), "");
+  engine::World again;
+  engine::World::CurrentScope scopeAgain(again);
+  for (int i = 0; i < 3600; ++i) {
+    float step = 0.5f;
+    player.BeginFrame(again, step);
+    ASSERT_EQ(step, kept[i]) << "frame " << i;
+    again.Frame(step);
+  }
+}
+
+// Two fingers dragging at once, back and forth, one now and then off the
+// pixel grid: each frame's touches come back as they were, and a drag of
+// whole pixels costs a few bytes a frame.
+TEST(ReplayRecorder, DraggingFingersPlayBackExactlyAtAFewBytesAFrame) {
+  auto drag = [](int i, float&) {
+    if (i == 0) PointerInput::Down(0, {500, 900});
+    if (i == 3) PointerInput::Down(4, {20, 20});
+    if (i > 0 && i < 599) PointerInput::Move(0, {500.0f + (i % 50) - 25.0f, 900.0f - i});
+    if (i > 3 && i < 599) PointerInput::Move(4, {20.0f + i * 3, i % 7 == 0 ? 20.25f : 20.0f});
+    if (i == 599) PointerInput::Up(0, {0, 0}), PointerInput::Up(4, {1079, 1919});
+    if (i == 599) PointerInput::Down(-3, {7, 7});
+  };
+  ReplayRecording recording;
+  std::vector<Seen> recorded;
+  {
+    ReplayRecorder recorder(recording);
+    recorded = RunFrames(recorder, 600, drag, false);
+    recording = recorder.Snapshot();
+  }
+  std::size_t touches = 0;
+  for (const Seen& s : recorded) touches += s.pointers.size();
+  ASSERT_GT(touches, 1100u);
+  // A touch's head, finger and phase and its two moves: a byte each; one off
+  // the grid costs its two floats, and the touch after it its place in full.
+  EXPECT_LE(recording.events.size(), touches * 4 + 600 / 7 * (8 + 2) + 32);
+  ReplayRecorder player = ReplayRecorder::Playing(recording);
+  ASSERT_EQ(player.Error(), "");
+  std::vector<Seen> replayed = RunFrames(player, 600, [](int, float&) {}, false);
+  for (std::size_t i = 0; i < recorded.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    ASSERT_EQ(replayed[i].pointers.size(), recorded[i].pointers.size());
+    for (std::size_t k = 0; k < recorded[i].pointers.size(); ++k) {
+      EXPECT_EQ(replayed[i].pointers[k].pointerId, recorded[i].pointers[k].pointerId);
+      EXPECT_EQ(replayed[i].pointers[k].phase, recorded[i].pointers[k].phase);
+      EXPECT_EQ(replayed[i].pointers[k].position.x, recorded[i].pointers[k].position.x);
+      EXPECT_EQ(replayed[i].pointers[k].position.y, recorded[i].pointers[k].position.y);
+    }
+  }
+}
+
 TEST(ReplayRecording, RefusesWhatIsCutShortOrDamaged) {
   ReplayRecording recording;
   recording.buildId = "b";

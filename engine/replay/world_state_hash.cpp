@@ -1,5 +1,6 @@
 #include "engine/replay/world_state_hash.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/game_object.h"
@@ -52,10 +53,11 @@ void Walk(const Transform& t, const std::string& path, std::vector<WorldStateHas
 
 }  // namespace
 
-WorldStateHash::WorldStateHash(const World& world) {
+WorldStateHash::WorldStateHash(const World& world, const std::vector<const GameObject*>& leaveOut) {
   int index = 0;
   for (const GameObject* root : world.RootObjects())
-    Walk(*root->GetTransform(), root->Name() + "#" + std::to_string(index++), _objects);
+    if (std::find(leaveOut.begin(), leaveOut.end(), root) == leaveOut.end())
+      Walk(*root->GetTransform(), root->Name() + "#" + std::to_string(index++), _objects);
 }
 
 void WorldStateHash::Add(const std::string& name, std::int64_t value) {

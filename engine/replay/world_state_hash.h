@@ -4,12 +4,17 @@
 // whatever values the caller adds (the game's stats). Two runs of one
 // recording that agree on it agree on the state; where they part, the list
 // of objects says which objects differ.
+//
+// What stands in for the person at the device (the bot, the debug player)
+// is left out: it is the recording's source, not its state, and a replay,
+// which has none, is the same run.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace engine {
 
+class GameObject;
 class World;
 
 class WorldStateHash {
@@ -19,7 +24,9 @@ class WorldStateHash {
     std::uint64_t hash = 0;
   };
 
-  explicit WorldStateHash(const World& world);
+  // `leaveOut`: root objects skipped with all below them, and not counted
+  // among their siblings either.
+  explicit WorldStateHash(const World& world, const std::vector<const GameObject*>& leaveOut = {});
   // Values of the caller's own (stats) under a name.
   void Add(const std::string& name, std::int64_t value);
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -98,10 +100,12 @@ std::size_t NthPress(const std::string& events, int finger, int n) {
       case 1: r.Float(); break;
       case 2: r.Signed(); break;
       case 3: {
-        const std::int64_t packed = r.Signed();
-        if (packed & 4) r.Signed(), r.Signed();
+        // Finger, how its place is written (0: floats, else two whole
+        // numbers), phase.
+        const std::uint64_t packed = r.Varint();
+        if ((packed >> 2) & 3) r.Signed(), r.Signed();
         else r.Float(), r.Float();
-        if ((packed & 3) == 0 && (packed >> 3) == finger && n-- == 0) return at;
+        if ((packed & 3) == 0 && static_cast<int>(packed >> 4) == finger && n-- == 0) return at;
         break;
       }
       case 4: r.Varint(); break;
@@ -181,6 +185,13 @@ TEST_F(ReplayTest, ASessionRecordedOnlinePlaysBackOfflineWithTheSameLinesStoreAn
   ASSERT_EQ(replayed.exit, 0) << replayed.errors;
   EXPECT_EQ(replayed.levels, recorded.levels);
   EXPECT_EQ(StoreRows(replayStore), StoreRows(recordStore));
+  // Headless too, with no renderer and no UI draw list: the window's run is
+  // the same run.
+  const std::string headlessStore = dir.File("headless.sqlite");
+  GameRun headless = RunGame({"--replay", recording, "--headless", "--prefs", headlessStore});
+  ASSERT_EQ(headless.exit, 0) << headless.errors;
+  EXPECT_EQ(headless.levels, recorded.levels);
+  EXPECT_EQ(StoreRows(headlessStore), StoreRows(recordStore));
 
   int w1, h1, w2, h2, n;
   unsigned char* a = stbi_load(dir.File("recorded.png").c_str(), &w1, &h1, &n, 4);
@@ -202,13 +213,19 @@ TEST_F(ReplayTest, ASessionRecordedOnlinePlaysBackOfflineWithTheSameLinesStoreAn
 TEST_F(ReplayTest, OneByteOfATouchChangedAndTheReplayParts) {
   const std::string recording = dir.File("session.replay");
   GameRun recorded = RunGame({"--headless", "--record", recording, "--levels", "3", "--seed", "4", "--prefs",
-                              Prefs("record.sqlite"), "--input-script", dir.File("script")});
+                              Prefs("record.sqlite"), "--input-script", dir.File("script"), "--state-log",
+                              dir.File("recorded.state")});
   ASSERT_EQ(recorded.exit, 0) << recorded.errors;
   ASSERT_EQ(recorded.levels.size(), 3u);
 
-  GameRun same = RunGame({"--replay", recording, "--headless"});
+  // The replay is the recorded run itself, checkpoint for checkpoint (the
+  // bot that played it is no part of the state), not only a run like it.
+  GameRun same = RunGame({"--replay", recording, "--headless", "--state-log", dir.File("replayed.state")});
   ASSERT_EQ(same.exit, 0) << same.errors;
   EXPECT_EQ(same.levels, recorded.levels);
+  const std::string recordedState = Read(dir.File("recorded.state"));
+  EXPECT_GT(std::count(recordedState.begin(), recordedState.end(), '\n'), 1000);
+  EXPECT_TRUE(recordedState == Read(dir.File("replayed.state")));
   GameRun verify = RunGame({"--replay", recording, "--verify"});
   EXPECT_EQ(verify.exit, 0) << verify.out << verify.errors;
   EXPECT_NE(verify.out.find("agree"), std::string::npos) << verify.out;
@@ -239,7 +256,7 @@ TEST_F(ReplayTest, OneByteOfATouchChangedAndTheReplayParts) {
   const std::size_t touch = NthPress(file.events, 7, 0);
   ASSERT_NE(touch, std::string::npos);
   const std::string before = file.Encode();
-  file.events[touch] = static_cast<char>(file.events[touch] + 2);  // zig-zag: phase Down -> Move
+  file.events[touch] = static_cast<char>(file.events[touch] + 1);  // phase Down -> Move
   const std::string after = file.Encode();
   ASSERT_EQ(before.size(), after.size());
   int changed = 0;
@@ -294,6 +311,48 @@ TEST_F(ReplayTest, ARecordingOfAnotherBuildIsRefusedNamingBoth) {
   EXPECT_EQ(std::count(refused.errors.begin(), refused.errors.end(), '\n'), 1) << refused.errors;
   EXPECT_NE(refused.errors.find("gcc 1.0 0123456789abcdef"), std::string::npos) << refused.errors;
   EXPECT_NE(refused.errors.find(ours), std::string::npos) << refused.errors;
+}
+
+// In debug mode a run's first error saves the run up to it, once, in the
+// replays folder beside the store: offline, HQ's initialisation fails
+// early and the errors that follow it save nothing more. The file replays,
+// meeting the same error. Without debug mode no file is written.
+TEST(ReplayOnErrorRun, TheFirstErrorOfADebugModeRunSavesOneReplayThatPlaysBack) {
+  engine::testing::TempDir dir;
+  const std::filesystem::path replays = dir.Path() / "replays";
+  auto filesIn = [](const std::filesystem::path& folder) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) files.push_back(entry.path().string());
+    return files;
+  };
+
+  GameRun quiet = RunGame({"--headless", "--levels", "1", "--seed", "3", "--prefs", dir.File("quiet.sqlite")});
+  ASSERT_EQ(quiet.exit, 0) << quiet.errors;
+  EXPECT_TRUE(filesIn(replays).empty());
+
+  GameRun debug = RunGame({"--headless", "--log", "--levels", "2", "--seed", "3", "--prefs", dir.File("p.sqlite")});
+  ASSERT_EQ(debug.exit, 0) << debug.errors;
+  ASSERT_EQ(debug.levels.size(), 2u);
+  const std::string error = "Initialization FAILED!";
+  ASSERT_NE(debug.errors.find(error), std::string::npos) << debug.errors;
+  // More errors came after the first; one file all the same.
+  EXPECT_NE(debug.errors.find("[error]", debug.errors.find(error) + error.size()), std::string::npos) << debug.errors;
+  const auto files = filesIn(replays);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(debug.errors.find("saved: " + files[0]), std::string::npos) << debug.errors;
+
+  engine::ReplayRecording saved;
+  std::string loadError;
+  ASSERT_TRUE(saved.Load(files[0], loadError)) << loadError;
+  // The run up to the error, not the two levels after it.
+  EXPECT_GT(saved.frames, 0);
+  EXPECT_LT(saved.frames, 600);
+  GameRun replayed = RunGame({"--replay", files[0], "--headless", "--log", "--prefs", dir.File("replayed.sqlite")});
+  ASSERT_EQ(replayed.exit, 0) << replayed.errors;
+  EXPECT_NE(replayed.errors.find(error), std::string::npos) << replayed.errors;
+  // A replay keeps no replay of its own.
+  EXPECT_EQ(filesIn(replays).size(), 1u);
 }
 
 }  // namespace
