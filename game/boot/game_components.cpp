@@ -4,6 +4,7 @@
 #include "engine/assets/type_info.h"
 #include "engine/core/world.h"
 #include "engine/path/path_components.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/physics_components.h"
 #include "engine/sculpt/sculpt_components.h"
 #include "engine/render/render_components.h"
@@ -60,6 +61,15 @@ void WireScreens() {
   });
 }
 
+// The layers the level templates give (tools/make_levels.py). The player's
+// triggers listen for the finish, obstacles and items, never for the ground:
+// kept apart, no step looks for their contacts with every ground piece they
+// pass over.
+constexpr int kGroundLayer = 8;
+constexpr int kPlayerTriggerLayer = 9;
+
+void SetPhysicsLayers() { engine::Physics::IgnoreLayerCollision(kPlayerTriggerLayer, kGroundLayer); }
+
 }  // namespace
 
 void RegisterGameComponents() {
@@ -103,6 +113,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<CartBehaviour>();
   ComponentRegistry::Register<EndGameController>();
   WireScreens();
+  SetPhysicsLayers();
   ComponentRegistry::Register<CreativeController>();
   ComponentRegistry::Register<StressTestForRigidbodyCart>();
   CurrencyElement::SetShakeEvent(&GameController::InsufficientFundOccured);
