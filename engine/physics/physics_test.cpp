@@ -191,6 +191,29 @@ TEST_F(PhysicsTest, FallingBodyRaisesOneCollisionEnterOnBothSidesAndComesToRest)
   EXPECT_EQ(ballLog->collisions.size(), 2u);
 }
 
+// Bullet's pools hold fewer contacts than this; the rest come from the heap,
+// and going (some from each) and coming again must work alike.
+TEST_F(PhysicsTest, MoreTouchingPairsThanThePoolsHoldAllRestAndLeave) {
+  Floor();
+  std::vector<GameObject*> boxes;
+  for (int i = 0; i < 30; ++i)
+    for (int j = 0; j < 30; ++j)
+      boxes.push_back(Box("Box", {-8.7f + 0.6f * i, 0.16f, -8.7f + 0.6f * j}, {0.3f, 0.3f, 0.3f}, Kind::Dynamic));
+  Run(0.5f);
+  EXPECT_EQ(Scene().ContactCount(), 900);
+  int resting = 0;
+  for (GameObject* b : boxes) resting += std::fabs(b->GetTransform()->Position().y - 0.15f) < 0.02f;
+  EXPECT_EQ(resting, 900);
+
+  // Every other one leaves (the first made come from the pools, the last from the heap).
+  for (std::size_t k = 0; k < boxes.size(); k += 2) boxes[k]->SetActive(false);
+  Run(0.1f);
+  EXPECT_EQ(Scene().ContactCount(), 450);
+  for (std::size_t k = 0; k < boxes.size(); k += 2) boxes[k]->SetActive(true);
+  Run(0.5f);
+  EXPECT_EQ(Scene().ContactCount(), 900);
+}
+
 TEST_F(PhysicsTest, KinematicAndStaticSolidsNeverCollide) {
   Physics::SetGravity(Vector3::Zero());
   GameObject* wall = Box("Wall", {0, 0, 0}, {1, 1, 1}, Kind::Static);
