@@ -48,10 +48,11 @@ ITEMS = [
     ("Diamond", "Models/Diamond", 1500, "Diamond", [0.42, 0.34, 0.42], 1.45),
     ("TechPart", "Models/TechPart", 900, "Tech", [0.5, 0.5, 0.16], 1.3),
 ]
+# The layers agree with game/digging/physics_layers.h.
 GROUND_LAYER = 8
 # The player's triggers (the character, the shovel holder, the soil ball): they
 # listen for the finish, obstacles and items, never for the ground, and the
-# game keeps this layer apart from the ground's (game/boot/game_components.cpp),
+# game keeps this layer apart from the ground's (game/digging/physics_layers.h),
 # so no step looks for their contacts with the 34 ground pieces.
 PLAYER_TRIGGER_LAYER = 9
 STRIP_WIDTH = 3.2

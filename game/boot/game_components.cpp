@@ -4,7 +4,6 @@
 #include "engine/assets/type_info.h"
 #include "engine/core/world.h"
 #include "engine/path/path_components.h"
-#include "engine/physics/physics.h"
 #include "engine/physics/physics_components.h"
 #include "engine/sculpt/sculpt_components.h"
 #include "engine/render/render_components.h"
@@ -16,6 +15,7 @@
 #include "game/digging/level_beats.h"
 #include "game/digging/level_hints.h"
 #include "game/digging/obstacle_behaviour.h"
+#include "game/digging/physics_layers.h"
 #include "game/digging/shovel_behaviour.h"
 #include "game/digging/shovel_controller.h"
 #include "game/digging/soil_ball_behaviour.h"
@@ -60,15 +60,6 @@ void WireScreens() {
     return cart ? cart->ValueOfCart : 0;
   });
 }
-
-// The layers the level templates give (tools/make_levels.py). The player's
-// triggers listen for the finish, obstacles and items, never for the ground:
-// kept apart, no step looks for their contacts with every ground piece they
-// pass over.
-constexpr int kGroundLayer = 8;
-constexpr int kPlayerTriggerLayer = 9;
-
-void SetPhysicsLayers() { engine::Physics::IgnoreLayerCollision(kPlayerTriggerLayer, kGroundLayer); }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/platform/test_temp_dir.h"
@@ -29,6 +30,7 @@
 #include "game/boot/game_test_support.h"
 #include "game/debug/auto_play.h"
 #include "game/debug/bot_player.h"
+#include "game/digging/fragments.h"
 #include "game/digging/shovel_behaviour.h"
 #include "game/digging/soil_ball_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
@@ -419,7 +421,7 @@ TEST_F(GameFlowTest, EachLevelsDataIsLoadedByTheFrameBeforeItsBuild) {
   EXPECT_TRUE(has(builds[1].loaded, "Creative/Backdrop_B"));
 }
 
-TEST_F(GameFlowTest, ThePlayersTriggersPassOverTheGroundYetMeetTheFinishAndTheItems) {
+TEST_F(GameFlowTest, ThePlayersTriggersPassOverTheGroundAndFragmentsYetMeetTheFinishAndTheItems) {
   Boot(AutoPlay::Result::Won);
   for (int frame = 0; frame < 600 && !world->FindObjectOfType<PlayerBehaviour>(); ++frame) world->Frame(1.0f / 60);
   auto* player = world->FindObjectOfType<PlayerBehaviour>();
@@ -440,4 +442,21 @@ TEST_F(GameFlowTest, ThePlayersTriggersPassOverTheGroundYetMeetTheFinishAndTheIt
   }
   // The bodies still land on the ground.
   EXPECT_FALSE(engine::Physics::GetIgnoreLayerCollision(item->Layer(), ground->Layer()));
+
+  // A burst's fragments pass through the player's triggers, and still land and knock one another.
+  engine::Transform* pieces = ball->GetTransform()->Find("Fractured");
+  ASSERT_NE(pieces, nullptr);
+  engine::GameObject* fractured = pieces->GetGameObject();
+  GiveFragmentsBodies(fractured);
+  std::vector<engine::Rigidbody*> fragments;
+  fractured->CollectInChildren(fragments, true);
+  ASSERT_FALSE(fragments.empty());
+  for (engine::Rigidbody* fragment : fragments) {
+    const int layer = fragment->GetGameObject()->Layer();
+    EXPECT_TRUE(engine::Physics::GetIgnoreLayerCollision(layer, ball->Layer()));
+    EXPECT_TRUE(engine::Physics::GetIgnoreLayerCollision(layer, player->GetGameObject()->Layer()));
+    EXPECT_FALSE(engine::Physics::GetIgnoreLayerCollision(layer, ground->Layer()));
+    EXPECT_FALSE(engine::Physics::GetIgnoreLayerCollision(layer, layer));
+    EXPECT_FALSE(engine::Physics::GetIgnoreLayerCollision(layer, item->Layer())) << "the cart's pile";
+  }
 }
