@@ -529,6 +529,42 @@ TEST_F(PhysicsTest, ABodyRestingOnAMeshKeepsItsContactWhileTheMeshIsDugElsewhere
   EXPECT_LT((ball->GetTransform()->Position() - rested).Magnitude(), 0.01f);
 }
 
+// Pieces of ground made alike take copies of the first one's trees (its own
+// and its contact triangles'): each is its own once dug, and the pieces
+// meet bodies and rays where their meshes are.
+TEST_F(PhysicsTest, PiecesMadeAlikeAreEachTheirOwnOnceOneIsDug) {
+  std::vector<std::shared_ptr<Mesh>> meshes;
+  std::vector<GameObject*> balls;
+  for (int k = 0; k < 3; ++k) {
+    GameObject* ground = world.CreateGameObject("Ground");
+    ground->GetTransform()->SetPosition({20.0f * static_cast<float>(k), 0, 0});
+    meshes.push_back(Mesh::Plane(8));  // 10 x 10 at y = 0, each its own
+    auto* mc = ground->AddComponent<MeshCollider>();
+    mc->SetSharedMesh(meshes.back());
+    mc->SetContactTriangles(meshes.back()->indices);
+    GameObject* ball = world.CreateGameObject("Ball");
+    ball->GetTransform()->SetPosition({20.0f * static_cast<float>(k) + 2, 0.5f, 2});
+    ball->AddComponent<Rigidbody>();
+    ball->AddComponent<SphereCollider>()->SetRadius(0.3f);
+    balls.push_back(ball);
+  }
+  Run(1.5f);
+  for (GameObject* ball : balls) EXPECT_NEAR(ball->GetTransform()->Position().y, 0.3f, 0.02f);
+
+  // The middle piece is dug down by half a unit.
+  for (Vector3& p : meshes[1]->positions) p.y -= 0.5f;
+  meshes[1]->MarkChanged();
+  Run(1.5f);
+  EXPECT_NEAR(balls[0]->GetTransform()->Position().y, 0.3f, 0.02f);
+  EXPECT_NEAR(balls[1]->GetTransform()->Position().y, -0.2f, 0.02f) << "it settles on the dug piece";
+  EXPECT_NEAR(balls[2]->GetTransform()->Position().y, 0.3f, 0.02f) << "the copy made after it is its own";
+  RaycastHit hit;
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_TRUE(Physics::Raycast({20.0f * static_cast<float>(k) - 3, 5, -3}, Vector3::Down(), hit)) << k;
+    EXPECT_NEAR(hit.point.y, k == 1 ? -0.5f : 0.0f, 1e-4f) << k;
+  }
+}
+
 // A ball in a narrow V of many small triangles leans on both walls: it comes
 // to rest at the bottom, held from either side, and stays there.
 TEST_F(PhysicsTest, ABallInAVOfManyTrianglesRestsAtItsBottom) {
