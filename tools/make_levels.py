@@ -48,7 +48,13 @@ ITEMS = [
     ("Diamond", "Models/Diamond", 1500, "Diamond", [0.42, 0.34, 0.42], 1.45),
     ("TechPart", "Models/TechPart", 900, "Tech", [0.5, 0.5, 0.16], 1.3),
 ]
+# The layers agree with game/digging/physics_layers.h.
 GROUND_LAYER = 8
+# The player's triggers (the character, the shovel holder, the soil ball): they
+# listen for the finish, obstacles and items, never for the ground, and the
+# game keeps this layer apart from the ground's (game/digging/physics_layers.h),
+# so no step looks for their contacts with the 34 ground pieces.
+PLAYER_TRIGGER_LAYER = 9
 STRIP_WIDTH = 3.2
 # A bright, warm palette: sunny meadow, sandy soil, red cart.
 MATERIALS = {
@@ -199,7 +205,7 @@ def soil_ball():
         a = k * math.pi * (3 - math.sqrt(5))
         points.append(obj(f"Point{k:02d}", (0.5 * r * math.cos(a), 0.5 * y, 0.5 * r * math.sin(a))))
     return obj(
-        "SoilBall",
+        "SoilBall", layer=PLAYER_TRIGGER_LAYER,
         components=[
             {"type": "SoilBallBehaviour", "BallModel": "#ball", "MainParent": "#pivot", "AttachPoints": "#points",
              "_maxScale": 1.5, "_scaleIncreaseMultiply": 0.8, "_rotateSpeed": 240, "_fracturedSoilBall": "#fractured",
@@ -414,7 +420,7 @@ def level(name, seed, length, count, rock_count):
         children=[
             # The character's own body holds only its trigger: the cart, a sibling,
             # keeps plain colliders that move without pushing the pile.
-            obj("Character", id="player",
+            obj("Character", id="player", layer=PLAYER_TRIGGER_LAYER,
                 components=[{"type": "PlayerBehaviour", "_finishCam": "#finishCam"},
                             {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
                             {"type": "BoxCollider", "isTrigger": True, "size": [0.6, 1.6, 0.6],
@@ -426,7 +432,7 @@ def level(name, seed, length, count, rock_count):
                             {"type": "PlayerAnimationController", "_animator": "#character"}],
                 children=[model("Character", "Characters/Runner", (0, 0, 0), 1.0, id="character"),
                           blob(1.1)]),
-            obj("ShovelHolder", (0.32, 0.55, 0.75), (25, 0, 0), id="shovelHolder",
+            obj("ShovelHolder", (0.32, 0.55, 0.75), (25, 0, 0), id="shovelHolder", layer=PLAYER_TRIGGER_LAYER,
                 components=[{"type": "ShovelBehaviour", "shovelObjects": ["#shovel1", "#shovel2", "#shovel3"],
                              "_fracturedShovel": "#fracShovel"},
                             {"type": "Rigidbody", "isKinematic": True, "useGravity": False},

@@ -3,6 +3,7 @@
 // trigger boxes on a static ground), as they stand once the pile has settled.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -125,5 +126,16 @@ void BM_RaycastAmongPileAnd40Obstacles(benchmark::State& state) {
   state.counters["hits"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RaycastAmongPileAnd40Obstacles)->Unit(benchmark::kMicrosecond);
+
+// A world's simulation made and gone, as the first collider of a level's
+// build makes it: Bullet's pools come with it.
+void BM_CreateScene(benchmark::State& state) {
+  World world;
+  for (auto _ : state) {
+    auto scene = std::make_unique<PhysicsScene>(world);
+    benchmark::DoNotOptimize(scene.get());
+  }
+}
+BENCHMARK(BM_CreateScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -152,15 +152,18 @@ class RefittedMeshShape final : public btBvhTriangleMeshShape {
   Tree _own, _contacts;
 };
 
-// The tree of the last triangle mesh built from scratch, with what it was
-// built over. A level lays its ground in pieces that start alike: each piece
-// after the first takes a copy of this tree, which costs a small part of
-// building it again and comes out the same (the same input makes the same
-// tree).
+// The trees of the last triangle mesh built from scratch, with what they
+// were built over. A level lays its ground in pieces that start alike: each
+// piece after the first takes a copy of these trees, which costs a small part
+// of building them again and comes out the same (the same input makes the
+// same tree). The contact tree is kept with the contact triangles it was
+// built over.
 struct LastTree {
   std::vector<btScalar> vertices;
   std::vector<int> indices;
   std::unique_ptr<btOptimizedBvh> bvh;
+  std::vector<int> contactIndices;
+  std::unique_ptr<btOptimizedBvh> contactBvh;
 };
 
 LastTree& Last() {
@@ -325,8 +328,25 @@ bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
   std::vector<bool> used(mesh->positions.size(), false);
   for (int index : out.indices) used[static_cast<std::size_t>(index)] = true;
   const bool usesEveryVertex = std::find(used.begin(), used.end(), false) == used.end();
+  // The shape's box is the bounds of the triangles' corners: handed over, so
+  // the shape need not find it by six searches over every triangle (the
+  // larger part of building a piece of ground whose trees are copies). The
+  // searches find exactly these corners' coordinates.
+  btVector3 cornersMin = mn, cornersMax = mx;
+  if (!usesEveryVertex) {
+    cornersMin = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    cornersMax = -cornersMin;
+    for (int index : out.indices) {
+      const btScalar* v = &out.vertices[static_cast<std::size_t>(index) * 3];
+      const btVector3 p(v[0], v[1], v[2]);
+      cornersMin.setMin(p);
+      cornersMax.setMax(p);
+    }
+  }
+  out.triangles->setPremadeAabb(cornersMin, cornersMax);
   LastTree& last = Last();
-  if (last.bvh && last.vertices == out.vertices && last.indices == out.indices) {
+  const bool sameAsLast = last.bvh && last.vertices == out.vertices && last.indices == out.indices;
+  if (sameAsLast) {
     auto shape = std::make_unique<RefittedMeshShape>(out.triangles.get(), true, false);
     out.bvh = std::make_unique<btOptimizedBvh>(*last.bvh);
     shape->setOptimizedBvh(out.bvh.get());  // ours to keep: it outlives the shape
@@ -337,6 +357,7 @@ bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
     last.vertices = out.vertices;
     last.indices = out.indices;
     last.bvh = std::make_unique<btOptimizedBvh>(*shape->getOptimizedBvh());
+    last.contactBvh.reset();
     shape->SetUsesEveryVertex(usesEveryVertex);
     out.shape = std::move(shape);
   }
@@ -348,10 +369,16 @@ bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
     out.contactTriangles = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(contactCount / 3), out.contactIndices.data(), static_cast<int>(3 * sizeof(int)),
         static_cast<int>(mesh->positions.size()), out.vertices.data(), static_cast<int>(3 * sizeof(btScalar)));
-    btVector3 boxMin, boxMax;
-    built->getAabb(btTransform::getIdentity(), boxMin, boxMax);
-    out.contactBvh = std::make_unique<btOptimizedBvh>();
-    out.contactBvh->build(out.contactTriangles.get(), true, boxMin, boxMax);
+    if (sameAsLast && last.contactBvh && last.contactIndices == out.contactIndices) {
+      out.contactBvh = std::make_unique<btOptimizedBvh>(*last.contactBvh);
+    } else {
+      btVector3 boxMin, boxMax;
+      built->getAabb(btTransform::getIdentity(), boxMin, boxMax);
+      out.contactBvh = std::make_unique<btOptimizedBvh>();
+      out.contactBvh->build(out.contactTriangles.get(), true, boxMin, boxMax);
+      last.contactIndices = out.contactIndices;
+      last.contactBvh = std::make_unique<btOptimizedBvh>(*out.contactBvh);
+    }
   }
   built->SetContacts(out.contactTriangles.get(), out.contactBvh.get());
   out.concave = true;

@@ -155,6 +155,19 @@ class ContactDispatcher final : public btCollisionDispatcher {
   }
 };
 
+// Bullet's pools of contact manifolds and pair algorithms start at 4096 each,
+// several megabytes laid out in full when a world's simulation is made (the
+// frame that builds the first level). A level's busiest moment holds about
+// 400 of each (the pile in the cart, the obstacles, a burst's fragments on
+// the ground); past the pool Bullet takes them from the heap, so a busier
+// scene is slower to set up a pair, never wrong.
+btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 enum class Callback { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionExit };
 
 struct ContactEvent {
@@ -190,7 +203,7 @@ struct PhysicsScene::Impl {
 
   World& world;
   PairFilter filter;  // outlives the pair cache that calls it
-  btDefaultCollisionConfiguration configuration;
+  btDefaultCollisionConfiguration configuration{PoolSizes()};
   ContactDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

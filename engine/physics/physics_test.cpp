@@ -191,6 +191,29 @@ TEST_F(PhysicsTest, FallingBodyRaisesOneCollisionEnterOnBothSidesAndComesToRest)
   EXPECT_EQ(ballLog->collisions.size(), 2u);
 }
 
+// Bullet's pools hold fewer contacts than this; the rest come from the heap,
+// and going (some from each) and coming again must work alike.
+TEST_F(PhysicsTest, MoreTouchingPairsThanThePoolsHoldAllRestAndLeave) {
+  Floor();
+  std::vector<GameObject*> boxes;
+  for (int i = 0; i < 30; ++i)
+    for (int j = 0; j < 30; ++j)
+      boxes.push_back(Box("Box", {-8.7f + 0.6f * i, 0.16f, -8.7f + 0.6f * j}, {0.3f, 0.3f, 0.3f}, Kind::Dynamic));
+  Run(0.5f);
+  EXPECT_EQ(Scene().ContactCount(), 900);
+  int resting = 0;
+  for (GameObject* b : boxes) resting += std::fabs(b->GetTransform()->Position().y - 0.15f) < 0.02f;
+  EXPECT_EQ(resting, 900);
+
+  // Every other one leaves (the first made come from the pools, the last from the heap).
+  for (std::size_t k = 0; k < boxes.size(); k += 2) boxes[k]->SetActive(false);
+  Run(0.1f);
+  EXPECT_EQ(Scene().ContactCount(), 450);
+  for (std::size_t k = 0; k < boxes.size(); k += 2) boxes[k]->SetActive(true);
+  Run(0.5f);
+  EXPECT_EQ(Scene().ContactCount(), 900);
+}
+
 TEST_F(PhysicsTest, KinematicAndStaticSolidsNeverCollide) {
   Physics::SetGravity(Vector3::Zero());
   GameObject* wall = Box("Wall", {0, 0, 0}, {1, 1, 1}, Kind::Static);
@@ -504,6 +527,42 @@ TEST_F(PhysicsTest, ABodyRestingOnAMeshKeepsItsContactWhileTheMeshIsDugElsewhere
   EXPECT_EQ(heard->collisions.size(), 1u) << "the ball met the ground again";
   EXPECT_TRUE(heard->collisionExits.empty()) << "the ball left the ground";
   EXPECT_LT((ball->GetTransform()->Position() - rested).Magnitude(), 0.01f);
+}
+
+// Pieces of ground made alike take copies of the first one's trees (its own
+// and its contact triangles'): each is its own once dug, and the pieces
+// meet bodies and rays where their meshes are.
+TEST_F(PhysicsTest, PiecesMadeAlikeAreEachTheirOwnOnceOneIsDug) {
+  std::vector<std::shared_ptr<Mesh>> meshes;
+  std::vector<GameObject*> balls;
+  for (int k = 0; k < 3; ++k) {
+    GameObject* ground = world.CreateGameObject("Ground");
+    ground->GetTransform()->SetPosition({20.0f * static_cast<float>(k), 0, 0});
+    meshes.push_back(Mesh::Plane(8));  // 10 x 10 at y = 0, each its own
+    auto* mc = ground->AddComponent<MeshCollider>();
+    mc->SetSharedMesh(meshes.back());
+    mc->SetContactTriangles(meshes.back()->indices);
+    GameObject* ball = world.CreateGameObject("Ball");
+    ball->GetTransform()->SetPosition({20.0f * static_cast<float>(k) + 2, 0.5f, 2});
+    ball->AddComponent<Rigidbody>();
+    ball->AddComponent<SphereCollider>()->SetRadius(0.3f);
+    balls.push_back(ball);
+  }
+  Run(1.5f);
+  for (GameObject* ball : balls) EXPECT_NEAR(ball->GetTransform()->Position().y, 0.3f, 0.02f);
+
+  // The middle piece is dug down by half a unit.
+  for (Vector3& p : meshes[1]->positions) p.y -= 0.5f;
+  meshes[1]->MarkChanged();
+  Run(1.5f);
+  EXPECT_NEAR(balls[0]->GetTransform()->Position().y, 0.3f, 0.02f);
+  EXPECT_NEAR(balls[1]->GetTransform()->Position().y, -0.2f, 0.02f) << "it settles on the dug piece";
+  EXPECT_NEAR(balls[2]->GetTransform()->Position().y, 0.3f, 0.02f) << "the copy made after it is its own";
+  RaycastHit hit;
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_TRUE(Physics::Raycast({20.0f * static_cast<float>(k) - 3, 5, -3}, Vector3::Down(), hit)) << k;
+    EXPECT_NEAR(hit.point.y, k == 1 ? -0.5f : 0.0f, 1e-4f) << k;
+  }
 }
 
 // A ball in a narrow V of many small triangles leans on both walls: it comes

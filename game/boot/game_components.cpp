@@ -15,6 +15,7 @@
 #include "game/digging/level_beats.h"
 #include "game/digging/level_hints.h"
 #include "game/digging/obstacle_behaviour.h"
+#include "game/digging/physics_layers.h"
 #include "game/digging/shovel_behaviour.h"
 #include "game/digging/shovel_controller.h"
 #include "game/digging/soil_ball_behaviour.h"
@@ -103,6 +104,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<CartBehaviour>();
   ComponentRegistry::Register<EndGameController>();
   WireScreens();
+  SetPhysicsLayers();
   ComponentRegistry::Register<CreativeController>();
   ComponentRegistry::Register<StressTestForRigidbodyCart>();
   CurrencyElement::SetShakeEvent(&GameController::InsufficientFundOccured);

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/resources.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/audio/audio.h"
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/platform/settings.h"
 #include "engine/platform/test_temp_dir.h"
@@ -26,10 +30,14 @@
 #include "game/boot/game_test_support.h"
 #include "game/debug/auto_play.h"
 #include "game/debug/bot_player.h"
+#include "game/digging/fragments.h"
+#include "game/digging/shovel_behaviour.h"
+#include "game/digging/soil_ball_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
+#include "game/player/player_behaviour.h"
 #include "game/screens/common_ui_controller.h"
 #include "game/screens/game_over_panel_params.h"
 #include "game/screens/in_game_panel.h"
@@ -411,4 +419,44 @@ TEST_F(GameFlowTest, EachLevelsDataIsLoadedByTheFrameBeforeItsBuild) {
                            "Models/Tree", "Fractured/Shovel"})
     EXPECT_TRUE(has(builds[0].loaded, path)) << path;
   EXPECT_TRUE(has(builds[1].loaded, "Creative/Backdrop_B"));
+}
+
+TEST_F(GameFlowTest, ThePlayersTriggersPassOverTheGroundAndFragmentsYetMeetTheFinishAndTheItems) {
+  Boot(AutoPlay::Result::Won);
+  for (int frame = 0; frame < 600 && !world->FindObjectOfType<PlayerBehaviour>(); ++frame) world->Frame(1.0f / 60);
+  auto* player = world->FindObjectOfType<PlayerBehaviour>();
+  auto* shovel = world->FindObjectOfType<ShovelBehaviour>();
+  ASSERT_TRUE(player && shovel) << "a level was built";
+  engine::GameObject* ball = engine::Resources::Instantiate(engine::Resources::Load("Props/SoilBall"), nullptr, world.get());
+  ASSERT_NE(ball, nullptr);
+  engine::GameObject* ground = world->Find("Ground_00");
+  engine::GameObject* finish = world->Find("Finish");
+  engine::GameObject* item = world->Find("Gold");
+  ASSERT_TRUE(ground && finish && item);
+  for (engine::GameObject* go : {player->GetGameObject(), shovel->GetGameObject(), ball}) {
+    auto* trigger = go->GetComponent<engine::Collider>();
+    ASSERT_TRUE(trigger && trigger->IsTrigger()) << go->Name();
+    EXPECT_TRUE(engine::Physics::GetIgnoreLayerCollision(go->Layer(), ground->Layer())) << go->Name();
+    EXPECT_FALSE(engine::Physics::GetIgnoreLayerCollision(go->Layer(), finish->Layer())) << go->Name();
+    EXPECT_FALSE(engine::Physics::GetIgnoreLayerCollision(go->Layer(), item->Layer())) << go->Name();
+  }
+  // The bodies still land on the ground.
+  EXPECT_FALSE(engine::Physics::GetIgnoreLayerCollision(item->Layer(), ground->Layer()));
+
+  // A burst's fragments pass through the player's triggers, and still land and knock one another.
+  engine::Transform* pieces = ball->GetTransform()->Find("Fractured");
+  ASSERT_NE(pieces, nullptr);
+  engine::GameObject* fractured = pieces->GetGameObject();
+  GiveFragmentsBodies(fractured);
+  std::vector<engine::Rigidbody*> fragments;
+  fractured->CollectInChildren(fragments, true);
+  ASSERT_FALSE(fragments.empty());
+  for (engine::Rigidbody* fragment : fragments) {
+    const int layer = fragment->GetGameObject()->Layer();
+    EXPECT_TRUE(engine::Physics::GetIgnoreLayerCollision(layer, ball->Layer()));
+    EXPECT_TRUE(engine::Physics::GetIgnoreLayerCollision(layer, player->GetGameObject()->Layer()));
+    EXPECT_FALSE(engine::Physics::GetIgnoreLayerCollision(layer, ground->Layer()));
+    EXPECT_FALSE(engine::Physics::GetIgnoreLayerCollision(layer, layer));
+    EXPECT_FALSE(engine::Physics::GetIgnoreLayerCollision(layer, item->Layer())) << "the cart's pile";
+  }
 }

@@ -8,6 +8,7 @@
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_filter.h"
+#include "game/digging/physics_layers.h"
 
 namespace game {
 
@@ -18,6 +19,8 @@ void GiveFragmentsBodies(engine::GameObject* fractured) {
   for (engine::MeshFilter* piece : pieces) {
     engine::GameObject* go = piece->GetGameObject();
     if (go->GetComponent<engine::Rigidbody>()) continue;
+    // Before its body is made: the layer keeps it from the player's triggers.
+    go->SetLayer(kFragmentLayer);
     float far = 0.02f;
     if (const auto& mesh = piece->SharedMesh())
       for (const auto& p : mesh->positions) far = std::max(far, p.Magnitude());
