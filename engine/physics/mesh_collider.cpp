@@ -171,6 +171,19 @@ LastTree& Last() {
   return last;
 }
 
+// The box of the corners the triangles use (when some vertex is left out,
+// the vertices' box is larger than the one Bullet would find).
+void CornerBounds(const ColliderShape& shape, btVector3& min, btVector3& max) {
+  min = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+  max = -min;
+  for (int index : shape.indices) {
+    const btScalar* v = &shape.vertices[static_cast<std::size_t>(index) * 3];
+    const btVector3 p(v[0], v[1], v[2]);
+    min.setMin(p);
+    max.setMax(p);
+  }
+}
+
 }  // namespace
 
 void MeshCollider::SetSharedMesh(std::shared_ptr<Mesh> mesh) {
@@ -305,16 +318,7 @@ bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
     // The box of the corners the triangles use, as Bullet would find it:
     // that of all the vertices when the triangles use every one.
     btVector3 cornersMin = mn, cornersMax = mx;
-    if (!existing->UsesEveryVertex()) {
-      cornersMin = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-      cornersMax = -cornersMin;
-      for (int index : out.indices) {
-        const btScalar* v = &out.vertices[static_cast<std::size_t>(index) * 3];
-        const btVector3 p(v[0], v[1], v[2]);
-        cornersMin.setMin(p);
-        cornersMax.setMax(p);
-      }
-    }
+    if (!existing->UsesEveryVertex()) CornerBounds(out, cornersMin, cornersMax);
     existing->Refit(mn - btVector3(0.01f, 0.01f, 0.01f), mx + btVector3(0.01f, 0.01f, 0.01f), movedMin, movedMax,
                     cornersMin, cornersMax);
     return true;
@@ -333,16 +337,7 @@ bool MeshCollider::BuildShape(ColliderShape& out, Vector3 scale, bool convex) {
   // larger part of building a piece of ground whose trees are copies). The
   // searches find exactly these corners' coordinates.
   btVector3 cornersMin = mn, cornersMax = mx;
-  if (!usesEveryVertex) {
-    cornersMin = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-    cornersMax = -cornersMin;
-    for (int index : out.indices) {
-      const btScalar* v = &out.vertices[static_cast<std::size_t>(index) * 3];
-      const btVector3 p(v[0], v[1], v[2]);
-      cornersMin.setMin(p);
-      cornersMax.setMax(p);
-    }
-  }
+  if (!usesEveryVertex) CornerBounds(out, cornersMin, cornersMax);
   out.triangles->setPremadeAabb(cornersMin, cornersMax);
   LastTree& last = Last();
   const bool sameAsLast = last.bvh && last.vertices == out.vertices && last.indices == out.indices;
