@@ -136,17 +136,10 @@ engine::InputScript gScript;
 // button away) or shut the tap's finger out.
 engine::Ptr<game::BotPlayer> gBot;
 
-void BeforeFrame(engine::World& world, long frame) {
+void BeforeFrame(deephaul::GameSession& session, long frame) {
   gScript.BeforeFrame(
-      world, frame + 1,
-      [&world](bool paused) {
-        if (gReplay) gReplay->Pause(world, paused);
-        else world.SetPaused(paused);
-      },
-      [&world](bool focused) {
-        if (gReplay) gReplay->Focus(world, focused);
-        else world.SetFocused(focused);
-      });
+      session.World(), frame + 1, [&session](bool paused) { session.Pause(paused); },
+      [&session](bool focused) { session.Focus(focused); });
   if (gBot) gBot->SetEnabled(!gScript.Waiting() || gBot->Pressed());
 }
 
@@ -241,7 +234,7 @@ int RunHeadless(const Options& o) {
   StateLog stateLog(o.stateLog);
   for (long frame = 0; !session.Done(frame); ++frame) {
     float delta = o.dt;
-    BeforeFrame(session.world, frame);
+    BeforeFrame(session.gameSession, frame);
     session.gameSession.Step(delta, false);
     if (frame + 1 == perturbAt) Perturb(session.world);
     stateLog.AfterFrame(session.world, session.People());
@@ -302,7 +295,7 @@ int RunWindow(const Options& o) {
     auto now = std::chrono::steady_clock::now();
     float delta = fixedStep ? o.dt : std::chrono::duration<float>(now - last).count();
     last = now;
-    BeforeFrame(world, frame);
+    BeforeFrame(session.gameSession, frame);
     session.gameSession.Step(delta, !fixedStep);
     stateLog.AfterFrame(world, session.People());
     // Offscreen, nobody sees the frames before the one a screenshot asks for:
