@@ -37,7 +37,7 @@ command -v wrk >/dev/null || { echo "wrk is not installed" >&2; exit 1; }
 command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || { echo "nginx is not installed" >&2; exit 1; }
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
-work=$(mktemp -d /tmp/hq-bench.XXXXXX)
+work=$(mktemp -d "${BENCH_TMP:-/tmp}/hq-bench.XXXXXX")
 server_pid=""
 server_pids=()
 nginx_pid=""

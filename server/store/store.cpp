@@ -34,6 +34,16 @@ GameRow ToGame(const Row& r) {
 
 constexpr int64_t kDayMs = 86400000;
 constexpr int64_t kRollupShards = 16;
+// The A/B read-out compares its groups on how many of their players reached this level.
+constexpr int64_t kAbReachLevel = 10;
+
+// One ad format's revenue of a day (impressions of the session records, or an older client's
+// daily estimate), for the revenue read-out.
+void AddRevenue(Tx& tx, int64_t gameId, int64_t playerId, int64_t day, const std::string& format, double revenue) {
+  tx.Exec("INSERT INTO revenue_days (game_id, day, format, shard, revenue) VALUES ($1, $2, $3, $4, $5) "
+          "ON CONFLICT (game_id, day, format, shard) DO UPDATE SET revenue = revenue_days.revenue + excluded.revenue",
+          {gameId, day, format, playerId % kRollupShards, revenue});
+}
 
 // A player's seconds per attempt at a step, in tenths: the funnel's medians are kept as counts of
 // players per tenth, which is the precision the dashboard shows.
@@ -226,9 +236,17 @@ int64_t Store::DashboardSignOut() {
 int64_t Store::AssignAbGroup(int64_t playerId, int64_t testId, int64_t group) {
   int64_t out = group;
   db_->Run([&](Tx& tx) {
-    tx.Exec("INSERT INTO ab_assignments (player_id, test_id, group_id) VALUES ($1, $2, $3) "
-            "ON CONFLICT (player_id, test_id) DO NOTHING",
-            {playerId, testId, group});
+    if (tx.Exec("INSERT INTO ab_assignments (player_id, test_id, group_id) VALUES ($1, $2, $3) "
+                "ON CONFLICT (player_id, test_id) DO NOTHING",
+                {playerId, testId, group}) == 1) {
+      // A player who reached level 10 before the test began counts among its group's reach at once.
+      tx.Exec("INSERT INTO ab_groups (game_id, test_id, group_id, shard, players, reached) "
+              "SELECT game_id, $2, $3, $4, 1, CASE WHEN EXISTS (SELECT 1 FROM progress WHERE player_id = $1 AND "
+              "step_name = $5) THEN 1 ELSE 0 END FROM players WHERE id = $1 "
+              "ON CONFLICT (game_id, test_id, group_id, shard) DO UPDATE SET "
+              "players = ab_groups.players + excluded.players, reached = ab_groups.reached + excluded.reached",
+              {playerId, testId, group, playerId % kRollupShards, LevelStepName(kAbReachLevel)});
+    }
     Rows r = tx.Query("SELECT group_id FROM ab_assignments WHERE player_id = $1 AND test_id = $2", {playerId, testId});
     if (!r.empty()) out = r[0][0].Int();
   });
@@ -345,6 +363,12 @@ bool AddProgressIn(Tx& tx, int64_t gameId, int64_t playerId, const std::vector<P
             "attempts = progress.attempts + excluded.attempts, seconds = progress.seconds + excluded.seconds",
             {playerId, r.stepName, static_cast<int64_t>(r.status), gameId, r.stepCount, r.stepDuration});
     if (!who.known) continue;
+    if (!had && r.stepName == LevelStepName(kAbReachLevel)) {
+      tx.Exec("INSERT INTO ab_groups (game_id, test_id, group_id, shard, players, reached) "
+              "SELECT $1, test_id, group_id, $3, 0, 1 FROM ab_assignments WHERE player_id = $2 "
+              "ON CONFLICT (game_id, test_id, group_id, shard) DO UPDATE SET reached = ab_groups.reached + 1",
+              {gameId, playerId, who.shard});
+    }
     bool win = r.status == 1;
     tx.Exec("INSERT INTO funnel_days (game_id, day, platform, client_version, step_name, shard, players, finishers, "
             "attempts, wins) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
@@ -540,10 +564,16 @@ class ProgressWrite final : public GroupedWrite {
         "    c.client_version, c.shard"
         "  ON CONFLICT (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard) DO UPDATE SET"
         "    players = ab_days.players + excluded.players"
+        "), reach AS ("
+        "  INSERT INTO ab_groups (game_id, test_id, group_id, shard, players, reached)"
+        "  SELECT c.game_id, g.test_id, g.group_id, c.shard, 0, count(*)"
+        "  FROM change c JOIN ab_assignments g ON g.player_id = c.player_id WHERE c.is_new AND c.step_name = $12"
+        "  GROUP BY c.game_id, g.test_id, g.group_id, c.shard ORDER BY c.game_id, g.test_id, g.group_id, c.shard"
+        "  ON CONFLICT (game_id, test_id, group_id, shard) DO UPDATE SET reached = ab_groups.reached + excluded.reached"
         ") SELECT idx FROM counted",
         {IntArray(reportIdx), IntArray(reportPlayers), TextArray(reportKeys), IntArray(reportTimes), IntArray(recIdx),
          IntArray(recPlayers), TextArray(recSteps), IntArray(recStatuses), IntArray(recGames), IntArray(recAttempts),
-         IntArray(recSeconds)});
+         IntArray(recSeconds), LevelStepName(kAbReachLevel)});
     for (void* p : items) static_cast<ProgressItem*>(p)->added = false;
     for (const Row& row : counted) static_cast<ProgressItem*>(items.at(static_cast<size_t>(row[0].Int())))->added = true;
   }
@@ -589,6 +619,12 @@ void Store::AddLegacySession(int64_t gameId, int64_t playerId, int64_t day, cons
             "est_rewarded = legacy_sessions.est_rewarded + excluded.est_rewarded",
             {playerId, day, gameId, s.duration, s.rewarded, s.interstitial, s.banner, s.estBanner,
              s.estInterstitial, s.estRewarded});
+    // A format the estimates leave at zero is not one the game showed that day.
+    if (s.estBanner != 0) AddRevenue(tx, gameId, playerId, day, "banner", static_cast<double>(s.estBanner));
+    if (s.estInterstitial != 0) {
+      AddRevenue(tx, gameId, playerId, day, "interstitial", static_cast<double>(s.estInterstitial));
+    }
+    if (s.estRewarded != 0) AddRevenue(tx, gameId, playerId, day, "rewarded", static_cast<double>(s.estRewarded));
     RollupPlayer who = RollupPlayerOf(tx, playerId);
     if (!who.known) return;
     auto revenue = static_cast<double>(s.estBanner + s.estInterstitial + s.estRewarded);
@@ -622,6 +658,7 @@ int Store::StoreSessionRecords(int64_t gameId, int64_t playerId, const std::vect
         tx.Exec("INSERT INTO impressions (game_id, record_key, seq, ad_group, network, format, impressions, revenue) "
                 "VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
                 {gameId, r.key, seq++, m.group, m.network, m.format, m.count, m.revenue});
+        AddRevenue(tx, gameId, playerId, day, m.format, m.revenue);
         revenue += m.revenue;
       }
       if (!who.known) continue;
@@ -707,6 +744,17 @@ void Store::AddPerformance(int64_t gameId, int64_t playerId, const std::string& 
     tx.Exec("INSERT INTO performance_reports (game_id, device_model, device_os, player_id, quality, initial_fps, "
             "final_fps, received_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
             {gameId, model, os, playerId, quality, initialFps, finalFps, nowMs});
+    int64_t newPlayer = tx.Exec("INSERT INTO device_players (game_id, device_model, device_os, player_id) "
+                                "VALUES ($1, $2, $3, $4) ON CONFLICT (game_id, device_model, device_os, player_id) "
+                                "DO NOTHING",
+                                {gameId, model, os, playerId});
+    tx.Exec("INSERT INTO device_stats (game_id, device_model, device_os, shard, reports, quality, initial_fps, "
+            "final_fps, players) VALUES ($1, $2, $3, $4, 1, $5, $6, $7, $8) "
+            "ON CONFLICT (game_id, device_model, device_os, shard) DO UPDATE SET reports = device_stats.reports + 1, "
+            "quality = device_stats.quality + excluded.quality, "
+            "initial_fps = device_stats.initial_fps + excluded.initial_fps, "
+            "final_fps = device_stats.final_fps + excluded.final_fps, players = device_stats.players + excluded.players",
+            {gameId, model, os, playerId % kRollupShards, quality, initialFps, finalFps, newPlayer});
   });
 }
 
