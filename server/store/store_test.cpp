@@ -598,6 +598,42 @@ TEST(SqliteStoreTest, ProgressHandedOverToALockedStoreIsAnsweredAsRetryable) {
   EXPECT_EQ(answers.Added(), 1);
 }
 
+// A batch of reports handed over runs first without a savepoint per report: when one of them is
+// refused, nothing of that attempt may stay behind. The others are stored once, keys included,
+// and only the refused one fails. The writer is held at the store's lock while the reports
+// queue, so they meet in one batch.
+TEST(SqliteStoreTest, AReportRefusedInItsBatchFailsAloneAndTheOthersCountOnce) {
+  testing::TempStore temp("sqlite");
+  Store store(OpenDatabase(temp.Options()));
+  DeviceInfo d;
+  int64_t player = store.RegisterDevice(5, "refused-batch", d, kNow).playerId;
+  store.Db().Run([](Tx& tx) {
+    tx.Exec("CREATE TRIGGER refuse_bad BEFORE INSERT ON progress WHEN NEW.step_name = 'Lbad' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  });
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(temp.Options().sqlitePath.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  Answers answers;
+  constexpr int kReports = 20, kBad = 7;
+  for (int i = 0; i < kReports; ++i) {
+    std::vector<ProgressRecord> records{{i == kBad ? "Lbad" : "L001", 1, 10, 0}, {"L002", 1, 5, 1}};
+    store.AddProgressLater(5, player, std::move(records), "key-" + std::to_string(i), kNow,
+                           [&](std::exception_ptr e, bool added) { answers.Add(e, added); });
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  auto errors = answers.WaitFor(kReports);
+  EXPECT_EQ(std::count_if(errors.begin(), errors.end(), [](const auto& e) { return e != nullptr; }), 1);
+  EXPECT_EQ(answers.Added(), kReports - 1);
+  store.Db().Run([&](Tx& tx) {
+    EXPECT_EQ(tx.Query("SELECT SUM(attempts) FROM progress WHERE step_name = 'L001'")[0][0].Int(), kReports - 1);
+    EXPECT_EQ(tx.Query("SELECT SUM(attempts) FROM progress WHERE step_name = 'L002'")[0][0].Int(), kReports - 1);
+    EXPECT_EQ(tx.Query("SELECT COUNT(*) FROM progress_keys")[0][0].Int(), kReports - 1);
+    EXPECT_EQ(tx.Query("SELECT COUNT(*) FROM progress_keys WHERE progress_key = 'key-7'")[0][0].Int(), 0);
+  });
+}
+
 TEST(DayTextTest, CivilDates) {
   EXPECT_EQ(DayText(0), "1970-01-01");
   EXPECT_EQ(DayText(19675), "2023-11-14");
