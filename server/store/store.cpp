@@ -39,10 +39,10 @@ constexpr int64_t kAbReachLevel = 10;
 
 // One ad format's revenue of a day (impressions of the session records, or an older client's
 // daily estimate), for the revenue read-out.
-void AddRevenue(Tx& tx, int64_t gameId, int64_t playerId, int64_t day, const std::string& format, double revenue) {
+void AddRevenue(Tx& tx, int64_t gameId, int64_t shard, int64_t day, const std::string& format, double revenue) {
   tx.Exec("INSERT INTO revenue_days (game_id, day, format, shard, revenue) VALUES ($1, $2, $3, $4, $5) "
           "ON CONFLICT (game_id, day, format, shard) DO UPDATE SET revenue = revenue_days.revenue + excluded.revenue",
-          {gameId, day, format, playerId % kRollupShards, revenue});
+          {gameId, day, format, shard, revenue});
 }
 
 // A player's seconds per attempt at a step, in tenths: the funnel's medians are kept as counts of
@@ -89,6 +89,10 @@ std::string DayText(int64_t z) {
   std::snprintf(buf, sizeof buf, "%04" PRId64 "-%02" PRId64 "-%02" PRId64, y, m, d);
   return buf;
 }
+
+void Store::SetRollupSlot(int slot) { shardBase_ = kRollupShards * std::clamp(slot, 0, kMaxRollupSlot); }
+
+int64_t Store::Shard(int64_t playerId) const { return shardBase_ + playerId % kRollupShards; }
 
 bool Store::CreateGame(const GameRow& g, int64_t nowMs) {
   int64_t n = 0;
@@ -245,7 +249,7 @@ int64_t Store::AssignAbGroup(int64_t playerId, int64_t testId, int64_t group) {
               "step_name = $5) THEN 1 ELSE 0 END FROM players WHERE id = $1 "
               "ON CONFLICT (game_id, test_id, group_id, shard) DO UPDATE SET "
               "players = ab_groups.players + excluded.players, reached = ab_groups.reached + excluded.reached",
-              {playerId, testId, group, playerId % kRollupShards, LevelStepName(kAbReachLevel)});
+              {playerId, testId, group, Shard(playerId), LevelStepName(kAbReachLevel)});
     }
     Rows r = tx.Query("SELECT group_id FROM ab_assignments WHERE player_id = $1 AND test_id = $2", {playerId, testId});
     if (!r.empty()) out = r[0][0].Int();
@@ -286,7 +290,7 @@ struct RollupPlayer {
   double version = 0;
 };
 
-RollupPlayer RollupPlayerOf(Tx& tx, int64_t playerId) {
+RollupPlayer RollupPlayerOf(Tx& tx, int64_t playerId, int64_t shard) {
   RollupPlayer p;
   Rows rows = tx.Query("SELECT platform, client_version, created_ms FROM players WHERE id = $1", {playerId});
   if (rows.empty()) return p;
@@ -294,7 +298,7 @@ RollupPlayer RollupPlayerOf(Tx& tx, int64_t playerId) {
   p.platform = rows[0][0].Int();
   p.version = rows[0][1].Real();
   p.cohortDay = rows[0][2].Int() / kDayMs;
-  p.shard = playerId % kRollupShards;
+  p.shard = shard;
   return p;
 }
 
@@ -335,7 +339,7 @@ void AddSpeed(Tx& tx, int64_t gameId, const RollupPlayer& p, const std::string& 
 // Adds one batch of progress records in `tx`; false when its key was stored before. The funnel's
 // roll-ups change in the same transaction, so they never count a record the store lost.
 bool AddProgressIn(Tx& tx, int64_t gameId, int64_t playerId, const std::vector<ProgressRecord>& records,
-                   const std::optional<std::string>& key, int64_t nowMs) {
+                   const std::optional<std::string>& key, int64_t nowMs, int64_t shard) {
   // The key's row is the claim on the batch: a second transaction with the same key waits on
   // the first one's row and then inserts nothing.
   if (key && tx.Exec("INSERT INTO progress_keys (player_id, progress_key, received_ms) VALUES ($1, $2, $3) "
@@ -343,7 +347,7 @@ bool AddProgressIn(Tx& tx, int64_t gameId, int64_t playerId, const std::vector<P
                      {playerId, *key, nowMs}) != 1) {
     return false;
   }
-  RollupPlayer who = RollupPlayerOf(tx, playerId);
+  RollupPlayer who = RollupPlayerOf(tx, playerId, shard);
   int64_t day = nowMs / kDayMs;
   for (const auto& r : records) {
     int64_t oldAttempts = 0, oldSeconds = 0;
@@ -419,6 +423,7 @@ struct ProgressItem {
   std::vector<ProgressRecord> records;
   std::optional<std::string> key;
   int64_t nowMs = 0;
+  int64_t shardBase = 0;  // of the store that writes it, the same for every report of a batch
   bool added = false;
 };
 
@@ -507,7 +512,7 @@ class ProgressWrite final : public GroupedWrite {
         "    bool_or(p.status = 1) AS finished"
         "  FROM progress p JOIN delta d USING (player_id, step_name) GROUP BY p.player_id, p.step_name"
         "), change AS ("
-        "  SELECT d.*, pl.platform, pl.client_version, pl.created_ms / 86400000 AS cohort_day, d.player_id % 16 AS shard,"
+        "  SELECT d.*, pl.platform, pl.client_version, pl.created_ms / 86400000 AS cohort_day, d.player_id % 16 + $13 AS shard,"
         "    t.day, coalesce(o.attempts, 0) AS old_attempts, coalesce(o.seconds, 0) AS old_seconds,"
         "    coalesce(o.finished, false) AS was_finished, o.player_id IS NULL AS is_new"
         "  FROM delta d JOIN players pl ON pl.id = d.player_id"
@@ -573,7 +578,8 @@ class ProgressWrite final : public GroupedWrite {
         ") SELECT idx FROM counted",
         {IntArray(reportIdx), IntArray(reportPlayers), TextArray(reportKeys), IntArray(reportTimes), IntArray(recIdx),
          IntArray(recPlayers), TextArray(recSteps), IntArray(recStatuses), IntArray(recGames), IntArray(recAttempts),
-         IntArray(recSeconds), LevelStepName(kAbReachLevel)});
+         IntArray(recSeconds), LevelStepName(kAbReachLevel),
+         static_cast<ProgressItem*>(items.at(0))->shardBase});
     for (void* p : items) static_cast<ProgressItem*>(p)->added = false;
     for (const Row& row : counted) static_cast<ProgressItem*>(items.at(static_cast<size_t>(row[0].Int())))->added = true;
   }
@@ -588,12 +594,12 @@ void Store::AddProgressLater(int64_t gameId, int64_t playerId, std::vector<Progr
                              std::function<void(std::exception_ptr error, bool added)> done) {
   // The work, alone or with others, and its answer share the report; the work may run more than once.
   auto report = std::make_shared<ProgressItem>();
-  *report = {gameId, playerId, std::move(records), std::move(key), nowMs, false};
+  *report = {gameId, playerId, std::move(records), std::move(key), nowMs, Shard(0), false};
   db_->SubmitGrouped(
       playerId,
       [report](Tx& tx) {
         report->added = AddProgressIn(tx, report->gameId, report->playerId, report->records, report->key,
-                                      report->nowMs);
+                                      report->nowMs, report->shardBase + report->playerId % kRollupShards);
       },
       [report, done = std::move(done)](std::exception_ptr error) { done(error, report->added); },
       SharedWrite{&kProgressWrite, report});
@@ -620,12 +626,12 @@ void Store::AddLegacySession(int64_t gameId, int64_t playerId, int64_t day, cons
             {playerId, day, gameId, s.duration, s.rewarded, s.interstitial, s.banner, s.estBanner,
              s.estInterstitial, s.estRewarded});
     // A format the estimates leave at zero is not one the game showed that day.
-    if (s.estBanner != 0) AddRevenue(tx, gameId, playerId, day, "banner", static_cast<double>(s.estBanner));
+    if (s.estBanner != 0) AddRevenue(tx, gameId, Shard(playerId), day, "banner", static_cast<double>(s.estBanner));
     if (s.estInterstitial != 0) {
-      AddRevenue(tx, gameId, playerId, day, "interstitial", static_cast<double>(s.estInterstitial));
+      AddRevenue(tx, gameId, Shard(playerId), day, "interstitial", static_cast<double>(s.estInterstitial));
     }
-    if (s.estRewarded != 0) AddRevenue(tx, gameId, playerId, day, "rewarded", static_cast<double>(s.estRewarded));
-    RollupPlayer who = RollupPlayerOf(tx, playerId);
+    if (s.estRewarded != 0) AddRevenue(tx, gameId, Shard(playerId), day, "rewarded", static_cast<double>(s.estRewarded));
+    RollupPlayer who = RollupPlayerOf(tx, playerId, Shard(playerId));
     if (!who.known) return;
     auto revenue = static_cast<double>(s.estBanner + s.estInterstitial + s.estRewarded);
     tx.Exec("INSERT INTO session_days (game_id, day, platform, client_version, shard, sessions, seconds, revenue) "
@@ -643,7 +649,7 @@ int Store::StoreSessionRecords(int64_t gameId, int64_t playerId, const std::vect
   int stored = 0;
   db_->Run([&](Tx& tx) {
     stored = 0;
-    RollupPlayer who = RollupPlayerOf(tx, playerId);
+    RollupPlayer who = RollupPlayerOf(tx, playerId, Shard(playerId));
     for (const auto& r : records) {
       int64_t day = DayOfRecord(r.key, nowMs);
       int64_t n = tx.Exec(
@@ -658,7 +664,7 @@ int Store::StoreSessionRecords(int64_t gameId, int64_t playerId, const std::vect
         tx.Exec("INSERT INTO impressions (game_id, record_key, seq, ad_group, network, format, impressions, revenue) "
                 "VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
                 {gameId, r.key, seq++, m.group, m.network, m.format, m.count, m.revenue});
-        AddRevenue(tx, gameId, playerId, day, m.format, m.revenue);
+        AddRevenue(tx, gameId, Shard(playerId), day, m.format, m.revenue);
         revenue += m.revenue;
       }
       if (!who.known) continue;
@@ -754,7 +760,7 @@ void Store::AddPerformance(int64_t gameId, int64_t playerId, const std::string& 
             "quality = device_stats.quality + excluded.quality, "
             "initial_fps = device_stats.initial_fps + excluded.initial_fps, "
             "final_fps = device_stats.final_fps + excluded.final_fps, players = device_stats.players + excluded.players",
-            {gameId, model, os, playerId % kRollupShards, quality, initialFps, finalFps, newPlayer});
+            {gameId, model, os, Shard(playerId), quality, initialFps, finalFps, newPlayer});
   });
 }
 

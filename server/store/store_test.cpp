@@ -552,6 +552,44 @@ TEST_P(StoreTest, APlayerWhoReachedLevel10BeforeATestBeganCountsAsReachedInItsGr
   EXPECT_EQ(reach(), std::make_pair(int64_t{2}, int64_t{2}));
 }
 
+// Two servers on one database, each with a roll-up slot of its own: their writes land on rows of
+// their own, and together they sum to what a recount of the records finds.
+TEST_P(StoreTest, ServersWithRollupSlotsOfTheirOwnSumToTheRecount) {
+  Store other(OpenDatabase(temp_->Options()));
+  store_->SetRollupSlot(1);
+  other.SetRollupSlot(2);
+  int64_t a = Register("slot-a"), b = Register("slot-b");
+  store_->AssignAbGroup(a, 1, 1);
+  other.AssignAbGroup(b, 1, 1);
+  Answers answers;
+  int sent = 0;
+  // Each player's reports go to one server at a time, as a client sends its next batch only once
+  // the last is answered; the two servers write at once.
+  for (int round = 0; round < 4; ++round) {
+    for (auto [s, p] : {std::pair{store_.get(), round % 2 ? a : b}, std::pair{&other, round % 2 ? b : a}}) {
+      s->AddProgressLater(5, p, {{"L001", 1, 20, round % 2}, {"L010", 1, 30, 0}}, std::nullopt, kNow,
+                          [&](std::exception_ptr e, bool added) { answers.Add(e, added); });
+      ++sent;
+    }
+    answers.WaitFor(sent);
+  }
+  auto errors = answers.WaitFor(sent);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), nullptr), sent);
+  store_->AddProgress(5, a, {{"L002", 2, 50, 1}}, std::nullopt, kNow);
+  // A recount knows a player's active days from the session records only: both send one.
+  store_->StoreSessionRecords(5, a, {{std::to_string(a) + "_s", 40, {}}}, kNow);
+  other.StoreSessionRecords(5, b, {{std::to_string(b) + "_s", 60, {{"main", "net", "banner", 1, 0.25}}}}, kNow);
+  other.AddPerformance(5, b, "Pixel", "Android 13", 2, 30, 55, kNow);
+  std::vector<int64_t> slots;
+  store_->Db().Run([&](Tx& tx) {
+    for (const Row& r : tx.Query("SELECT DISTINCT shard / 16 FROM funnel_days ORDER BY 1")) slots.push_back(r[0].Int());
+  });
+  EXPECT_EQ(slots, (std::vector<int64_t>{1, 2}));
+  std::vector<std::string> kept = RollupSnapshot(store_->Db());
+  store_->Db().Run([](Tx& tx) { RebuildRollups(tx); });
+  EXPECT_EQ(kept, RollupSnapshot(store_->Db()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::ValuesIn(testing::kBackends));
 
 TEST(SqliteStoreTest, LockedStoreIsReportedAsUnavailable) {
