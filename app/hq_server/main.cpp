@@ -41,6 +41,8 @@ store (all commands):
                         several hosts ("host=a,b port=5432,5432") the one that takes writes
   --pg-schema NAME      PostgreSQL schema (env HQ_PG_SCHEMA)
   --pool N              PostgreSQL connections (env HQ_POOL, default 16)
+  --lanes N             PostgreSQL: threads committing progress in groups, 1/2/4/8/16 (env HQ_LANES,
+                        default one per two connections; with several servers on one database, 2)
   --rollup-slot N       0-63: the dashboard's roll-up rows this server adds to, apart from the
                         other servers on one PostgreSQL so none waits for another's commit
                         (env HQ_ROLLUP_SLOT; default a random one, so give each server its own)
@@ -211,6 +213,7 @@ std::unique_ptr<Store> OpenStore(const Options& o, DatabaseOptions* used = nullp
   db.pgSchema = o.Get("pg-schema", "HQ_PG_SCHEMA", "");
   db.poolSize = std::atoi(o.Get("pool", "HQ_POOL", "16").c_str());
   if (db.poolSize <= 0) db.poolSize = 16;
+  db.lanes = std::max(0, std::atoi(o.Get("lanes", "HQ_LANES", "0").c_str()));
   if (db.pgConnection.empty()) {
     std::string dir = o.Get("data-dir", "HQ_DATA_DIR", "hq-data");
     db.sqlitePath = o.Get("store", "HQ_STORE", "");
@@ -244,7 +247,7 @@ std::string DashboardConnection(const Options& o, const std::string& game) {
   return game + " target_session_attrs=prefer-standby";
 }
 
-const std::vector<std::string> kStoreOptions = {"data-dir", "store", "pg", "pg-schema", "pool"};
+const std::vector<std::string> kStoreOptions = {"data-dir", "store", "pg", "pg-schema", "pool", "lanes"};
 
 int Serve(int argc, char** argv) {
   std::vector<std::string> valued = kStoreOptions;

@@ -18,7 +18,7 @@
 # cycled through, default 1000), BACKENDS ("sqlite postgres" by default; postgres is skipped when
 # it cannot start), IDLE (idle connections, default 10000; 0 skips), CLUSTER (1 runs the
 # three-server comparison on PostgreSQL, the default; CLUSTER_CORES places its parts, see cluster();
-# CLUSTER_SERVE_ARGS adds options of its servers, CLUSTER_POOL the connections of each of three), COMPARE (0 skips the comparisons with nginx),
+# CLUSTER_SERVE_ARGS adds options of its servers, CLUSTER_LANES the lanes of each of three), COMPARE (0 skips the comparisons with nginx),
 # PLAYERS (players the progress reports go to, default 200). PostgreSQL runs with its durable defaults.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -271,7 +271,7 @@ CONF
   measure() {
     local label=$1 n=$2 url=$3 pool=$4
     for k in $(seq "$n"); do
-      SERVE_PREFIX="taskset -c ${server_cores[$((k - 1))]}" SERVE_ARGS="--rollup-slot $k ${CLUSTER_SERVE_ARGS:-}" \
+      SERVE_PREFIX="taskset -c ${server_cores[$((k - 1))]}" SERVE_ARGS="--rollup-slot $k ${SERVE_LANES:-} ${CLUSTER_SERVE_ARGS:-}" \
         start_server $((port + 20 + k)) --pg "$pg" --pool "$pool"
     done
     if [ "$url" = proxy ]; then
@@ -332,11 +332,11 @@ CONF
 
   declare -A results
   echo "cluster on PostgreSQL: wrk on cores $wrk_cores, nginx on $proxy_cores, PostgreSQL on $pg_cores, servers on ${server_cores[*]}; load $(cut -d' ' -f1 /proc/loadavg)"
-  # Three servers share the database's commits: with half the connections (and lanes) each,
-  # their commits carry as many reports as one server's (CLUSTER_POOL).
+  # Three servers share the database's commits: with two lanes each (CLUSTER_LANES) against one
+  # server's eight, their commits carry as many reports as one server's, or more.
   measure "one server" 1 direct 16
   measure "one server behind nginx" 1 proxy 16
-  measure "three servers behind nginx" 3 proxy "${CLUSTER_POOL:-8}"
+  SERVE_LANES="--lanes ${CLUSTER_LANES:-2}" measure "three servers behind nginx" 3 proxy 16
   for c in "$connections" $([ "$crowd" -gt 0 ] && echo "$crowd"); do
     for op in init progress; do
       printf 'postgres %-9s -c%-4s three servers behind nginx / one behind nginx %.2f x, / one alone %.2f x\n' "$op" "$c" \
