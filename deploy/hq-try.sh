@@ -196,7 +196,7 @@ EOF
     n=$((n + 1))
     running "hq$n" && continue
     PGPASSFILE="$secrets/hq.pgpass" nohup "$server" serve --port "$p" --pg "$conn" --trusted-proxies 127.0.0.1 \
-      --pool 8 >>"$dir/logs/hq$n.log" 2>&1 &
+      --pool 8 --lanes 2 --rollup-slot "$n" >>"$dir/logs/hq$n.log" 2>&1 &
     echo $! >"$dir/run/hq$n.pid"
   done
   for p in "${hq_ports[@]}"; do wait_for 30 "hq-server on $p" curl -sf "http://127.0.0.1:$p/healthz"; done

@@ -41,6 +41,11 @@ store (all commands):
                         several hosts ("host=a,b port=5432,5432") the one that takes writes
   --pg-schema NAME      PostgreSQL schema (env HQ_PG_SCHEMA)
   --pool N              PostgreSQL connections (env HQ_POOL, default 16)
+  --lanes N             PostgreSQL: threads committing progress in groups, 1/2/4/8/16 (env HQ_LANES,
+                        default one per two connections; with several servers on one database, 2)
+  --rollup-slot N       0-63: the dashboard's roll-up rows this server adds to, apart from the
+                        other servers on one PostgreSQL so none waits for another's commit
+                        (env HQ_ROLLUP_SLOT; default a random one, so give each server its own)
 
 serve:
   --address ADDR        listen address (env HQ_ADDRESS, default 127.0.0.1)
@@ -211,6 +216,7 @@ std::unique_ptr<Store> OpenStore(const Options& o, DatabaseOptions* used = nullp
   db.pgSchema = o.Get("pg-schema", "HQ_PG_SCHEMA", "");
   db.poolSize = std::atoi(o.Get("pool", "HQ_POOL", "16").c_str());
   if (db.poolSize <= 0) db.poolSize = 16;
+  db.lanes = std::max(0, std::atoi(o.Get("lanes", "HQ_LANES", "0").c_str()));
   if (db.pgConnection.empty()) {
     std::string dir = o.Get("data-dir", "HQ_DATA_DIR", "hq-data");
     db.sqlitePath = o.Get("store", "HQ_STORE", "");
@@ -244,7 +250,7 @@ std::string DashboardConnection(const Options& o, const std::string& game) {
   return game + " target_session_attrs=prefer-standby";
 }
 
-const std::vector<std::string> kStoreOptions = {"data-dir", "store", "pg", "pg-schema", "pool"};
+const std::vector<std::string> kStoreOptions = {"data-dir", "store", "pg", "pg-schema", "pool", "lanes"};
 
 int Serve(int argc, char** argv) {
   std::vector<std::string> valued = kStoreOptions;
@@ -252,7 +258,8 @@ int Serve(int argc, char** argv) {
                         "max-connections-per-address", "max-body",
                         "max-header", "max-header-fields", "header-timeout", "keep-alive", "min-body-rate",
                         "trusted-proxies", "cors-origins", "rate-address", "rate-device", "quality-min-reports", "dev-settings",
-                        "dev-game-id", "progress-key-days", "dashboard-token-file", "dashboard-web", "dashboard-pg"}) {
+                        "dev-game-id", "progress-key-days", "dashboard-token-file", "dashboard-web", "dashboard-pg",
+                        "rollup-slot"}) {
     valued.push_back(n);
   }
   struct QuotaOption {
@@ -299,9 +306,11 @@ int Serve(int argc, char** argv) {
   auto keepAlive = Number(o, "keep-alive", "HQ_KEEP_ALIVE", 5);
   auto minBodyRate = Number(o, "min-body-rate", "HQ_MIN_BODY_RATE", 1024);
   auto progressKeyDays = Number(o, "progress-key-days", "HQ_PROGRESS_KEY_DAYS", 7);
+  auto rollupSlot = Number(o, "rollup-slot", "HQ_ROLLUP_SLOT", -1);
   if (!port || !threads || !maxBody || !rateAddress || !rateDevice || !minReports || !devGameId || !ioThreads ||
       !maxConnections || !perAddress || !maxHeader || !maxHeaderFields || !headerTimeout || !keepAlive || !minBodyRate ||
-      !progressKeyDays || *progressKeyDays <= 0 || *progressKeyDays > 3650 ||
+      !progressKeyDays || *progressKeyDays <= 0 || *progressKeyDays > 3650 || !rollupSlot || *rollupSlot < -1 ||
+      *rollupSlot > Store::kMaxRollupSlot ||
       *devGameId < 1 || *port > 65535 || *threads < 1 || *maxConnections < 1 || *maxHeader < 256 ||
       *headerTimeout <= 0 || *keepAlive <= 0) {
     std::cerr << "invalid option value\n";
@@ -336,6 +345,11 @@ int Serve(int argc, char** argv) {
   try {
     DatabaseOptions dbOptions;
     auto store = OpenStore(o, &dbOptions);
+    // SQLite has one writer, which waits for nobody's rows.
+    if (store->Db().IsPostgres()) {
+      store->SetRollupSlot(*rollupSlot >= 0 ? static_cast<int>(*rollupSlot)
+                                            : static_cast<int>(RandomU64() % (Store::kMaxRollupSlot + 1)));
+    }
     // The dashboard reads through connections of its own that cannot write: its queries never
     // wait for (nor hold) the game's writer, nor take a connection from its pool.
     std::unique_ptr<Store> dashboardStore;

@@ -1,7 +1,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +97,42 @@ void BM_UpdatePlayerProgress(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UpdatePlayerProgress)->Threads(1)->Threads(8)->UseRealTime();
+
+// The SQLite writer's own pace: reports handed over without waiting, as the I/O threads hand
+// them, 64 in flight as from 64 connections, each sent again once answered. Items per second is
+// what the writer, its log syncs and its answers keep up with, no HTTP in between.
+void BM_ProgressHandedOver(benchmark::State& state) {
+  Fixture f;
+  std::vector<int64_t> players;
+  for (int i = 0; i < 200; ++i) {
+    players.push_back(f.store->RegisterDevice(9, "handed-" + std::to_string(i), DeviceInfo{}, SystemNowMs()).playerId);
+  }
+  const int inFlight = static_cast<int>(state.range(0));
+  std::mutex m;
+  std::condition_variable cv;
+  int64_t answered = 0;
+  std::function<void(size_t)> send = [&](size_t n) {
+    f.store->AddProgressLater(9, players[n % players.size()], {{"L001", 1, 30, 0}}, std::nullopt, SystemNowMs(),
+                              [&](std::exception_ptr, bool) {
+                                {
+                                  std::lock_guard lock(m);
+                                  ++answered;
+                                }
+                                cv.notify_one();
+                              });
+  };
+  int64_t sent = 0;
+  for (auto _ : state) {
+    // One round: every connection's report answered, then sent again.
+    int64_t target = sent + inFlight;
+    for (int k = 0; k < inFlight; ++k) send(static_cast<size_t>(sent + k));
+    sent = target;
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return answered >= target; });
+  }
+  state.SetItemsProcessed(sent);
+}
+BENCHMARK(BM_ProgressHandedOver)->Arg(64)->Arg(256)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 

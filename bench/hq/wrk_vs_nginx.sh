@@ -17,7 +17,9 @@
 # concurrency, default 256; 0 skips), THREADS (wrk threads, default 4), DEVICES (known devices
 # cycled through, default 1000), BACKENDS ("sqlite postgres" by default; postgres is skipped when
 # it cannot start), IDLE (idle connections, default 10000; 0 skips), CLUSTER (1 runs the
-# three-server comparison on PostgreSQL, the default). PostgreSQL runs with its durable defaults.
+# three-server comparison on PostgreSQL, the default; CLUSTER_CORES places its parts, see cluster();
+# CLUSTER_SERVE_ARGS adds options of its servers, CLUSTER_LANES the lanes of each of three), COMPARE (0 skips the comparisons with nginx),
+# PLAYERS (players the progress reports go to, default 200). PostgreSQL runs with its durable defaults.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -37,7 +39,7 @@ command -v wrk >/dev/null || { echo "wrk is not installed" >&2; exit 1; }
 command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || { echo "nginx is not installed" >&2; exit 1; }
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
-work=$(mktemp -d /tmp/hq-bench.XXXXXX)
+work=$(mktemp -d "${BENCH_TMP:-/tmp}/hq-bench.XXXXXX")
 server_pid=""
 server_pids=()
 nginx_pid=""
@@ -89,7 +91,7 @@ make_lua() {
 run_wrk() {
   local url=$1 lua=$2
   local out
-  out=$(wrk -t"$threads" -c"$connections" -d"${duration}s" --latency -s "$lua" "$url")
+  out=$(${WRK_PREFIX:-} wrk -t"$threads" -c"$connections" -d"${duration}s" --latency -s "$lua" "$url")
   local rps p99
   rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
   p99=$(awk '$1 == "99%" {v=$2; if (v ~ /us$/) {sub(/us$/,"",v); v=v/1000} else if (v ~ /ms$/) {sub(/ms$/,"",v)} else if (v ~ /s$/) {sub(/s$/,"",v); v=v*1000}; print v}' <<<"$out")
@@ -141,9 +143,9 @@ prepare_bodies() {
     id=$(grep -o '"playerId":[0-9]*' <<<"$answer" | cut -d: -f2)
     token=$(grep -o '"playerToken":"[^"]*"' <<<"$answer" | cut -d'"' -f4)
     n=$((n + 1))
-    # Progress goes to the first 200 players, with their tokens as the game's client sends
-    # them: enough to spread the writes over many rows.
-    [ "$n" -le 200 ] && progress_body "$id" "$token" >>"$work/progress.txt"
+    # Progress goes to the first PLAYERS players (200), with their tokens as the game's client
+    # sends them: enough to spread the writes over many rows.
+    [ "$n" -le "${PLAYERS:-200}" ] && progress_body "$id" "$token" >>"$work/progress.txt"
   done <"$work/init.txt"
   make_lua "$work/init.txt" /hq/initialize "$work/init.lua"
   make_lua "$work/progress.txt" /hq/updatePlayerProgress "$work/progress.lua"
@@ -207,6 +209,145 @@ report() {
     "$(awk -v a="$p99" -v b="$nginx_p99" 'BEGIN {print a / b}')"
 }
 
+# Three servers on one PostgreSQL behind nginx, against one server behind the same nginx (and
+# alone, without the hop), at CONNECTIONS and CROWD clients: /initialize of known devices and
+# progress writes. So that three servers on one machine stand for three machines, each server,
+# the balancer, PostgreSQL and wrk get cores of their own (CLUSTER_CORES: "wrk nginx pg server1
+# server2 server3" as taskset lists; the default needs 15 cores). Beside each run: the database's
+# commits and WAL syncs (its commit rounds) per second and its CPU (cores busy), so a run the
+# database limits shows as such.
+cluster() {
+  local pg=$1
+  read -r wrk_cores proxy_cores pg_cores s1 s2 s3 <<<"${CLUSTER_CORES:-0-4 5-8 12-14 9 10 11}"
+  local server_cores=("$s1" "$s2" "$s3")
+  local proxy_workers
+  proxy_workers=$(taskset -c "$proxy_cores" nproc)
+  local pg_dir
+  pg_dir=$(sed -n 's/^host=\([^ ]*\).*/\1/p' <<<"$pg")
+  local pg_main
+  pg_main=$(head -1 "$pg_dir/data/postmaster.pid")
+  # Backends are forked from the postmaster and inherit its cores.
+  for p in $pg_main $(ps -o pid= --ppid "$pg_main"); do taskset -a -pc "$pg_cores" "$p" >/dev/null; done
+  pg_sql() { psql "$pg" -XAtqc "$1"; }
+  pg_cpu() { local t=0; for p in $pg_main $(ps -o pid= --ppid "$pg_main"); do
+      t=$((t + $(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null || echo 0))); done; echo "$t"; }
+  pg_counts() { pg_sql "SELECT (SELECT xact_commit FROM pg_stat_database WHERE datname = current_database()), wal_sync FROM pg_stat_wal"; }
+  local saved_prefix=${WRK_PREFIX:-}
+  WRK_PREFIX="taskset -c $wrk_cores"
+  local saved_threads=$threads
+  threads=$(taskset -c "$wrk_cores" nproc)
+
+  # proxy_conf N: the balancer in front of N servers (ports port+21..). Keep-alive to the
+  # servers, for as many requests as a connection carries, and let go of an idle connection
+  # before the server does (5 s), so nginx never writes a request into one being closed.
+  proxy_conf() {
+    local n=$1 ups=""
+    for k in $(seq "$n"); do ups="$ups server 127.0.0.1:$((port + 20 + k));"; done
+    cat >"$work/nginx/proxy.conf" <<CONF
+worker_processes $proxy_workers;
+daemon off;
+pid $work/nginx/proxy.pid;
+error_log $work/nginx/proxy-error.log;
+events { worker_connections 8192; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx;
+  proxy_temp_path $work/nginx;
+  fastcgi_temp_path $work/nginx;
+  uwsgi_temp_path $work/nginx;
+  scgi_temp_path $work/nginx;
+  upstream hq { $ups keepalive 512; keepalive_requests 1000000; keepalive_timeout 4s; }
+  server {
+    listen 127.0.0.1:$((nginx_port + 10)) reuseport;
+    keepalive_requests 1000000;
+    location / { proxy_pass http://hq; proxy_http_version 1.1; proxy_set_header Connection ""; }
+  }
+}
+CONF
+  }
+
+  # measure LABEL N URL POOL: N servers of POOL connections each, the two operations at both
+  # concurrencies through URL.
+  measure() {
+    local label=$1 n=$2 url=$3 pool=$4
+    for k in $(seq "$n"); do
+      SERVE_PREFIX="taskset -c ${server_cores[$((k - 1))]}" SERVE_ARGS="--rollup-slot $k ${SERVE_LANES:-} ${CLUSTER_SERVE_ARGS:-}" \
+        start_server $((port + 20 + k)) --pg "$pg" --pool "$pool"
+    done
+    if [ "$url" = proxy ]; then
+      proxy_conf "$n"
+      taskset -c "$proxy_cores" "$nginx_bin" -c "$work/nginx/proxy.conf" -p "$work/nginx" &
+      proxy_pid=$!
+      sleep 0.5
+      url="http://127.0.0.1:$((nginx_port + 10))"
+    else
+      url="http://127.0.0.1:$((port + 21))"
+    fi
+    # Every server learns the devices and players (a fresh one registers each once).
+    local saved_duration=$duration
+    duration=3
+    run_wrk "$url" "$work/init.lua" >/dev/null
+    run_wrk "$url" "$work/progress.lua" >/dev/null
+    duration=$saved_duration
+    local c saved_connections=$connections
+    for c in "$connections" $([ "$crowd" -gt 0 ] && echo "$crowd"); do
+      connections=$c
+      for op in init progress; do
+        local cpu0 counts0 cpu1 counts1 rps p99 sampler
+        cpu0=$(pg_cpu)
+        counts0=$(pg_counts)
+        # What the database's sessions wait for meanwhile: row locks, the log's flush, or nothing.
+        ( while :; do pg_sql "SELECT count(*) FILTER (WHERE wait_event_type = 'Lock'),
+            count(*) FILTER (WHERE wait_event IN ('WALSync', 'WALWrite', 'SyncRep')),
+            count(*) FILTER (WHERE state = 'active' AND wait_event IS NULL)
+            FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()"; sleep 0.2; done \
+          >"$work/waits.txt" 2>/dev/null ) &
+        sampler=$!
+        read -r rps p99 < <(run_wrk "$url" "$work/$op.lua")
+        kill "$sampler" 2>/dev/null || true
+        wait "$sampler" 2>/dev/null || true
+        cpu1=$(pg_cpu)
+        counts1=$(pg_counts)
+        local waits
+        waits=$(awk -F'|' 'NF == 3 {l += $1; w += $2; r += $3; n++} END {if (n) printf "waiting on rows %.1f, on the log %.1f, running %.1f", l / n, w / n, r / n}' "$work/waits.txt")
+        local commits syncs
+        commits=$(( $(cut -d'|' -f1 <<<"$counts1") - $(cut -d'|' -f1 <<<"$counts0") ))
+        syncs=$(( $(cut -d'|' -f2 <<<"$counts1") - $(cut -d'|' -f2 <<<"$counts0") ))
+        results["$label $op $c"]=$rps
+        printf '%-28s %-9s -c%-4s %9.0f req/s  p99 %7.2f ms   db: %7.0f commits/s %7.0f WAL syncs/s  %4.1f cores  %5.1f req/commit; sessions %s\n' \
+          "$label" "$op" "$c" "$rps" "$p99" "$(awk -v a="$commits" -v d="$duration" 'BEGIN {print a / d}')" \
+          "$(awk -v a="$syncs" -v d="$duration" 'BEGIN {print a / d}')" \
+          "$(awk -v a="$cpu0" -v b="$cpu1" -v d="$duration" 'BEGIN {print (b - a) / 100 / d}')" \
+          "$(awk -v r="$rps" -v a="$commits" -v d="$duration" 'BEGIN {print a ? r * d / a : 0}')" "$waits"
+      done
+    done
+    connections=$saved_connections
+    stop_server
+    if [ -n "$proxy_pid" ]; then
+      kill "$proxy_pid" 2>/dev/null || true
+      wait "$proxy_pid" 2>/dev/null || true
+      proxy_pid=""
+    fi
+  }
+
+  declare -A results
+  echo "cluster on PostgreSQL: wrk on cores $wrk_cores, nginx on $proxy_cores, PostgreSQL on $pg_cores, servers on ${server_cores[*]}; load $(cut -d' ' -f1 /proc/loadavg)"
+  # Three servers share the database's commits: with two lanes each (CLUSTER_LANES) against one
+  # server's eight, their commits carry as many reports as one server's, or more.
+  measure "one server" 1 direct 16
+  measure "one server behind nginx" 1 proxy 16
+  SERVE_LANES="--lanes ${CLUSTER_LANES:-2}" measure "three servers behind nginx" 3 proxy 16
+  for c in "$connections" $([ "$crowd" -gt 0 ] && echo "$crowd"); do
+    for op in init progress; do
+      printf 'postgres %-9s -c%-4s three servers behind nginx / one behind nginx %.2f x, / one alone %.2f x\n' "$op" "$c" \
+        "$(awk -v a="${results["three servers behind nginx $op $c"]}" -v b="${results["one server behind nginx $op $c"]}" 'BEGIN {print a / b}')" \
+        "$(awk -v a="${results["three servers behind nginx $op $c"]}" -v b="${results["one server $op $c"]}" 'BEGIN {print a / b}')"
+    done
+  done
+  WRK_PREFIX=$saved_prefix
+  threads=$saved_threads
+}
+
 for backend in $backends; do
   if [ "$backend" = postgres ]; then
     pg=$(HQ_PG_DURABLE=1 bash scripts/test-postgres.sh start 2>/dev/null) ||
@@ -217,47 +358,15 @@ for backend in $backends; do
     start_server "$port" --store "$work/bench.sqlite"
   fi
   prepare_bodies
-  compare "$backend /initialize (known devices)" "$work/init.lua" "$connections"
-  compare "$backend /updatePlayerProgress" "$work/progress.lua" "$connections"
-  [ "$crowd" -gt 0 ] && compare "$backend /updatePlayerProgress -c$crowd" "$work/progress.lua" "$crowd"
-  compare "$backend /updatePlayerProgress, keyed" "$work/keyed.lua" "$connections"
+  if [ "${COMPARE:-1}" = 1 ]; then
+    compare "$backend /initialize (known devices)" "$work/init.lua" "$connections"
+    compare "$backend /updatePlayerProgress" "$work/progress.lua" "$connections"
+    [ "$crowd" -gt 0 ] && compare "$backend /updatePlayerProgress -c$crowd" "$work/progress.lua" "$crowd"
+    compare "$backend /updatePlayerProgress, keyed" "$work/keyed.lua" "$connections"
+  fi
   stop_server
   if [ "$backend" = postgres ] && [ "${CLUSTER:-1}" = 1 ]; then
-    # Three servers on the same database behind nginx, against one server alone.
-    cat >"$work/nginx/proxy.conf" <<CONF
-worker_processes auto;
-daemon off;
-pid $work/nginx/proxy.pid;
-error_log $work/nginx/proxy-error.log;
-events { worker_connections 4096; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx;
-  proxy_temp_path $work/nginx;
-  fastcgi_temp_path $work/nginx;
-  uwsgi_temp_path $work/nginx;
-  scgi_temp_path $work/nginx;
-  upstream hq { server 127.0.0.1:$((port + 21)); server 127.0.0.1:$((port + 22)); server 127.0.0.1:$((port + 23)); keepalive 128; }
-  server {
-    listen 127.0.0.1:$((nginx_port + 10));
-    keepalive_requests 1000000;
-    location / { proxy_pass http://hq; proxy_http_version 1.1; proxy_set_header Connection ""; }
-  }
-}
-CONF
-    for k in 1 2 3; do SERVE_ARGS="--io-threads 4" start_server $((port + 20 + k)) --pg "$pg" --pool 16; done
-    "$nginx_bin" -c "$work/nginx/proxy.conf" -p "$work/nginx" &
-    proxy_pid=$!
-    sleep 0.5
-    read -r c_rps c_p99 < <(run_wrk "http://127.0.0.1:$((nginx_port + 10))" "$work/progress.lua")
-    stop_server
-    kill "$proxy_pid" 2>/dev/null || true
-    proxy_pid=""
-    SERVE_ARGS="--io-threads 4" start_server "$port" --pg "$pg" --pool 16
-    read -r o_rps o_p99 < <(run_wrk "http://127.0.0.1:$port" "$work/progress.lua")
-    stop_server
-    printf 'postgres /updatePlayerProgress: three servers behind nginx %.0f req/s (p99 %.2f ms), one server %.0f req/s (p99 %.2f ms): %.2f x\n' \
-      "$c_rps" "$c_p99" "$o_rps" "$o_p99" "$(awk -v a="$c_rps" -v b="$o_rps" 'BEGIN {print a / b}')"
+    cluster "$pg"
   fi
   if [ "$backend" = postgres ]; then
     bash scripts/test-postgres.sh stop >/dev/null 2>&1 || true

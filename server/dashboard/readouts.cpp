@@ -305,29 +305,16 @@ json SessionsReadout(Store& store, int64_t gameId) {
 
 json RevenueReadout(Store& store, int64_t gameId) {
   json out = json::array();
-  // Per day and ad format: the impressions of the session records, and the estimates of the
-  // older daily reports (one column per format).
+  // Per day and ad format, from the daily roll-up of the session records' impressions and the
+  // older daily reports' estimates (one column per format).
   std::map<int64_t, std::map<std::string, double>> days;
   std::set<std::string> formats;
   store.Db().Run([&](Tx& tx) {
-    for (const Row& r : tx.Query("SELECT s.day, i.format, SUM(i.revenue) FROM impressions i "
-                                 "JOIN session_records s ON s.game_id = i.game_id AND s.record_key = i.record_key "
-                                 "WHERE i.game_id = $1 GROUP BY s.day, i.format",
+    for (const Row& r : tx.Query("SELECT day, format, SUM(revenue) FROM revenue_days WHERE game_id = $1 "
+                                 "GROUP BY day, format",
                                  {gameId})) {
       days[r[0].Int()][r[1].Text()] += r[2].Real();
       formats.insert(r[1].Text());
-    }
-    for (const Row& r : tx.Query("SELECT day, SUM(est_banner), SUM(est_interstitial), SUM(est_rewarded) "
-                                 "FROM legacy_sessions WHERE game_id = $1 GROUP BY day",
-                                 {gameId})) {
-      auto& d = days[r[0].Int()];
-      const char* names[] = {"banner", "interstitial", "rewarded"};
-      for (int i = 0; i < 3; ++i) {
-        if (r[1 + i].Real() != 0) {
-          d[names[i]] += r[1 + i].Real();
-          formats.insert(names[i]);
-        }
-      }
     }
   });
   for (auto& [day, byFormat] : days) {
@@ -357,13 +344,12 @@ json AbReadout(Store& store, int64_t gameId) {
   std::string error;
   auto tests = game ? ParseAbTests(game->abTests, &error) : std::nullopt;
   std::map<std::pair<int64_t, int64_t>, std::pair<int64_t, int64_t>> groups;  // players, reached L10
+  // From the roll-up kept as players are assigned and reach level 10.
   store.Db().Run([&](Tx& tx) {
-    for (const Row& r : tx.Query("SELECT a.test_id, a.group_id, COUNT(*), "
-                                 "SUM(CASE WHEN EXISTS (SELECT 1 FROM progress g WHERE g.player_id = a.player_id "
-                                 "AND g.step_name = $2) THEN 1 ELSE 0 END) "
-                                 "FROM ab_assignments a JOIN players p ON p.id = a.player_id "
-                                 "WHERE p.game_id = $1 GROUP BY a.test_id, a.group_id",
-                                 {gameId, LevelStepName(10)})) {
+    for (const Row& r : tx.Query("SELECT test_id, group_id, SUM(players), SUM(reached) FROM ab_groups "
+                                 "WHERE game_id = $1 GROUP BY test_id, group_id",
+                                 {gameId})) {
+      if (r[2].Int() == 0) continue;  // reached level 10 before the store knew of the player
       groups[{r[0].Int(), r[1].Int()}] = {r[2].Int(), r[3].Int()};
     }
   });
@@ -396,16 +382,18 @@ json DevicesReadout(Store& store, int64_t gameId) {
   json out = json::array();
   std::vector<json> rows;
   store.Db().Run([&](Tx& tx) {
-    for (const Row& r : tx.Query("SELECT device_model, device_os, COUNT(*), AVG(quality), AVG(initial_fps), "
-                                 "AVG(final_fps), COUNT(DISTINCT player_id) FROM performance_reports "
+    // From the roll-up kept as the reports land: sums, so the averages are taken here.
+    for (const Row& r : tx.Query("SELECT device_model, device_os, SUM(reports), SUM(quality), SUM(initial_fps), "
+                                 "SUM(final_fps), SUM(players) FROM device_stats "
                                  "WHERE game_id = $1 GROUP BY device_model, device_os",
                                  {gameId})) {
+      auto reports = static_cast<double>(std::max<int64_t>(r[2].Int(), 1));
       rows.push_back({{"model", r[0].Text()},
                       {"os", r[1].Text()},
                       {"reports", r[2].Int()},
-                      {"averageQuality", Round(r[3].Real(), 100)},
-                      {"averageInitialFps", Round(r[4].Real(), 10)},
-                      {"averageFinalFps", Round(r[5].Real(), 10)},
+                      {"averageQuality", Round(static_cast<double>(r[3].Int()) / reports, 100)},
+                      {"averageInitialFps", Round(static_cast<double>(r[4].Int()) / reports, 10)},
+                      {"averageFinalFps", Round(static_cast<double>(r[5].Int()) / reports, 10)},
                       {"players", r[6].Int()}});
     }
   });

@@ -139,6 +139,11 @@ struct DatabaseOptions {
   std::string pgConnection;
   std::string pgSchema;       // [a-z0-9_]+, created when missing; empty for the default
   int poolSize = 8;           // PostgreSQL connections
+  // PostgreSQL: threads committing progress reports in groups, 1, 2, 4, 8 or 16 (another number is
+  // rounded down to one of them); 0 for one per two connections. Servers sharing one database each
+  // want fewer: the database pays for every commit, so fewer lanes, each with more reports, carry
+  // more reports for its time.
+  int lanes = 0;
   int busyTimeoutMs = 2000;   // SQLite lock wait
   int acquireTimeoutMs = 2000;  // wait for a free connection before answering "overloaded"
   // Reads only: SQLite opens the file read-only and takes no write lock (plain read

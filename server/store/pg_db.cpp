@@ -186,8 +186,11 @@ class PgDb final : public Database {
       std::fprintf(stderr, "PostgreSQL is not reachable yet: requests are answered 503 until it is\n");
     }
     // A lane per two connections (measured best on the benchmark: fewer lanes leave requests
-    // queued while a commit waits for the disk, more share fewer requests per commit).
-    size_t lanes = static_cast<size_t>(std::clamp(o.poolSize / 2, 1, 16));
+    // queued while a commit waits for the disk, more share fewer requests per commit). Their
+    // number divides the roll-ups' 16 rows per counter, so two lanes never write the same row.
+    size_t lanes = 1;
+    int wanted = std::clamp(o.lanes > 0 ? o.lanes : o.poolSize / 2, 1, 16);
+    while (lanes * 2 <= static_cast<size_t>(wanted)) lanes *= 2;
     for (size_t i = 0; i < lanes; ++i) lanes_.push_back(std::make_unique<Lane>());
     for (auto& lane : lanes_) lane->thread = std::thread([this, l = lane.get()] { LaneLoop(*l); });
   }

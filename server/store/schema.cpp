@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "server/core/payloads.h"
 #include "server/store/db.h"
 
 namespace hqserver {
@@ -50,6 +51,64 @@ FROM (SELECT s.player_id, s.day, 1 AS sessions, s.duration AS seconds,
 JOIN players pl ON pl.id = x.player_id
 GROUP BY pl.game_id, x.day, pl.platform, pl.client_version, pl.id % 16;
 )sql";
+
+// The read-outs that used to recount their records at every computation (revenue by day and ad
+// format, the A/B groups' players and their reach of level 10, the devices' reports), kept as the
+// writes land from the version that adds them on; this recounts them from the records. The tables
+// may already exist (a store rolled back to an older version and opened again), so they are made
+// when missing and emptied before they are counted.
+std::string ReadoutRollups() {
+  return R"sql(
+CREATE TABLE IF NOT EXISTS revenue_days (
+  game_id BIGINT NOT NULL, day BIGINT NOT NULL, format TEXT NOT NULL, shard BIGINT NOT NULL,
+  revenue DOUBLE PRECISION NOT NULL,
+  PRIMARY KEY (game_id, day, format, shard)
+);
+CREATE TABLE IF NOT EXISTS ab_groups (
+  game_id BIGINT NOT NULL, test_id BIGINT NOT NULL, group_id BIGINT NOT NULL, shard BIGINT NOT NULL,
+  players BIGINT NOT NULL, reached BIGINT NOT NULL,
+  PRIMARY KEY (game_id, test_id, group_id, shard)
+);
+CREATE TABLE IF NOT EXISTS device_players (
+  game_id BIGINT NOT NULL, device_model TEXT NOT NULL, device_os TEXT NOT NULL, player_id BIGINT NOT NULL,
+  PRIMARY KEY (game_id, device_model, device_os, player_id)
+);
+CREATE TABLE IF NOT EXISTS device_stats (
+  game_id BIGINT NOT NULL, device_model TEXT NOT NULL, device_os TEXT NOT NULL, shard BIGINT NOT NULL,
+  reports BIGINT NOT NULL, quality BIGINT NOT NULL, initial_fps BIGINT NOT NULL, final_fps BIGINT NOT NULL,
+  players BIGINT NOT NULL,
+  PRIMARY KEY (game_id, device_model, device_os, shard)
+);
+DELETE FROM revenue_days;
+DELETE FROM ab_groups;
+DELETE FROM device_players;
+DELETE FROM device_stats;
+INSERT INTO revenue_days (game_id, day, format, shard, revenue)
+SELECT x.game_id, x.day, x.format, x.shard, SUM(x.revenue)
+FROM (SELECT s.game_id, s.day, i.format, s.player_id % 16 AS shard, i.revenue FROM impressions i
+      JOIN session_records s ON s.game_id = i.game_id AND s.record_key = i.record_key
+      UNION ALL
+      SELECT game_id, day, 'banner', player_id % 16, est_banner FROM legacy_sessions WHERE est_banner <> 0
+      UNION ALL
+      SELECT game_id, day, 'interstitial', player_id % 16, est_interstitial FROM legacy_sessions
+      WHERE est_interstitial <> 0
+      UNION ALL
+      SELECT game_id, day, 'rewarded', player_id % 16, est_rewarded FROM legacy_sessions WHERE est_rewarded <> 0) x
+GROUP BY x.game_id, x.day, x.format, x.shard;
+INSERT INTO ab_groups (game_id, test_id, group_id, shard, players, reached)
+SELECT p.game_id, a.test_id, a.group_id, a.player_id % 16, COUNT(*),
+  SUM(CASE WHEN EXISTS (SELECT 1 FROM progress g WHERE g.player_id = a.player_id AND g.step_name = ')sql" +
+         LevelStepName(10) + R"sql(') THEN 1 ELSE 0 END)
+FROM ab_assignments a JOIN players p ON p.id = a.player_id
+GROUP BY p.game_id, a.test_id, a.group_id, a.player_id % 16;
+INSERT INTO device_players (game_id, device_model, device_os, player_id)
+SELECT DISTINCT game_id, device_model, device_os, player_id FROM performance_reports;
+INSERT INTO device_stats (game_id, device_model, device_os, shard, reports, quality, initial_fps, final_fps, players)
+SELECT game_id, device_model, device_os, player_id % 16, COUNT(*), SUM(quality), SUM(initial_fps), SUM(final_fps),
+  COUNT(DISTINCT player_id)
+FROM performance_reports GROUP BY game_id, device_model, device_os, player_id % 16;
+)sql";
+}
 
 // Each entry brings the schema from version i to i + 1. Append only; never edit a released one.
 // The text is valid for both SQLite and PostgreSQL.
@@ -237,6 +296,7 @@ CREATE INDEX players_game_platform ON players (game_id, platform, client_version
 )sql",
     };
     m.back() += kRollupBackfill;
+    m.push_back(ReadoutRollups());
     return m;
   }();
   return m;
@@ -249,6 +309,7 @@ void RebuildRollups(Tx& tx) {
     tx.Exec(std::string("DELETE FROM ") + table);
   }
   tx.Script(kRollupBackfill);
+  tx.Script(ReadoutRollups());
 }
 
 void Migrate(Database& db) {

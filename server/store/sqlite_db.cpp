@@ -241,8 +241,8 @@ class SqliteDb final : public Database, private Tx {
     return std::make_exception_ptr(StoreUnavailable("storage sync failed: " + why));
   }
 
-  // Runs the jobs in one transaction, each in a savepoint of its own so one failure does not
-  // undo the others, and commits at once: the syncer syncs whatever was committed while its
+  // Runs the jobs in one transaction, so one failure does not undo the others (see RunWhole),
+  // and commits at once: the syncer syncs whatever was committed while its
   // last sync ran, so committing the next batch overlaps that sync. True when it committed
   // changes.
   bool RunBatch(JobBatch& batch) {
@@ -253,7 +253,19 @@ class SqliteDb final : public Database, private Tx {
       for (auto& j : batch) j->error = std::current_exception();
       return false;
     }
-    RunJobs(batch);
+    if (!RunWhole(batch)) {
+      // One write failed: nothing of the attempt is kept, and the writes run again, each in a
+      // savepoint of its own, so only the failing one fails.
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      for (auto& j : batch) j->error = nullptr;
+      try {
+        Exec("BEGIN IMMEDIATE");
+      } catch (...) {
+        for (auto& j : batch) j->error = std::current_exception();
+        return false;
+      }
+      RunJobs(batch);
+    }
     bool committed = false;
     if (!sqlite3_get_autocommit(db_)) {
       try {
@@ -271,6 +283,27 @@ class SqliteDb final : public Database, private Tx {
       return false;
     }
     return sqlite3_total_changes64(db_) != changesBefore;
+  }
+
+  // A batch of writes handed over without waiting (which may run more than once) runs first
+  // without a savepoint per write: two statements fewer a write, a fifth of a progress report's.
+  // False, leaving the transaction to be rolled back, when one of them failed. A batch with a
+  // write that someone waits for runs its writes in savepoints straight away, since such a
+  // write runs once.
+  bool RunWhole(JobBatch& batch) {
+    if (batch.size() < 2 || !std::all_of(batch.begin(), batch.end(), [](const auto& j) { return bool(j->done); })) {
+      RunJobs(batch);
+      return true;
+    }
+    for (auto& j : batch) {
+      try {
+        (*j->fn)(*this);
+      } catch (...) {
+        return false;
+      }
+      if (sqlite3_get_autocommit(db_)) return false;
+    }
+    return true;
   }
 
   void RunJobs(const JobBatch& batch) {
@@ -426,6 +459,12 @@ class SqliteDb final : public Database, private Tx {
 
 }  // namespace
 
-std::unique_ptr<Database> OpenSqlite(const DatabaseOptions& options) { return std::make_unique<SqliteDb>(options); }
+std::unique_ptr<Database> OpenSqlite(const DatabaseOptions& options) {
+  // SQLite counts every allocation under one process-wide lock unless told not to before its
+  // first use; nothing here reads those counts. Once SQLite is in use the call is refused, harmlessly.
+  static const int kNoMemoryCounts = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)kNoMemoryCounts;
+  return std::make_unique<SqliteDb>(options);
+}
 
 }  // namespace hqserver

@@ -34,6 +34,16 @@ GameRow ToGame(const Row& r) {
 
 constexpr int64_t kDayMs = 86400000;
 constexpr int64_t kRollupShards = 16;
+// The A/B read-out compares its groups on how many of their players reached this level.
+constexpr int64_t kAbReachLevel = 10;
+
+// One ad format's revenue of a day (impressions of the session records, or an older client's
+// daily estimate), for the revenue read-out.
+void AddRevenue(Tx& tx, int64_t gameId, int64_t shard, int64_t day, const std::string& format, double revenue) {
+  tx.Exec("INSERT INTO revenue_days (game_id, day, format, shard, revenue) VALUES ($1, $2, $3, $4, $5) "
+          "ON CONFLICT (game_id, day, format, shard) DO UPDATE SET revenue = revenue_days.revenue + excluded.revenue",
+          {gameId, day, format, shard, revenue});
+}
 
 // A player's seconds per attempt at a step, in tenths: the funnel's medians are kept as counts of
 // players per tenth, which is the precision the dashboard shows.
@@ -79,6 +89,10 @@ std::string DayText(int64_t z) {
   std::snprintf(buf, sizeof buf, "%04" PRId64 "-%02" PRId64 "-%02" PRId64, y, m, d);
   return buf;
 }
+
+void Store::SetRollupSlot(int slot) { shardBase_ = kRollupShards * std::clamp(slot, 0, kMaxRollupSlot); }
+
+int64_t Store::Shard(int64_t playerId) const { return shardBase_ + playerId % kRollupShards; }
 
 bool Store::CreateGame(const GameRow& g, int64_t nowMs) {
   int64_t n = 0;
@@ -226,9 +240,17 @@ int64_t Store::DashboardSignOut() {
 int64_t Store::AssignAbGroup(int64_t playerId, int64_t testId, int64_t group) {
   int64_t out = group;
   db_->Run([&](Tx& tx) {
-    tx.Exec("INSERT INTO ab_assignments (player_id, test_id, group_id) VALUES ($1, $2, $3) "
-            "ON CONFLICT (player_id, test_id) DO NOTHING",
-            {playerId, testId, group});
+    if (tx.Exec("INSERT INTO ab_assignments (player_id, test_id, group_id) VALUES ($1, $2, $3) "
+                "ON CONFLICT (player_id, test_id) DO NOTHING",
+                {playerId, testId, group}) == 1) {
+      // A player who reached level 10 before the test began counts among its group's reach at once.
+      tx.Exec("INSERT INTO ab_groups (game_id, test_id, group_id, shard, players, reached) "
+              "SELECT game_id, $2, $3, $4, 1, CASE WHEN EXISTS (SELECT 1 FROM progress WHERE player_id = $1 AND "
+              "step_name = $5) THEN 1 ELSE 0 END FROM players WHERE id = $1 "
+              "ON CONFLICT (game_id, test_id, group_id, shard) DO UPDATE SET "
+              "players = ab_groups.players + excluded.players, reached = ab_groups.reached + excluded.reached",
+              {playerId, testId, group, Shard(playerId), LevelStepName(kAbReachLevel)});
+    }
     Rows r = tx.Query("SELECT group_id FROM ab_assignments WHERE player_id = $1 AND test_id = $2", {playerId, testId});
     if (!r.empty()) out = r[0][0].Int();
   });
@@ -268,7 +290,7 @@ struct RollupPlayer {
   double version = 0;
 };
 
-RollupPlayer RollupPlayerOf(Tx& tx, int64_t playerId) {
+RollupPlayer RollupPlayerOf(Tx& tx, int64_t playerId, int64_t shard) {
   RollupPlayer p;
   Rows rows = tx.Query("SELECT platform, client_version, created_ms FROM players WHERE id = $1", {playerId});
   if (rows.empty()) return p;
@@ -276,7 +298,7 @@ RollupPlayer RollupPlayerOf(Tx& tx, int64_t playerId) {
   p.platform = rows[0][0].Int();
   p.version = rows[0][1].Real();
   p.cohortDay = rows[0][2].Int() / kDayMs;
-  p.shard = playerId % kRollupShards;
+  p.shard = shard;
   return p;
 }
 
@@ -317,7 +339,7 @@ void AddSpeed(Tx& tx, int64_t gameId, const RollupPlayer& p, const std::string& 
 // Adds one batch of progress records in `tx`; false when its key was stored before. The funnel's
 // roll-ups change in the same transaction, so they never count a record the store lost.
 bool AddProgressIn(Tx& tx, int64_t gameId, int64_t playerId, const std::vector<ProgressRecord>& records,
-                   const std::optional<std::string>& key, int64_t nowMs) {
+                   const std::optional<std::string>& key, int64_t nowMs, int64_t shard) {
   // The key's row is the claim on the batch: a second transaction with the same key waits on
   // the first one's row and then inserts nothing.
   if (key && tx.Exec("INSERT INTO progress_keys (player_id, progress_key, received_ms) VALUES ($1, $2, $3) "
@@ -325,7 +347,7 @@ bool AddProgressIn(Tx& tx, int64_t gameId, int64_t playerId, const std::vector<P
                      {playerId, *key, nowMs}) != 1) {
     return false;
   }
-  RollupPlayer who = RollupPlayerOf(tx, playerId);
+  RollupPlayer who = RollupPlayerOf(tx, playerId, shard);
   int64_t day = nowMs / kDayMs;
   for (const auto& r : records) {
     int64_t oldAttempts = 0, oldSeconds = 0;
@@ -345,6 +367,12 @@ bool AddProgressIn(Tx& tx, int64_t gameId, int64_t playerId, const std::vector<P
             "attempts = progress.attempts + excluded.attempts, seconds = progress.seconds + excluded.seconds",
             {playerId, r.stepName, static_cast<int64_t>(r.status), gameId, r.stepCount, r.stepDuration});
     if (!who.known) continue;
+    if (!had && r.stepName == LevelStepName(kAbReachLevel)) {
+      tx.Exec("INSERT INTO ab_groups (game_id, test_id, group_id, shard, players, reached) "
+              "SELECT $1, test_id, group_id, $3, 0, 1 FROM ab_assignments WHERE player_id = $2 "
+              "ON CONFLICT (game_id, test_id, group_id, shard) DO UPDATE SET reached = ab_groups.reached + 1",
+              {gameId, playerId, who.shard});
+    }
     bool win = r.status == 1;
     tx.Exec("INSERT INTO funnel_days (game_id, day, platform, client_version, step_name, shard, players, finishers, "
             "attempts, wins) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
@@ -395,6 +423,7 @@ struct ProgressItem {
   std::vector<ProgressRecord> records;
   std::optional<std::string> key;
   int64_t nowMs = 0;
+  int64_t shardBase = 0;  // of the store that writes it, the same for every report of a batch
   bool added = false;
 };
 
@@ -483,7 +512,7 @@ class ProgressWrite final : public GroupedWrite {
         "    bool_or(p.status = 1) AS finished"
         "  FROM progress p JOIN delta d USING (player_id, step_name) GROUP BY p.player_id, p.step_name"
         "), change AS ("
-        "  SELECT d.*, pl.platform, pl.client_version, pl.created_ms / 86400000 AS cohort_day, d.player_id % 16 AS shard,"
+        "  SELECT d.*, pl.platform, pl.client_version, pl.created_ms / 86400000 AS cohort_day, d.player_id % 16 + $13 AS shard,"
         "    t.day, coalesce(o.attempts, 0) AS old_attempts, coalesce(o.seconds, 0) AS old_seconds,"
         "    coalesce(o.finished, false) AS was_finished, o.player_id IS NULL AS is_new"
         "  FROM delta d JOIN players pl ON pl.id = d.player_id"
@@ -540,10 +569,17 @@ class ProgressWrite final : public GroupedWrite {
         "    c.client_version, c.shard"
         "  ON CONFLICT (game_id, test_id, group_id, cohort_day, age, platform, client_version, shard) DO UPDATE SET"
         "    players = ab_days.players + excluded.players"
+        "), reach AS ("
+        "  INSERT INTO ab_groups (game_id, test_id, group_id, shard, players, reached)"
+        "  SELECT c.game_id, g.test_id, g.group_id, c.shard, 0, count(*)"
+        "  FROM change c JOIN ab_assignments g ON g.player_id = c.player_id WHERE c.is_new AND c.step_name = $12"
+        "  GROUP BY c.game_id, g.test_id, g.group_id, c.shard ORDER BY c.game_id, g.test_id, g.group_id, c.shard"
+        "  ON CONFLICT (game_id, test_id, group_id, shard) DO UPDATE SET reached = ab_groups.reached + excluded.reached"
         ") SELECT idx FROM counted",
         {IntArray(reportIdx), IntArray(reportPlayers), TextArray(reportKeys), IntArray(reportTimes), IntArray(recIdx),
          IntArray(recPlayers), TextArray(recSteps), IntArray(recStatuses), IntArray(recGames), IntArray(recAttempts),
-         IntArray(recSeconds)});
+         IntArray(recSeconds), LevelStepName(kAbReachLevel),
+         static_cast<ProgressItem*>(items.at(0))->shardBase});
     for (void* p : items) static_cast<ProgressItem*>(p)->added = false;
     for (const Row& row : counted) static_cast<ProgressItem*>(items.at(static_cast<size_t>(row[0].Int())))->added = true;
   }
@@ -558,12 +594,12 @@ void Store::AddProgressLater(int64_t gameId, int64_t playerId, std::vector<Progr
                              std::function<void(std::exception_ptr error, bool added)> done) {
   // The work, alone or with others, and its answer share the report; the work may run more than once.
   auto report = std::make_shared<ProgressItem>();
-  *report = {gameId, playerId, std::move(records), std::move(key), nowMs, false};
+  *report = {gameId, playerId, std::move(records), std::move(key), nowMs, Shard(0), false};
   db_->SubmitGrouped(
       playerId,
       [report](Tx& tx) {
         report->added = AddProgressIn(tx, report->gameId, report->playerId, report->records, report->key,
-                                      report->nowMs);
+                                      report->nowMs, report->shardBase + report->playerId % kRollupShards);
       },
       [report, done = std::move(done)](std::exception_ptr error) { done(error, report->added); },
       SharedWrite{&kProgressWrite, report});
@@ -589,7 +625,13 @@ void Store::AddLegacySession(int64_t gameId, int64_t playerId, int64_t day, cons
             "est_rewarded = legacy_sessions.est_rewarded + excluded.est_rewarded",
             {playerId, day, gameId, s.duration, s.rewarded, s.interstitial, s.banner, s.estBanner,
              s.estInterstitial, s.estRewarded});
-    RollupPlayer who = RollupPlayerOf(tx, playerId);
+    // A format the estimates leave at zero is not one the game showed that day.
+    if (s.estBanner != 0) AddRevenue(tx, gameId, Shard(playerId), day, "banner", static_cast<double>(s.estBanner));
+    if (s.estInterstitial != 0) {
+      AddRevenue(tx, gameId, Shard(playerId), day, "interstitial", static_cast<double>(s.estInterstitial));
+    }
+    if (s.estRewarded != 0) AddRevenue(tx, gameId, Shard(playerId), day, "rewarded", static_cast<double>(s.estRewarded));
+    RollupPlayer who = RollupPlayerOf(tx, playerId, Shard(playerId));
     if (!who.known) return;
     auto revenue = static_cast<double>(s.estBanner + s.estInterstitial + s.estRewarded);
     tx.Exec("INSERT INTO session_days (game_id, day, platform, client_version, shard, sessions, seconds, revenue) "
@@ -607,7 +649,7 @@ int Store::StoreSessionRecords(int64_t gameId, int64_t playerId, const std::vect
   int stored = 0;
   db_->Run([&](Tx& tx) {
     stored = 0;
-    RollupPlayer who = RollupPlayerOf(tx, playerId);
+    RollupPlayer who = RollupPlayerOf(tx, playerId, Shard(playerId));
     for (const auto& r : records) {
       int64_t day = DayOfRecord(r.key, nowMs);
       int64_t n = tx.Exec(
@@ -622,6 +664,7 @@ int Store::StoreSessionRecords(int64_t gameId, int64_t playerId, const std::vect
         tx.Exec("INSERT INTO impressions (game_id, record_key, seq, ad_group, network, format, impressions, revenue) "
                 "VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
                 {gameId, r.key, seq++, m.group, m.network, m.format, m.count, m.revenue});
+        AddRevenue(tx, gameId, Shard(playerId), day, m.format, m.revenue);
         revenue += m.revenue;
       }
       if (!who.known) continue;
@@ -707,6 +750,17 @@ void Store::AddPerformance(int64_t gameId, int64_t playerId, const std::string& 
     tx.Exec("INSERT INTO performance_reports (game_id, device_model, device_os, player_id, quality, initial_fps, "
             "final_fps, received_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
             {gameId, model, os, playerId, quality, initialFps, finalFps, nowMs});
+    int64_t newPlayer = tx.Exec("INSERT INTO device_players (game_id, device_model, device_os, player_id) "
+                                "VALUES ($1, $2, $3, $4) ON CONFLICT (game_id, device_model, device_os, player_id) "
+                                "DO NOTHING",
+                                {gameId, model, os, playerId});
+    tx.Exec("INSERT INTO device_stats (game_id, device_model, device_os, shard, reports, quality, initial_fps, "
+            "final_fps, players) VALUES ($1, $2, $3, $4, 1, $5, $6, $7, $8) "
+            "ON CONFLICT (game_id, device_model, device_os, shard) DO UPDATE SET reports = device_stats.reports + 1, "
+            "quality = device_stats.quality + excluded.quality, "
+            "initial_fps = device_stats.initial_fps + excluded.initial_fps, "
+            "final_fps = device_stats.final_fps + excluded.final_fps, players = device_stats.players + excluded.players",
+            {gameId, model, os, Shard(playerId), quality, initialFps, finalFps, newPlayer});
   });
 }
 

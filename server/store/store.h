@@ -92,6 +92,12 @@ class Store {
 
   Database& Db() { return *db_; }
 
+  // The daily roll-ups' counter rows are split by player (16 rows each); a slot gives this store's
+  // writes rows of their own beside those of the other servers on one database, so their commits
+  // never wait for each other's on a counter row (a read-out sums every row). 0 to kMaxRollupSlot.
+  static constexpr int kMaxRollupSlot = 63;
+  void SetRollupSlot(int slot);
+
   bool CreateGame(const GameRow& game, int64_t nowMs);
   bool SetSecret(int64_t gameId, const SecretHash& secret, int64_t nowMs);
   bool SetGameSettings(int64_t gameId, const std::string& json, int64_t nowMs);
@@ -153,7 +159,10 @@ class Store {
   std::vector<InstallSource> Installs(int64_t gameId);
 
  private:
+  int64_t Shard(int64_t playerId) const;
+
   std::unique_ptr<Database> db_;
+  int64_t shardBase_ = 0;
 };
 
 }  // namespace hqserver

@@ -368,6 +368,11 @@ std::vector<std::string> RollupSnapshot(Database& db) {
       "GROUP BY game_id, day, platform, client_version",
       "SELECT 'g', game_id, test_id, group_id, cohort_day, age, platform, client_version, SUM(players), SUM(revenue) "
       "FROM ab_days GROUP BY game_id, test_id, group_id, cohort_day, age, platform, client_version",
+      "SELECT 'r', game_id, day, format, SUM(revenue) FROM revenue_days GROUP BY game_id, day, format",
+      "SELECT 'ab', game_id, test_id, group_id, SUM(players), SUM(reached) FROM ab_groups "
+      "GROUP BY game_id, test_id, group_id",
+      "SELECT 'dv', game_id, device_model, device_os, SUM(reports), SUM(quality), SUM(initial_fps), SUM(final_fps), "
+      "SUM(players) FROM device_stats GROUP BY game_id, device_model, device_os",
   };
   db.Run([&](Tx& tx) {
     for (const char* q : queries) {
@@ -395,6 +400,9 @@ TEST_P(StoreTest, RollupsKeptAsWritesLandMatchARecountOfTheRecords) {
     players.push_back(store_->RegisterDevice(5, "roll-" + std::to_string(i), d, kNow).playerId);
     store_->AssignAbGroup(players.back(), 1, 1 + i % 3);
   }
+  store_->AssignAbGroup(players[3], 2, 1);
+  store_->AssignAbGroup(players[4], 2, 2);
+  store_->AssignAbGroup(players[4], 2, 1);  // kept in its first group, counted once
   auto rec = [](const char* step, int64_t count, int64_t seconds, int status) {
     return ProgressRecord{step, count, seconds, status};
   };
@@ -406,6 +414,15 @@ TEST_P(StoreTest, RollupsKeptAsWritesLandMatchARecountOfTheRecords) {
   store_->AddProgress(5, players[0], {rec("L001", 1, 15, 1)}, std::string("k1"), kNow);
   store_->AddProgress(5, players[1], {rec("L001", 3, 90, 0), rec("L001", 1, 25, 1), rec("GameStart", 0, 0, 1)},
                       std::nullopt, kNow);
+  // Level 10 reached: once by a lost try and then again by a win (the player counted once).
+  store_->AddProgress(5, players[0], {rec("L010", 1, 60, 0)}, std::nullopt, kNow);
+  store_->AddProgress(5, players[0], {rec("L010", 1, 50, 1)}, std::nullopt, kNow);
+  store_->AddProgress(5, players[3], {rec("L010", 1, 55, 1)}, std::nullopt, kNow);
+  // Performance reports: one model reported twice by one player and once by another.
+  store_->AddPerformance(5, players[0], "Pixel", "Android 13", 2, 30, 58, kNow);
+  store_->AddPerformance(5, players[0], "Pixel", "Android 13", 3, 40, 60, kNow);
+  store_->AddPerformance(5, players[5], "Pixel", "Android 13", 1, 20, 45, kNow);
+  store_->AddPerformance(5, players[5], "Galaxy", "Android 14", 2, 50, 59, kNow);
   // Many reports at once, so the stores also group them (one statement per batch on PostgreSQL).
   std::atomic<int> left{0};
   std::mutex m;
@@ -415,6 +432,7 @@ TEST_P(StoreTest, RollupsKeptAsWritesLandMatchARecountOfTheRecords) {
       ++left;
       std::vector<ProgressRecord> batch = {rec("L001", 1, 10 + round, round % 3 == 0 ? 1 : 0),
                                            rec(round % 2 ? "L002" : "L003", 1 + round % 2, 40, round % 2)};
+      if (round >= 6 && p % 2 == 0) batch.push_back(rec("L010", 1, 70, round % 2));
       store_->AddProgressLater(5, players[p], batch, std::nullopt, kNow, [&](std::exception_ptr e, bool) {
         EXPECT_FALSE(e);
         std::lock_guard lock(m);
@@ -436,6 +454,7 @@ TEST_P(StoreTest, RollupsKeptAsWritesLandMatchARecountOfTheRecords) {
   legacy.duration = 50;
   legacy.estBanner = 3;
   store_->AddLegacySession(5, players[2], kNow / 86400000 + 1, legacy);
+  legacy.estRewarded = 2;
   store_->AddLegacySession(5, players[2], kNow / 86400000 + 1, legacy);
   std::vector<std::string> kept = RollupSnapshot(store_->Db());
   ASSERT_FALSE(kept.empty());
@@ -451,6 +470,16 @@ TEST_P(StoreTest, RollupsKeptAsWritesLandMatchARecountOfTheRecords) {
   });
   Store upgraded(OpenDatabase(temp_->Options()));
   EXPECT_EQ(kept, RollupSnapshot(upgraded.Db()));
+  // A store of the version before the read-outs' roll-ups (revenue, A/B groups, devices) gets them
+  // counted from its records when opened.
+  upgraded.Db().Run([](Tx& tx) {
+    for (const char* t : {"revenue_days", "ab_groups", "device_players", "device_stats"}) {
+      tx.Exec(std::string("DROP TABLE ") + t);
+    }
+    tx.Exec("UPDATE schema_version SET version = 5");
+  });
+  Store readoutsAdded(OpenDatabase(temp_->Options()));
+  EXPECT_EQ(kept, RollupSnapshot(readoutsAdded.Db()));
   // And the figures themselves, for one row: L001 on platform 1, version 1.0 (players 0 and 2).
   // Player 0: 2 fails, a win and a keyed win (counted once); player 2: 8 rounds, wins in 0, 3, 6.
   store_->Db().Run([](Tx& tx) {
@@ -462,7 +491,103 @@ TEST_P(StoreTest, RollupsKeptAsWritesLandMatchARecountOfTheRecords) {
     EXPECT_EQ(r[0][1].Int(), 2);
     EXPECT_EQ(r[0][2].Int(), 12);
     EXPECT_EQ(r[0][3].Int(), 5);
+    // Test 1 (groups 1 + i % 3): L010 reached by players 0 and 3 by hand, and by players 2 and 4
+    // in the grouped rounds (group 3 gets player 2, group 2 player 4, group 1 players 0 and 3).
+    Rows g = tx.Query("SELECT group_id, SUM(players), SUM(reached) FROM ab_groups WHERE game_id = 5 AND test_id = 1 "
+                      "GROUP BY group_id ORDER BY group_id");
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_EQ(g[0][1].Int(), 2);
+    EXPECT_EQ(g[0][2].Int(), 2);
+    EXPECT_EQ(g[1][2].Int(), 1);
+    EXPECT_EQ(g[2][2].Int(), 1);
+    // Test 2: players 3 and 4, each reaching level 10 once.
+    Rows t2 = tx.Query("SELECT SUM(players), SUM(reached) FROM ab_groups WHERE game_id = 5 AND test_id = 2");
+    EXPECT_EQ(t2.at(0)[0].Int(), 2);
+    EXPECT_EQ(t2[0][1].Int(), 2);
+    Rows d = tx.Query("SELECT SUM(reports), SUM(quality), SUM(players) FROM device_stats WHERE game_id = 5 AND "
+                      "device_model = 'Pixel'");
+    EXPECT_EQ(d.at(0)[0].Int(), 3);
+    EXPECT_EQ(d[0][1].Int(), 6);
+    EXPECT_EQ(d[0][2].Int(), 2);
   });
+}
+
+TEST_P(StoreTest, APlayerWhoReachedLevel10BeforeATestBeganCountsAsReachedInItsGroup) {
+  DeviceInfo d;
+  d.platform = 2;
+  d.clientVersion = 1.0;
+  int64_t early = store_->RegisterDevice(5, "reach-early", d, kNow).playerId;
+  int64_t late = store_->RegisterDevice(5, "reach-late", d, kNow).playerId;
+  store_->AddProgress(5, early, {ProgressRecord{"L010", 1, 40, 1}}, std::nullopt, kNow);
+  store_->AssignAbGroup(early, 3, 1);
+  store_->AssignAbGroup(late, 3, 1);
+  store_->AssignAbGroup(early, 3, 2);  // an existing assignment is kept and not counted again
+  auto reach = [&] {
+    std::pair<int64_t, int64_t> out;
+    store_->Db().Run([&](Tx& tx) {
+      Rows r = tx.Query("SELECT SUM(players), SUM(reached) FROM ab_groups WHERE game_id = 5 AND test_id = 3 AND "
+                        "group_id = 1");
+      out = {r.at(0)[0].Int(), r[0][1].Int()};
+    });
+    return out;
+  };
+  EXPECT_EQ(reach(), std::make_pair(int64_t{2}, int64_t{1}));
+  // The later player reaching it through the grouped path counts once more; the recount agrees.
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  store_->AddProgressLater(5, late, {ProgressRecord{"L010", 2, 90, 0}}, std::nullopt, kNow,
+                           [&](std::exception_ptr e, bool) {
+                             EXPECT_FALSE(e);
+                             std::lock_guard lock(m);
+                             done = true;
+                             cv.notify_all();
+                           });
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return done; });
+  }
+  EXPECT_EQ(reach(), std::make_pair(int64_t{2}, int64_t{2}));
+  store_->Db().Run([](Tx& tx) { RebuildRollups(tx); });
+  EXPECT_EQ(reach(), std::make_pair(int64_t{2}, int64_t{2}));
+}
+
+// Two servers on one database, each with a roll-up slot of its own: their writes land on rows of
+// their own, and together they sum to what a recount of the records finds.
+TEST_P(StoreTest, ServersWithRollupSlotsOfTheirOwnSumToTheRecount) {
+  Store other(OpenDatabase(temp_->Options()));
+  store_->SetRollupSlot(1);
+  other.SetRollupSlot(2);
+  int64_t a = Register("slot-a"), b = Register("slot-b");
+  store_->AssignAbGroup(a, 1, 1);
+  other.AssignAbGroup(b, 1, 1);
+  Answers answers;
+  int sent = 0;
+  // Each player's reports go to one server at a time, as a client sends its next batch only once
+  // the last is answered; the two servers write at once.
+  for (int round = 0; round < 4; ++round) {
+    for (auto [s, p] : {std::pair{store_.get(), round % 2 ? a : b}, std::pair{&other, round % 2 ? b : a}}) {
+      s->AddProgressLater(5, p, {{"L001", 1, 20, round % 2}, {"L010", 1, 30, 0}}, std::nullopt, kNow,
+                          [&](std::exception_ptr e, bool added) { answers.Add(e, added); });
+      ++sent;
+    }
+    answers.WaitFor(sent);
+  }
+  auto errors = answers.WaitFor(sent);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), nullptr), sent);
+  store_->AddProgress(5, a, {{"L002", 2, 50, 1}}, std::nullopt, kNow);
+  // A recount knows a player's active days from the session records only: both send one.
+  store_->StoreSessionRecords(5, a, {{std::to_string(a) + "_s", 40, {}}}, kNow);
+  other.StoreSessionRecords(5, b, {{std::to_string(b) + "_s", 60, {{"main", "net", "banner", 1, 0.25}}}}, kNow);
+  other.AddPerformance(5, b, "Pixel", "Android 13", 2, 30, 55, kNow);
+  std::vector<int64_t> slots;
+  store_->Db().Run([&](Tx& tx) {
+    for (const Row& r : tx.Query("SELECT DISTINCT shard / 16 FROM funnel_days ORDER BY 1")) slots.push_back(r[0].Int());
+  });
+  EXPECT_EQ(slots, (std::vector<int64_t>{1, 2}));
+  std::vector<std::string> kept = RollupSnapshot(store_->Db());
+  store_->Db().Run([](Tx& tx) { RebuildRollups(tx); });
+  EXPECT_EQ(kept, RollupSnapshot(store_->Db()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::ValuesIn(testing::kBackends));
@@ -509,6 +634,42 @@ TEST(SqliteStoreTest, ProgressHandedOverToALockedStoreIsAnsweredAsRetryable) {
   errors = answers.WaitFor(4);
   EXPECT_FALSE(errors.back());
   EXPECT_EQ(answers.Added(), 1);
+}
+
+// A batch of reports handed over runs first without a savepoint per report: when one of them is
+// refused, nothing of that attempt may stay behind. The others are stored once, keys included,
+// and only the refused one fails. The writer is held at the store's lock while the reports
+// queue, so they meet in one batch.
+TEST(SqliteStoreTest, AReportRefusedInItsBatchFailsAloneAndTheOthersCountOnce) {
+  testing::TempStore temp("sqlite");
+  Store store(OpenDatabase(temp.Options()));
+  DeviceInfo d;
+  int64_t player = store.RegisterDevice(5, "refused-batch", d, kNow).playerId;
+  store.Db().Run([](Tx& tx) {
+    tx.Exec("CREATE TRIGGER refuse_bad BEFORE INSERT ON progress WHEN NEW.step_name = 'Lbad' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  });
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(temp.Options().sqlitePath.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  Answers answers;
+  constexpr int kReports = 20, kBad = 7;
+  for (int i = 0; i < kReports; ++i) {
+    std::vector<ProgressRecord> records{{i == kBad ? "Lbad" : "L001", 1, 10, 0}, {"L002", 1, 5, 1}};
+    store.AddProgressLater(5, player, std::move(records), "key-" + std::to_string(i), kNow,
+                           [&](std::exception_ptr e, bool added) { answers.Add(e, added); });
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  auto errors = answers.WaitFor(kReports);
+  EXPECT_EQ(std::count_if(errors.begin(), errors.end(), [](const auto& e) { return e != nullptr; }), 1);
+  EXPECT_EQ(answers.Added(), kReports - 1);
+  store.Db().Run([&](Tx& tx) {
+    EXPECT_EQ(tx.Query("SELECT SUM(attempts) FROM progress WHERE step_name = 'L001'")[0][0].Int(), kReports - 1);
+    EXPECT_EQ(tx.Query("SELECT SUM(attempts) FROM progress WHERE step_name = 'L002'")[0][0].Int(), kReports - 1);
+    EXPECT_EQ(tx.Query("SELECT COUNT(*) FROM progress_keys")[0][0].Int(), kReports - 1);
+    EXPECT_EQ(tx.Query("SELECT COUNT(*) FROM progress_keys WHERE progress_key = 'key-7'")[0][0].Int(), 0);
+  });
 }
 
 TEST(DayTextTest, CivilDates) {
