@@ -226,17 +226,18 @@ bool UiAtlas::AddGlyph(int width, int height, const std::uint8_t* coverage, std:
   y = area.y + d.shelfY + pad;
   d.shelfX += width + pad;
   d.shelfHeight = std::max(d.shelfHeight, height + pad);
-  auto& pixels = p.texture->Pixels();
-  const auto stride = static_cast<std::size_t>(p.width) * 4;
+  // A patch of the page rather than its pixels: the page stays one the
+  // backend can let go of and decode again, with the glyphs put back.
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
   for (int row = 0; row < height; ++row) {
-    std::uint8_t* to = &pixels[static_cast<std::size_t>(y + height - 1 - row) * stride + static_cast<std::size_t>(x) * 4];
+    std::uint8_t* to = &rgba[static_cast<std::size_t>(height - 1 - row) * width * 4];
     const std::uint8_t* from = coverage + static_cast<std::size_t>(row) * width;
     for (int col = 0; col < width; ++col) {
       to[col * 4 + 0] = to[col * 4 + 1] = to[col * 4 + 2] = 255;
       to[col * 4 + 3] = from[col];
     }
   }
-  p.texture->MarkChanged();
+  p.texture->Patch(x, y, width, height, std::move(rgba));
   page = p.texture;
   return true;
 }
