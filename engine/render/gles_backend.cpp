@@ -9,6 +9,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/render/gl_state.h"
+#include "engine/render/ui_atlas.h"
 #include "engine/render/ui_batcher.h"
 
 namespace engine {
@@ -704,6 +705,9 @@ unsigned GlesBackend::BuildProgram(const std::string& name, const char* vs, cons
 bool GlesBackend::Initialize(std::string& error) {
   Impl& s = *_impl;
   if (s.ready) return true;
+  // The first frame draws from the glyph page: decoded while the programs
+  // compile and the boot scene builds, not in that frame.
+  UiAtlas::DecodeGlyphPageAhead();
   g_counters = &s.gl.Counters();
   const GLubyte* version = glGetString(GL_VERSION);
   if (!version) {
