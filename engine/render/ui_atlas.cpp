@@ -8,6 +8,7 @@
 #include <future>
 #include <string>
 #include <map>
+#include <system_error>
 #include <unordered_map>
 
 #include "engine/assets/image_limits.h"
@@ -194,13 +195,19 @@ UiAtlas* UiAtlas::Current() {
 void UiAtlas::ClearCache() { Atlases().clear(); }
 
 void UiAtlas::DecodeGlyphPageAhead() {
+#ifndef __EMSCRIPTEN__  // the browser build has no threads: the page decodes when first drawn
   UiAtlas* atlas = Current();
   if (!atlas || !atlas->_data->glyphPage) return;
   Page& page = *atlas->_data->glyphPage;
   if (page.texture->Realised() || page.ahead->picture.valid()) return;
   std::string bytes;
   if (!ReadPage(page.path, bytes)) return;
-  page.ahead->picture = std::async(std::launch::async, DecodeBytes, std::move(bytes), page.width, page.height);
+  try {
+    page.ahead->picture = std::async(std::launch::async, DecodeBytes, std::move(bytes), page.width, page.height);
+  } catch (const std::system_error&) {
+    // No thread to be had: the page decodes when first drawn, as it would.
+  }
+#endif
 }
 
 std::shared_ptr<Sprite> UiAtlas::FindSprite(const std::string& path) const {
