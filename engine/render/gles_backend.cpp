@@ -9,6 +9,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/render/gl_state.h"
+#include "engine/render/ui_atlas.h"
 #include "engine/render/ui_batcher.h"
 
 namespace engine {
@@ -328,7 +329,8 @@ struct GpuMesh {
 
 struct GpuTexture {
   std::weak_ptr<Texture> owner;
-  std::uint64_t version = 0;
+  std::uint64_t version = 0, wholeVersion = 0;
+  std::size_t patches = 0;  // how many of the texture's patches the GPU holds
   GLuint id = 0;
 };
 
@@ -394,21 +396,26 @@ struct GlesBackend::Impl {
     // handle tells them apart.
     bool stale = g.owner.lock() != t;
     if (g.id == 0) glGenTextures(1, &g.id);
-    if (stale || g.version != t->Version()) {
+    // Read through the const face: the upload leaves a picture from a file
+    // reloadable, so its CPU copy can go once the GPU holds it.
+    const Texture& ct = *t;
+    if (stale || g.wholeVersion != ct.WholeVersion()) {
       g.owner = t;
-      g.version = t->Version();
+      g.version = ct.Version();
+      g.wholeVersion = ct.WholeVersion();
+      g.patches = ct.Patches().size();
       gl.BindTexture(0, g.id);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       if (t->GetFormat() == Texture::Format::Alpha8) {
 #ifdef __EMSCRIPTEN__
         // WebGL 2 has no texture swizzle: the coverage goes up as white with
         // the coverage in alpha.
-        std::vector<std::uint8_t> rgba(t->Pixels().size() * 4, 255);
-        for (std::size_t i = 0; i < t->Pixels().size(); ++i) rgba[i * 4 + 3] = t->Pixels()[i];
+        std::vector<std::uint8_t> rgba(ct.Pixels().size() * 4, 255);
+        for (std::size_t i = 0; i < ct.Pixels().size(); ++i) rgba[i * 4 + 3] = ct.Pixels()[i];
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 #else
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->Width(), t->Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                     t->Pixels().data());
+                     ct.Pixels().data());
         // Coverage textures (glyphs) read as white with the coverage in alpha.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
@@ -417,13 +424,25 @@ struct GlesBackend::Impl {
 #endif
       } else {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     t->Pixels().data());
+                     ct.Pixels().data());
       }
       GLint filter = t->Filtered() ? GL_LINEAR : GL_NEAREST;
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      t->ReleasePixels();
+    } else if (g.version != ct.Version()) {
+      // Only rectangles written since (glyphs added to a page): a whole
+      // page is megabytes, a glyph a few hundred bytes.
+      g.version = ct.Version();
+      gl.BindTexture(0, g.id);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      const auto& patches = ct.Patches();
+      for (; g.patches < patches.size(); ++g.patches) {
+        const Texture::PatchRect& p = patches[g.patches];
+        glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+      }
     }
     return g.id;
   }
@@ -686,6 +705,9 @@ unsigned GlesBackend::BuildProgram(const std::string& name, const char* vs, cons
 bool GlesBackend::Initialize(std::string& error) {
   Impl& s = *_impl;
   if (s.ready) return true;
+  // The first frame draws from the glyph page: decoded while the programs
+  // compile and the boot scene builds, not in that frame.
+  UiAtlas::DecodeGlyphPageAhead();
   g_counters = &s.gl.Counters();
   const GLubyte* version = glGetString(GL_VERSION);
   if (!version) {

@@ -1,5 +1,6 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <cstdint>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
+#include "engine/platform/test_temp_dir.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -91,10 +93,26 @@ TEST(GlesContextLossTest, AfterEveryGlObjectIsGoneTheSamePictureIsDrawnFromTheCp
   quad.uv[2] = {1, 1};
   quad.uv[3] = {1, 0};
   quad.texture = checker;
+  // A picture from a file, which lets its CPU copy go once uploaded and so
+  // must be decoded again, with a rectangle patched on it afterwards (a
+  // glyph on an atlas page) that the file does not hold.
+  testing::TempDir dir;
+  const std::string file = dir.File("cyan.png");
+  std::vector<std::uint8_t> cyan(8 * 8 * 4);
+  for (std::size_t i = 0; i < cyan.size(); i += 4) cyan[i] = 0, cyan[i + 1] = cyan[i + 2] = cyan[i + 3] = 255;
+  ASSERT_TRUE(stbi_write_png(file.c_str(), 8, 8, 4, cyan.data(), 8 * 4));
+  auto picture = Texture::Load(file);
+  ASSERT_EQ(picture->Width(), 8);
+  picture->SetFiltered(false);
+  UiQuad fromFile = quad;
+  for (auto& p : fromFile.position) p.x += 30;
+  fromFile.texture = picture;
+  bool patched = false;
 
   auto draw = [&] {
     world.Get<UiDrawList>().Clear();
     world.Get<UiDrawList>().Add(quad);
+    world.Get<UiDrawList>().Add(fromFile);
     renderer.Render(world, w, h);
     return window.ReadPixels();
   };
@@ -103,10 +121,18 @@ TEST(GlesContextLossTest, AfterEveryGlObjectIsGoneTheSamePictureIsDrawnFromTheCp
   for (bool held : {false, true}) {
     SCOPED_TRACE(held ? "the scene held" : "the scene drawn");
     world.Get<UiDrawList>().HoldScene(held);
+    draw();
+    if (!patched) {
+      EXPECT_FALSE(picture->Realised()) << "the GPU holds the file's picture, the CPU copy is gone";
+      picture->Patch(0, 0, 4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 255));
+      patched = true;
+    }
     const std::vector<std::uint8_t> before = draw();
     ASSERT_EQ(draw(), before) << "the picture is the same from frame to frame";
     EXPECT_TRUE(Shows(before, 255, 0, 0) && Shows(before, 255, 255, 0)) << "the checker texture is seen";
     EXPECT_TRUE(Shows(before, 0, 255, 0)) << "the test's own mesh is seen";
+    EXPECT_TRUE(Shows(before, 0, 255, 255) && Shows(before, 255, 255, 255)) << "the file's picture and its patch";
+    EXPECT_FALSE(picture->Realised()) << "a patch goes up by itself, without decoding the page";
 
     // Drawing with the dead names is what a lost context does to a renderer
     // that does not know: the driver may crash, so it is not tried.

@@ -22,36 +22,62 @@ Texture::Texture(int width, int height, Format format)
   _pixels.assign(static_cast<std::size_t>(_width) * _height * BytesPerPixel(), 0);
 }
 
-std::shared_ptr<Texture> Texture::Load(const std::string& path) {
+namespace {
+// Decodes the picture at `path` (rows bottom to top); null with `why` set when
+// it cannot be read, is too large, or is no picture.
+stbi_uc* DecodeFile(const std::string& path, int& w, int& h, std::string& why) {
   std::string bytes, error;
   if (!AssetFile::Read(path, bytes, error)) {
-    Debug::LogError("Texture not found or unreadable: \"" + path + "\" (" + error + ")");
-    return Placeholder();
+    why = "Texture not found or unreadable: \"" + path + "\" (" + error + ")";
+    return nullptr;
   }
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    Debug::LogError("Texture \"" + path + "\" refused: larger than an image may be");
-    return Placeholder();
+    why = "Texture \"" + path + "\" refused: larger than an image may be";
+    return nullptr;
   }
   const auto* encoded = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());
-  int w = 0, h = 0, channels = 0;
+  int channels = 0;
   if (stbi_info_from_memory(encoded, length, &w, &h, &channels) && !ImageSizeAllowed(w, h)) {
-    Debug::LogError("Texture \"" + path + "\" refused: " + ImageTooLarge(w, h));
-    return Placeholder();
+    why = "Texture \"" + path + "\" refused: " + ImageTooLarge(w, h);
+    return nullptr;
   }
   // Our rows run bottom to top, as the GL expects them.
   stbi_set_flip_vertically_on_load_thread(1);
   stbi_uc* data = stbi_load_from_memory(encoded, length, &w, &h, &channels, 4);
   stbi_set_flip_vertically_on_load_thread(0);
   if (!data) {
-    const char* why = stbi_failure_reason();
-    Debug::LogError("Texture not found or unreadable: \"" + path + "\"" + (why ? std::string(" (") + why + ")" : ""));
+    const char* reason = stbi_failure_reason();
+    why = "Texture not found or unreadable: \"" + path + "\"" + (reason ? std::string(" (") + reason + ")" : "");
+  }
+  return data;
+}
+}  // namespace
+
+std::shared_ptr<Texture> Texture::Load(const std::string& path) {
+  int w = 0, h = 0;
+  std::string why;
+  stbi_uc* data = DecodeFile(path, w, h, why);
+  if (!data) {
+    Debug::LogError(why);
     return Placeholder();
   }
   auto tex = std::make_shared<Texture>(w, h, Format::RGBA8);
   std::memcpy(tex->_pixels.data(), data, tex->_pixels.size());
   stbi_image_free(data);
   tex->SetName(path);
+  // Decoded once more only if the pixels are read after the upload let them
+  // go; a file that changed size or went away since leaves the texture clear.
+  tex->_source = [path](Texture& t) {
+    int fw = 0, fh = 0;
+    std::string error;
+    stbi_uc* again = DecodeFile(path, fw, fh, error);
+    if (again && fw == t.Width() && fh == t.Height())
+      std::memcpy(t._pixels.data(), again, t._pixels.size());
+    else
+      Debug::LogError(again ? "Texture \"" + path + "\" changed size since it was loaded" : error);
+    stbi_image_free(again);
+  };
   return tex;
 }
 
@@ -82,19 +108,51 @@ std::shared_ptr<Texture> Texture::Deferred(int width, int height, Format format,
   auto t = std::make_shared<Texture>(0, 0, format);
   t->_width = std::max(width, 0);
   t->_height = std::max(height, 0);
-  t->_fill = std::move(fill);
+  t->_source = std::move(fill);
+  t->_pixels = {};
+  t->_resident = false;
   return t;
 }
 
 void Texture::RealiseNow() const {
-  auto fill = std::move(_fill);
-  _fill = nullptr;
+  _resident = true;
   _pixels.assign(static_cast<std::size_t>(_width) * _height * BytesPerPixel(), 0);
-  if (fill) fill(const_cast<Texture&>(*this));
+  if (_source) {
+    // The fill's own writes leave the texture reloadable.
+    auto source = _source;
+    _filling = true;
+    source(const_cast<Texture&>(*this));
+    _filling = false;
+  }
+  for (const PatchRect& p : _patches) Blit(p);
+}
+
+bool Texture::ReleasePixels() {
+  if (!_source || !_resident) return false;
+  std::vector<std::uint8_t>().swap(_pixels);
+  _resident = false;
+  return true;
+}
+
+void Texture::Blit(const PatchRect& p) const {
+  const auto stride = static_cast<std::size_t>(_width) * 4;
+  for (int row = 0; row < p.height; ++row)
+    std::memcpy(&_pixels[static_cast<std::size_t>(p.y + row) * stride + static_cast<std::size_t>(p.x) * 4],
+                &p.rgba[static_cast<std::size_t>(row) * p.width * 4], static_cast<std::size_t>(p.width) * 4);
+}
+
+void Texture::Patch(int x, int y, int width, int height, std::vector<std::uint8_t> rgba) {
+  if (_format != Format::RGBA8 || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > _width ||
+      y + height > _height || rgba.size() != static_cast<std::size_t>(width) * height * 4)
+    return;
+  _patches.push_back({x, y, width, height, std::move(rgba)});
+  if (_resident) Blit(_patches.back());
+  ++_version;
 }
 
 void Texture::SetPixel(int x, int y, Color c) {
   Realise();
+  if (!_filling) _source = nullptr;
   if (_format != Format::RGBA8 || x < 0 || y < 0 || x >= _width || y >= _height) return;
   std::uint8_t* p = &_pixels[(static_cast<std::size_t>(y) * _width + x) * 4];
   p[0] = ToByte(c.r);
@@ -112,7 +170,9 @@ Color Texture::GetPixel(int x, int y) const {
 }
 
 void Texture::Resize(int width, int height) {
-  _fill = nullptr;
+  _source = nullptr;
+  _resident = true;
+  _patches.clear();
   _width = std::max(width, 0);
   _height = std::max(height, 0);
   _pixels.assign(static_cast<std::size_t>(_width) * _height * BytesPerPixel(), 0);

@@ -40,6 +40,53 @@ TEST(TextureTest, LoadsAPngWithTheBottomRowFirst) {
   EXPECT_EQ(tex->Name(), path);
 }
 
+// A picture from a file may let its pixels go and decode them again; one
+// whose pixels were written to keeps them, as does a generated one.
+TEST(TextureTest, APictureFromAFileLetsItsPixelsGoAndDecodesThemAgainWithItsPatches) {
+  const unsigned char png[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  std::string path = "/tmp/dh_texture_reload_" + std::to_string(getpid()) + ".png";
+  ASSERT_TRUE(stbi_write_png(path.c_str(), 2, 2, 4, png, 8));
+  auto tex = Texture::Load(path);
+  ASSERT_TRUE(tex->Reloadable());
+  const auto whole = tex->WholeVersion();
+  // Bottom-left texel (blue) patched white: kept apart from the file.
+  tex->Patch(0, 0, 1, 1, {255, 255, 255, 255});
+  EXPECT_EQ(tex->WholeVersion(), whole) << "a patch is not a change of the whole";
+  EXPECT_GT(tex->Version(), whole);
+  tex->Patch(1, 1, 2, 2, std::vector<std::uint8_t>(16, 0));  // beyond the edge: refused
+  EXPECT_EQ(tex->Patches().size(), 1u);
+  ASSERT_TRUE(tex->ReleasePixels());
+  EXPECT_FALSE(tex->Realised());
+  EXPECT_EQ(tex->GetPixel(0, 0), Color::White()) << "the patch is put back over the decoded file";
+  EXPECT_EQ(tex->GetPixel(1, 0), Color::White());
+  EXPECT_EQ(tex->GetPixel(0, 1), Color::Red());
+  EXPECT_TRUE(tex->Realised());
+
+  // Gone from disk after the upload: one error, a clear picture, no crash.
+  ASSERT_TRUE(tex->ReleasePixels());
+  std::remove(path.c_str());
+  Debug::SetConsoleOutput(false);
+  {
+    LogCapture log;
+    EXPECT_EQ(tex->GetPixel(0, 1), Color::Clear());
+    EXPECT_EQ(log.OfType(LogType::Error).size(), 1u);
+    EXPECT_TRUE(log.Contains(LogType::Error, path));
+  }
+  Debug::SetConsoleOutput(true);
+
+  // Written to: its own pixels, which nothing could make again.
+  ASSERT_TRUE(stbi_write_png(path.c_str(), 2, 2, 4, png, 8));
+  auto painted = Texture::Load(path);
+  std::remove(path.c_str());
+  painted->SetPixel(1, 1, Color::Blue());
+  EXPECT_FALSE(painted->Reloadable());
+  EXPECT_FALSE(painted->ReleasePixels());
+  EXPECT_EQ(painted->GetPixel(1, 1), Color::Blue());
+  Texture generated(2, 2);
+  EXPECT_FALSE(generated.ReleasePixels());
+  EXPECT_EQ(generated.Pixels().size(), 16u);
+}
+
 TEST(TextureTest, PixelsAndVersions) {
   Texture t(3, 2);
   EXPECT_EQ(t.Pixels().size(), 24u);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <future>
 #include <string>
 #include <map>
+#include <system_error>
 #include <unordered_map>
 
 #include "engine/assets/image_limits.h"
@@ -33,9 +35,17 @@ bool ReadRect(const Json& j, Rect4& out) {
 
 bool Inside(const Rect4& r, int w, int h) { return r.x + r.width <= w && r.y + r.height <= h; }
 
+// A page's picture decoded on a worker before anything asked for it; null
+// when it could not be (the page then decodes as usual, and says why).
+using DecodedPicture = std::unique_ptr<stbi_uc, void (*)(void*)>;
+struct Ahead {
+  std::future<DecodedPicture> picture;
+};
+
 struct Page {
   std::string path;  // resource path, "UiAtlas/Game"
   std::shared_ptr<Texture> texture;
+  std::shared_ptr<Ahead> ahead = std::make_shared<Ahead>();
   int width = 0, height = 0;
   Rect4 white;
   Rect4 glyphs;  // empty: none
@@ -48,30 +58,43 @@ std::unordered_map<const Texture*, Page*>& Pages() {
   return pages;
 }
 
-// Fills a page's texture from its picture; a missing or wrong one leaves it
-// clear, with one error naming it.
-void Decode(const std::string& path, Texture& texture) {
-  auto file = Resources::FilePath(path, ".png");
+// The picture in `bytes` at `width` x `height`, rows bottom to top; null when
+// it is no picture or of another size. Touches nothing shared (stb alone),
+// so a worker may run it.
+DecodedPicture DecodeBytes(const std::string& bytes, int width, int height) {
+  DecodedPicture none(nullptr, stbi_image_free);
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return none;
+  const auto* encoded = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;
-  stbi_uc* data = nullptr;
-  std::string bytes, error;
-  if (file && AssetFile::Read(*file, bytes, error) && bytes.size() <= static_cast<std::size_t>(INT_MAX)) {
-    const auto* encoded = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int length = static_cast<int>(bytes.size());
-    if (stbi_info_from_memory(encoded, length, &w, &h, &channels) && w == texture.Width() && h == texture.Height()) {
-      // Our rows run bottom to top, as the GL expects them.
-      stbi_set_flip_vertically_on_load_thread(1);
-      data = stbi_load_from_memory(encoded, length, &w, &h, &channels, 4);
-      stbi_set_flip_vertically_on_load_thread(0);
-    }
-  }
+  if (!stbi_info_from_memory(encoded, length, &w, &h, &channels) || w != width || h != height) return none;
+  // Our rows run bottom to top, as the GL expects them (a per-thread switch).
+  stbi_set_flip_vertically_on_load_thread(1);
+  DecodedPicture data(stbi_load_from_memory(encoded, length, &w, &h, &channels, 4), stbi_image_free);
+  stbi_set_flip_vertically_on_load_thread(0);
+  return data;
+}
+
+// The page's file, read here: the platform's reader keeps per-thread state
+// that a worker would leave behind.
+bool ReadPage(const std::string& path, std::string& bytes) {
+  auto file = Resources::FilePath(path, ".png");
+  std::string error;
+  return file && AssetFile::Read(*file, bytes, error);
+}
+
+// Fills a page's texture from its picture (the one decoded ahead, if it
+// was); a missing or wrong one leaves it clear, with one error naming it.
+void Decode(const std::string& path, Ahead& ahead, Texture& texture) {
+  DecodedPicture data(nullptr, stbi_image_free);
+  if (ahead.picture.valid()) data = ahead.picture.get();
+  if (std::string bytes; !data && ReadPage(path, bytes)) data = DecodeBytes(bytes, texture.Width(), texture.Height());
   if (!data) {
     Debug::LogError("UI atlas page \"" + path + "\" missing, unreadable or not " + std::to_string(texture.Width()) +
                     " x " + std::to_string(texture.Height()) + "; its sprites are not drawn");
     return;
   }
-  std::memcpy(texture.Pixels().data(), data, texture.Pixels().size());
-  stbi_image_free(data);
+  std::memcpy(texture.Pixels().data(), data.get(), texture.Pixels().size());
 }
 
 }  // namespace
@@ -136,7 +159,7 @@ UiAtlas* UiAtlas::Current() {
           ok = false;
         // Decoded the first time something draws from it.
         page->texture = Texture::Deferred(page->width, page->height, Texture::Format::RGBA8,
-                                          [path = path](Texture& t) { Decode(path, t); });
+                                          [path = path, ahead = page->ahead](Texture& t) { Decode(path, *ahead, t); });
         page->texture->SetName(path);
         d.pages[path] = std::move(page);
       }
@@ -170,6 +193,22 @@ UiAtlas* UiAtlas::Current() {
 }
 
 void UiAtlas::ClearCache() { Atlases().clear(); }
+
+void UiAtlas::DecodeGlyphPageAhead() {
+#ifndef __EMSCRIPTEN__  // the browser build has no threads: the page decodes when first drawn
+  UiAtlas* atlas = Current();
+  if (!atlas || !atlas->_data->glyphPage) return;
+  Page& page = *atlas->_data->glyphPage;
+  if (page.texture->Realised() || page.ahead->picture.valid()) return;
+  std::string bytes;
+  if (!ReadPage(page.path, bytes)) return;
+  try {
+    page.ahead->picture = std::async(std::launch::async, DecodeBytes, std::move(bytes), page.width, page.height);
+  } catch (const std::system_error&) {
+    // No thread to be had: the page decodes when first drawn, as it would.
+  }
+#endif
+}
 
 std::shared_ptr<Sprite> UiAtlas::FindSprite(const std::string& path) const {
   auto it = _data->sprites.find(path);
@@ -226,17 +265,18 @@ bool UiAtlas::AddGlyph(int width, int height, const std::uint8_t* coverage, std:
   y = area.y + d.shelfY + pad;
   d.shelfX += width + pad;
   d.shelfHeight = std::max(d.shelfHeight, height + pad);
-  auto& pixels = p.texture->Pixels();
-  const auto stride = static_cast<std::size_t>(p.width) * 4;
+  // A patch of the page rather than its pixels: the page stays one the
+  // backend can let go of and decode again, with the glyphs put back.
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
   for (int row = 0; row < height; ++row) {
-    std::uint8_t* to = &pixels[static_cast<std::size_t>(y + height - 1 - row) * stride + static_cast<std::size_t>(x) * 4];
+    std::uint8_t* to = &rgba[static_cast<std::size_t>(height - 1 - row) * width * 4];
     const std::uint8_t* from = coverage + static_cast<std::size_t>(row) * width;
     for (int col = 0; col < width; ++col) {
       to[col * 4 + 0] = to[col * 4 + 1] = to[col * 4 + 2] = 255;
       to[col * 4 + 3] = from[col];
     }
   }
-  p.texture->MarkChanged();
+  p.texture->Patch(x, y, width, height, std::move(rgba));
   page = p.texture;
   return true;
 }

@@ -29,6 +29,12 @@ class UiAtlas {
   static UiAtlas* Current();
   // Forgets every loaded atlas (tests that switch roots or rewrite files).
   static void ClearCache();
+  // Starts decoding the current atlas's glyph page on a worker, for a
+  // renderer that is about to draw: every text and the loading screen's
+  // coin are on it, so the first frame waits for it, and the decode runs
+  // beside the boot scene's build instead of in that frame. Its pixels are
+  // still the texture's only once something reads them.
+  static void DecodeGlyphPageAhead();
 
   // A sprite of the atlas by its resource path ("Screens/Coin"), null when
   // the atlas does not hold it.

@@ -111,6 +111,29 @@ TEST(UiAtlasTest, SpritesAreTheirPicturesWithTheirEdgesAroundThemAndDecodeWhenRe
   }
 }
 
+// Decoded ahead on a worker, the glyph page is still no texture's pixels
+// until read, and reads as the page decoded in place does: once it was let
+// go after an upload, the next read decodes it again without the worker.
+TEST(UiAtlasTest, TheGlyphPageDecodedAheadIsThePagePictureAndStillDecodesWhenLetGo) {
+  UiAtlas::ClearCache();
+  UiAtlas* atlas = UiAtlas::Current();
+  ASSERT_NE(atlas, nullptr);
+  std::shared_ptr<Texture> page = atlas->GlyphPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_FALSE(page->Realised());
+  UiAtlas::DecodeGlyphPageAhead();
+  UiAtlas::DecodeGlyphPageAhead();  // once is enough: no second worker
+  EXPECT_FALSE(page->Realised()) << "the worker fills no texture";
+  const std::vector<std::uint8_t> ahead = static_cast<const Texture&>(*page).Pixels();
+  ASSERT_TRUE(page->Reloadable());
+  ASSERT_TRUE(page->ReleasePixels());
+  const std::vector<std::uint8_t> again = static_cast<const Texture&>(*page).Pixels();
+  ASSERT_EQ(ahead.size(), again.size());
+  EXPECT_TRUE(ahead == again);
+  EXPECT_TRUE(std::any_of(again.begin(), again.end(), [](std::uint8_t v) { return v != 0; })) << "a picture, not a cleared page";
+  UiAtlas::ClearCache();
+}
+
 TEST(UiAtlasTest, ADeferredTextureKnowsItsSizeAndFillsOnFirstRead) {
   int fills = 0;
   auto t = Texture::Deferred(3, 2, Texture::Format::RGBA8, [&](Texture& tex) {
