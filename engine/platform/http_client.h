@@ -1,7 +1,8 @@
 #pragma once
-// Form POSTs over HTTP(S) without threads: requests are handed to libcurl's
-// multi interface and advanced by Poll(), which the frame calls once (later
-// calls in the same frame do nothing). Answers are read on the main thread.
+// Form POSTs over HTTP(S) without threads: requests are handed to the
+// transport (libcurl's multi interface; the browser's fetch in the web build)
+// and advanced by Poll(), which the frame calls once (later calls in the same
+// frame do nothing). Answers are read on the main thread.
 //
 // Time-outs run on the network's clock (HttpClientClock): real monotonic
 // time, whatever the game's clock does. TLS is always verified: the peer's certificate against the
@@ -44,7 +45,7 @@ struct HttpResponse {
   bool certificateRefused = false;
 };
 
-struct HttpCallbacks;
+class HttpClientTransport;
 
 // Where answers are seen on their way to the game, so that a run can be
 // recorded and played back: a recorder hears every answer as it is
@@ -70,7 +71,7 @@ class HttpRequest {
 
  private:
   friend class HttpClient;
-  friend struct HttpCallbacks;
+  friend class HttpClientTransport;
 
   std::string _url;
   std::string _body;
@@ -79,10 +80,8 @@ class HttpRequest {
   double _startedAt = 0;
   float _timeoutSeconds = 0;
   bool _done = false;
-  bool _tooLarge = false;
-  void* _easy = nullptr;
-  void* _headers = nullptr;
-  std::string _errorBuffer;
+  // The transport's own state while the request is in flight.
+  void* _transfer = nullptr;
 };
 
 class HttpClient {
@@ -100,6 +99,10 @@ class HttpClient {
   static void Reset();
   // Null: the network as it is.
   static void SetTap(HttpTap* tap);
+
+ private:
+  static void Deliver(HttpRequest& request, bool atPost);
+  static void Abandon(HttpRequest& request, std::string error);
 };
 
 }  // namespace engine
