@@ -12,13 +12,18 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/platform/http_client_clock.h"
+#include "engine/platform/http_client_transport.h"
 #include "tests/support/scripted_http_peer.h"
 
 namespace {
@@ -206,6 +211,126 @@ TEST_F(HttpClientTest, OnlyHttpAndHttpsAreSpoken) {
   ASSERT_TRUE(request->IsDone());
   EXPECT_EQ(request->Response().status, 0);
   EXPECT_TRUE(request->Response().body.empty());
+}
+
+// Both wires read Retry-After through the one parser.
+TEST(HttpRetryAfter, OnlyWholeSecondsOfThatHeaderCount) {
+  struct Case {
+    const char* line;
+    std::optional<int> seconds;
+  } cases[] = {
+      {"Retry-After: 7\r\n", 7},
+      {"retry-after:\t120\r\n", 120},
+      {"RETRY-AFTER:0", 0},
+      {"Retry-After: -3\r\n", std::nullopt},
+      {"Retry-After: Wed, 21 Oct 2026 07:28:00 GMT\r\n", std::nullopt},
+      {"Retry-After: 99999999999\r\n", std::nullopt},
+      {"Retry-After:\r\n", std::nullopt},
+      {"Retry-After-Hint: 5\r\n", std::nullopt},
+      {"X-Retry-After: 5\r\n", std::nullopt},
+      {"Retry-After:", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(engine::HttpClientTransport::RetryAfterSeconds(c.line), c.seconds) << c.line;
+}
+
+// What a recorder is told, in order.
+class RecordingTap : public engine::HttpTap {
+ public:
+  struct Heard {
+    std::uint64_t request;
+    long status;
+    bool timedOut;
+    bool atPost;
+  };
+  void Delivered(std::uint64_t request, const engine::HttpResponse& response, bool atPost) override {
+    heard.push_back({request, response.status, response.timedOut, atPost});
+  }
+  bool Plays() const override { return false; }
+  bool Answer(std::uint64_t, bool, engine::HttpResponse&) override { return false; }
+  std::vector<Heard> heard;
+};
+
+TEST_F(HttpClientTest, TheTapHearsEachAnswerOnceAndNotAResetsCancel) {
+  RecordingTap tap;
+  engine::HttpClient::SetTap(&tap);
+  ScriptedServer stalled([](const std::string&) { return std::string(); });
+  ScriptedServer answering([](const std::string&) { return Answer(200, "{}"); });
+  auto timesOut = engine::HttpClient::Post(stalled.Url(), {}, 1);
+  auto answered = engine::HttpClient::Post(answering.Url(), {}, 5);
+  auto refused = engine::HttpClient::Post("file:///etc/passwd", {}, 5);
+  auto cancelled = engine::HttpClient::Post(stalled.Url(), {}, 0);
+  for (int i = 0; i < 1000 && !(timesOut->IsDone() && answered->IsDone() && refused->IsDone()); ++i) {
+    stalled.Step();
+    answering.Step();
+    world.Frame(1.0f / 60.0f);
+    engine::HttpClient::Poll();
+    if (i % 8 == 0) usleep(200);
+  }
+  ASSERT_TRUE(timesOut->IsDone() && answered->IsDone() && refused->IsDone());
+  EXPECT_FALSE(cancelled->IsDone());
+  EXPECT_EQ(engine::HttpClient::InFlight(), 1u);
+  engine::HttpClient::Reset();
+  engine::HttpClient::SetTap(nullptr);
+
+  EXPECT_TRUE(cancelled->IsDone());
+  EXPECT_EQ(cancelled->Response().error, "cancelled");
+  EXPECT_EQ(cancelled->Response().status, 0);
+  EXPECT_EQ(engine::HttpClient::InFlight(), 0u);
+  ASSERT_EQ(tap.heard.size(), 3u);
+  std::vector<std::uint64_t> order;
+  for (const auto& h : tap.heard) {
+    order.push_back(h.request);
+    EXPECT_FALSE(h.atPost) << h.request;
+    if (h.request == 0) {
+      EXPECT_TRUE(h.timedOut);
+    } else if (h.request == 1) {
+      EXPECT_EQ(h.status, 200);
+    } else {
+      EXPECT_EQ(h.status, 0);
+    }
+  }
+  std::sort(order.begin(), order.end());
+  EXPECT_EQ(order, (std::vector<std::uint64_t>{0, 1, 2}));
+}
+
+// A played-back run sends nothing: each request gets its recorded answer on
+// the poll the recording says.
+class PlayingTap : public engine::HttpTap {
+ public:
+  void Delivered(std::uint64_t, const engine::HttpResponse&, bool) override { ++delivered; }
+  bool Plays() const override { return true; }
+  bool Answer(std::uint64_t request, bool atPost, engine::HttpResponse& response) override {
+    asked.push_back({request, atPost});
+    if (atPost || polls++ < 2) return false;
+    response.status = 200;
+    response.body = "recorded " + std::to_string(request);
+    return true;
+  }
+  int polls = 0;
+  int delivered = 0;
+  std::vector<std::pair<std::uint64_t, bool>> asked;
+};
+
+TEST_F(HttpClientTest, APlayedBackRunSendsNothingAndGetsTheRecordedAnswer) {
+  PlayingTap tap;
+  engine::HttpClient::SetTap(&tap);
+  ScriptedServer server([](const std::string&) { return Answer(500, "live"); });
+  auto request = engine::HttpClient::Post(server.Url(), {}, 5);
+  for (int i = 0; i < 5 && !request->IsDone(); ++i) {
+    server.Step();
+    world.Frame(1.0f / 60.0f);
+    engine::HttpClient::Poll();
+  }
+  engine::HttpClient::SetTap(nullptr);
+  ASSERT_TRUE(request->IsDone());
+  EXPECT_EQ(request->Response().status, 200);
+  EXPECT_EQ(request->Response().body, "recorded 0");
+  EXPECT_TRUE(server.LastRequest.empty()) << server.LastRequest;
+  EXPECT_EQ(tap.delivered, 0) << "a player does not record";
+  ASSERT_EQ(tap.asked.size(), 4u);
+  EXPECT_EQ(tap.asked[0], (std::pair<std::uint64_t, bool>{0, true}));
+  EXPECT_EQ(tap.asked[3], (std::pair<std::uint64_t, bool>{0, false}));
 }
 
 }  // namespace
