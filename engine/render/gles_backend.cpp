@@ -319,6 +319,7 @@ struct GpuMesh {
   std::uint64_t version = 0;
   GLuint vao = 0, vbo = 0, ebo = 0;
   GLsizei count = 0;
+  GLenum indexType = GL_UNSIGNED_INT;
 };
 
 struct GpuTexture {
@@ -507,21 +508,30 @@ struct GlesBackend::Impl {
       g.version = m.Version();
       vertices.resize(m.positions.size());
       for (std::size_t i = 0; i < m.positions.size(); ++i) fill(m, i, vertices[i]);
-      std::vector<std::uint32_t> idx;
-      idx.reserve(m.indices.size());
-      // An out-of-range index would read past the buffer on some drivers.
-      for (std::uint32_t i : m.indices) idx.push_back(i < m.positions.size() ? i : 0);
       gl.BindVertexArray(g.vao);
       glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
       Count(&GlCounters::bufferUploads);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(),
                    GL_STATIC_DRAW);
-      Count(&GlCounters::bufferUploads);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
-                   GL_STATIC_DRAW);
-      g.count = static_cast<GLsizei>(idx.size());
+      // Half the index memory and fetch for every mesh that 16 bits address.
+      if (m.positions.size() <= 0x10000) UploadIndices<std::uint16_t>(m, GL_UNSIGNED_SHORT, g);
+      else UploadIndices<std::uint32_t>(m, GL_UNSIGNED_INT, g);
     }
     return g;
+  }
+
+  // The mesh's indices into the element buffer of the bound VAO.
+  template <class I>
+  static void UploadIndices(const Mesh& m, GLenum type, GpuMesh& g) {
+    std::vector<I> idx;
+    idx.reserve(m.indices.size());
+    // An out-of-range index would read past the buffer on some drivers.
+    for (std::uint32_t i : m.indices) idx.push_back(static_cast<I>(i < m.positions.size() ? i : 0));
+    Count(&GlCounters::bufferUploads);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(I)), idx.data(),
+                 GL_STATIC_DRAW);
+    g.count = static_cast<GLsizei>(idx.size());
+    g.indexType = type;
   }
 
   static void SetSurfaceLayout() {
@@ -626,8 +636,8 @@ struct GlesBackend::Impl {
       std::size_t n = std::min<std::size_t>(kMaxInstances, instanceScratch.size() - first);
       BindInstances(first, n);
       Drew(static_cast<int>(n), g.count / 3);
-      if (n == 1) glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
-      else glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(n));
+      if (n == 1) glDrawElements(GL_TRIANGLES, g.count, g.indexType, nullptr);
+      else glDrawElementsInstanced(GL_TRIANGLES, g.count, g.indexType, nullptr, static_cast<GLsizei>(n));
     }
   }
 
@@ -911,7 +921,7 @@ void GlesBackend::DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Mater
   glUniformMatrix4fv(s.ku.bones, static_cast<GLsizei>(skin.size()), GL_FALSE, skin[0].m);
   s.gl.BindVertexArray(g.vao);
   s.Drew(1, g.count / 3);
-  glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+  glDrawElements(GL_TRIANGLES, g.count, g.indexType, nullptr);
 }
 
 void GlesBackend::DrawBillboards(const std::vector<BillboardVertex>& quads, const Material* material) {
