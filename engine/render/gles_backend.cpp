@@ -47,6 +47,10 @@ layout(std140) uniform Frame {
 
 // Objects of one batch, one entry per instance (InstanceData below).
 constexpr int kMaxInstances = 128;
+// The varyings go in as few vec4 slots as they fit: a tiler keeps each input
+// slot's plane equations for every triangle of the frame until it is drawn,
+// so a slot for one float (the height) or one constant per object (the tint,
+// folded into the colour) costs as much as a full one.
 const char* kSurfaceVs = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -60,19 +64,15 @@ struct Instance {
 layout(std140) uniform Instances { Instance u_instances[128]; };
 out vec3 v_world;
 out vec3 v_normal;
-out vec4 v_color;
-out vec2 v_uv;
-out float v_height;
-flat out vec4 v_tint;
+out vec4 v_color;  // the vertex's colour times the object's tint
+out vec3 v_uvHeight;  // texture coordinates, then the height in local units
 void main() {
   Instance o = u_instances[gl_InstanceID];
-  v_height = a_position.y;
   vec4 world = o.model * vec4(a_position, 1.0);
   v_world = world.xyz;
   v_normal = mat3(o.normal0.xyz, o.normal1.xyz, o.normal2.xyz) * a_normal;
-  v_color = a_color;
-  v_uv = a_uv;
-  v_tint = o.color;
+  v_color = o.color * a_color;
+  v_uvHeight = vec3(a_uv, a_position.y);
   gl_Position = u_viewProjection * world;
 }
 )";
@@ -81,9 +81,7 @@ const char* kSurfaceFs = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec4 v_color;
-in vec2 v_uv;
-in float v_height;
-flat in vec4 v_tint;
+in vec3 v_uvHeight;
 uniform sampler2D u_texture;
 uniform bool u_lit;
 uniform int u_fogMode;  // 0 off, 1 linear, 2 exponential, 3 exponential squared
@@ -91,7 +89,7 @@ uniform float u_alphaCutoff;
 uniform vec2 u_trench;  // depth of the darkest shade (local units), how dark
 out vec4 o_color;
 void main() {
-  vec4 c = v_tint * v_color * texture(u_texture, v_uv);
+  vec4 c = v_color * texture(u_texture, v_uvHeight.xy);
   if (c.a < u_alphaCutoff) discard;
   if (u_lit) {
     vec3 n = normalize(v_normal);
@@ -111,7 +109,7 @@ void main() {
     lit += u_lightColor.rgb * (u_shading.y * upright * edge * edge * edge);
     c.rgb *= lit;
   }
-  if (u_trench.x > 0.0) c.rgb *= 1.0 - u_trench.y * clamp(-v_height / u_trench.x, 0.0, 1.0);
+  if (u_trench.x > 0.0) c.rgb *= 1.0 - u_trench.y * clamp(-v_uvHeight.z / u_trench.x, 0.0, 1.0);
   if (u_fogMode != 0) {
     float d = length(v_world - u_cameraPosition.xyz);
     float f;
@@ -139,20 +137,16 @@ uniform mat4 u_bones[32];
 uniform vec4 u_color;
 out vec3 v_world;
 out vec3 v_normal;
-out vec4 v_color;
-out vec2 v_uv;
-out float v_height;
-flat out vec4 v_tint;
+out vec4 v_color;  // the vertex's colour times the object's tint
+out vec3 v_uvHeight;  // texture coordinates, then the height in local units
 void main() {
-  v_height = 0.0;
   mat4 skin = a_weights.x * u_bones[int(a_joints.x)] + a_weights.y * u_bones[int(a_joints.y)] +
               a_weights.z * u_bones[int(a_joints.z)] + a_weights.w * u_bones[int(a_joints.w)];
   vec4 world = skin * vec4(a_position, 1.0);
   v_world = world.xyz;
   v_normal = mat3(skin) * a_normal;
-  v_color = a_color;
-  v_uv = a_uv;
-  v_tint = u_color;
+  v_color = u_color * a_color;
+  v_uvHeight = vec3(a_uv, 0.0);
   gl_Position = u_viewProjection * world;
 }
 )";
@@ -325,6 +319,7 @@ struct GpuMesh {
   std::uint64_t version = 0;
   GLuint vao = 0, vbo = 0, ebo = 0;
   GLsizei count = 0;
+  GLenum indexType = GL_UNSIGNED_INT;
 };
 
 struct GpuTexture {
@@ -513,21 +508,30 @@ struct GlesBackend::Impl {
       g.version = m.Version();
       vertices.resize(m.positions.size());
       for (std::size_t i = 0; i < m.positions.size(); ++i) fill(m, i, vertices[i]);
-      std::vector<std::uint32_t> idx;
-      idx.reserve(m.indices.size());
-      // An out-of-range index would read past the buffer on some drivers.
-      for (std::uint32_t i : m.indices) idx.push_back(i < m.positions.size() ? i : 0);
       gl.BindVertexArray(g.vao);
       glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
       Count(&GlCounters::bufferUploads);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(),
                    GL_STATIC_DRAW);
-      Count(&GlCounters::bufferUploads);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
-                   GL_STATIC_DRAW);
-      g.count = static_cast<GLsizei>(idx.size());
+      // Half the index memory and fetch for every mesh that 16 bits address.
+      if (m.positions.size() <= 0x10000) UploadIndices<std::uint16_t>(m, GL_UNSIGNED_SHORT, g);
+      else UploadIndices<std::uint32_t>(m, GL_UNSIGNED_INT, g);
     }
     return g;
+  }
+
+  // The mesh's indices into the element buffer of the bound VAO.
+  template <class I>
+  static void UploadIndices(const Mesh& m, GLenum type, GpuMesh& g) {
+    std::vector<I> idx;
+    idx.reserve(m.indices.size());
+    // An out-of-range index would read past the buffer on some drivers.
+    for (std::uint32_t i : m.indices) idx.push_back(static_cast<I>(i < m.positions.size() ? i : 0));
+    Count(&GlCounters::bufferUploads);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(I)), idx.data(),
+                 GL_STATIC_DRAW);
+    g.count = static_cast<GLsizei>(idx.size());
+    g.indexType = type;
   }
 
   static void SetSurfaceLayout() {
@@ -632,8 +636,8 @@ struct GlesBackend::Impl {
       std::size_t n = std::min<std::size_t>(kMaxInstances, instanceScratch.size() - first);
       BindInstances(first, n);
       Drew(static_cast<int>(n), g.count / 3);
-      if (n == 1) glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
-      else glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(n));
+      if (n == 1) glDrawElements(GL_TRIANGLES, g.count, g.indexType, nullptr);
+      else glDrawElementsInstanced(GL_TRIANGLES, g.count, g.indexType, nullptr, static_cast<GLsizei>(n));
     }
   }
 
@@ -917,7 +921,7 @@ void GlesBackend::DrawSkinnedMesh(const std::shared_ptr<Mesh>& mesh, const Mater
   glUniformMatrix4fv(s.ku.bones, static_cast<GLsizei>(skin.size()), GL_FALSE, skin[0].m);
   s.gl.BindVertexArray(g.vao);
   s.Drew(1, g.count / 3);
-  glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+  glDrawElements(GL_TRIANGLES, g.count, g.indexType, nullptr);
 }
 
 void GlesBackend::DrawBillboards(const std::vector<BillboardVertex>& quads, const Material* material) {

@@ -359,6 +359,34 @@ TEST_F(GlesRenderTest, RepeatedObjectsDrawInOneCallEachInItsOwnColourAndPlace) {
   EXPECT_TRUE(Near(window->PixelAt(w / 2, h / 2), kBackground)) << "nothing between them";
 }
 
+// Meshes up to 65536 vertices go up with 16-bit indices, larger ones with
+// 32-bit: a square whose corners are the mesh's last four vertices, behind
+// unused ones at a point, shows only if neither kind of index is cut short.
+TEST_F(GlesRenderTest, MeshesOnEitherSideOfSixteenBitIndicesDrawTheirLastVertices) {
+  for (std::size_t vertices : {std::size_t{4}, std::size_t{0x10000}, std::size_t{0x10001}, std::size_t{0x20004}}) {
+    World scene;
+    GameObject* cam = scene.CreateGameObject("Camera");
+    cam->GetTransform()->SetPosition({0, 0, -5});
+    auto* view = cam->AddComponent<Camera>();
+    view->SetClearFlags(CameraClearFlags::SolidColor);
+    view->SetBackgroundColor(kBackground);
+    auto mesh = std::make_shared<Mesh>();
+    mesh->positions.assign(vertices - 4, Vector3{-1, -1, 0});
+    for (Vector3 corner : {Vector3{-1, -1, 0}, Vector3{-1, 1, 0}, Vector3{1, 1, 0}, Vector3{1, -1, 0}})
+      mesh->positions.push_back(corner);
+    auto first = static_cast<std::uint32_t>(vertices - 4);
+    mesh->indices = {first, first + 1, first + 2, first, first + 2, first + 3};
+    GameObject* go = scene.CreateGameObject("Square");
+    go->AddComponent<MeshFilter>(mesh);
+    auto material = Material::Create(Color::Green(), Material::Kind::Unlit);
+    material->SetDoubleSided(true);
+    go->AddComponent<MeshRenderer>(material);
+    renderer->Render(scene, w, h);
+    Color c = window->PixelAt(w / 2, h / 2);
+    EXPECT_TRUE(Near(c, Color::Green())) << vertices << " vertices: " << Str(c);
+  }
+}
+
 TEST_F(GlesRenderTest, AFrameSendsNoProgramTextureOrStateTwiceAndLooksNothingUp) {
   GameObject* sun = world.CreateGameObject("Sun");
   sun->AddComponent<Light>();
