@@ -381,9 +381,14 @@ bool AddProgressIn(Tx& tx, int64_t gameId, int64_t playerId, const std::vector<P
             "attempts = funnel_days.attempts + excluded.attempts, wins = funnel_days.wins + excluded.wins",
             {gameId, day, who.platform, who.version, r.stepName, who.shard, static_cast<int64_t>(!had),
              static_cast<int64_t>(win && !finished), r.stepCount, win ? r.stepCount : int64_t{0}});
-    if (oldAttempts > 0) AddSpeed(tx, gameId, who, r.stepName, oldSeconds, oldAttempts, -1);
-    if (oldAttempts + r.stepCount > 0) {
-      AddSpeed(tx, gameId, who, r.stepName, oldSeconds + r.stepDuration, oldAttempts + r.stepCount, 1);
+    // The player's pace moves from one tenth of a second to another; most reports leave it where
+    // it was, and then its row (counted there by an earlier report) stays as it is.
+    int64_t newAttempts = oldAttempts + r.stepCount, newSeconds = oldSeconds + r.stepDuration;
+    bool samePace = oldAttempts > 0 && newAttempts > 0 &&
+                    SpeedTenths(oldSeconds, oldAttempts) == SpeedTenths(newSeconds, newAttempts);
+    if (!samePace) {
+      if (oldAttempts > 0) AddSpeed(tx, gameId, who, r.stepName, oldSeconds, oldAttempts, -1);
+      if (newAttempts > 0) AddSpeed(tx, gameId, who, r.stepName, newSeconds, newAttempts, 1);
     }
   }
   if (who.known) MarkActive(tx, gameId, playerId, day, who);
