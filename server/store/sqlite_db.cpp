@@ -119,6 +119,11 @@ class SqliteDb final : public Database, private Tx {
     // 4 KiB pages) writes each hot page once for many commits. 8,000 measured best of 1,000 to
     // 16,000 (with keys half as fast again as 1,000; without them alike until 16,000).
     Script("PRAGMA wal_autocheckpoint=" + std::to_string(kCheckpointPages));
+    // The writer's pages stay in its own cache between commits (it is the only writer, so SQLite
+    // keeps them): SQLite's default 2 MiB holds less than the indexes of the delivery keys and the
+    // progress rows of a day's players, and every page missed is a read from the kernel. Sorts and
+    // temporary indexes of a statement stay in memory rather than in a temporary file.
+    Script("PRAGMA cache_size=-65536; PRAGMA temp_store=MEMORY;");
     writer_ = std::thread([this] { WriterLoop(); });
     syncer_ = std::thread([this] { SyncLoop(); });
     notifier_ = std::thread([this] { NotifierLoop(); });
