@@ -9,9 +9,13 @@ namespace {
 const std::string kEmpty;
 }
 
-const std::string& Field::Text() const { return value_ ? *value_ : kEmpty; }
+const std::string& Field::Text() const {
+  if (isInt_ && !value_) value_ = std::to_string(int_);
+  return value_ ? *value_ : kEmpty;
+}
 
 int64_t Field::Int() const {
+  if (isInt_) return int_;
   if (!value_) return 0;
   int64_t v = 0;
   auto [p, ec] = std::from_chars(value_->data(), value_->data() + value_->size(), v);
@@ -22,10 +26,13 @@ int64_t Field::Int() const {
   return v;
 }
 
-double Field::Real() const { return value_ ? std::strtod(value_->c_str(), nullptr) : 0.0; }
+double Field::Real() const {
+  if (isInt_) return static_cast<double>(int_);
+  return value_ ? std::strtod(value_->c_str(), nullptr) : 0.0;
+}
 
 std::optional<int64_t> Field::OptInt() const {
-  if (!value_) return std::nullopt;
+  if (IsNull()) return std::nullopt;
   return Int();
 }
 

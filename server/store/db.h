@@ -52,14 +52,19 @@ class Field {
  public:
   Field() = default;
   explicit Field(std::string v) : value_(std::move(v)) {}
-  bool IsNull() const { return !value_; }
+  // An integer as the database gave it: read as a number with no text made and parsed back (the
+  // text, should it be asked for, is made then).
+  explicit Field(int64_t v) : isInt_(true), int_(v) {}
+  bool IsNull() const { return !value_ && !isInt_; }
   const std::string& Text() const;  // empty for NULL
   int64_t Int() const;              // 0 for NULL
   double Real() const;              // 0 for NULL
   std::optional<int64_t> OptInt() const;
 
  private:
-  std::optional<std::string> value_;
+  mutable std::optional<std::string> value_;  // an integer's text once asked for
+  bool isInt_ = false;
+  int64_t int_ = 0;
 };
 
 using Row = std::vector<Field>;

@@ -119,6 +119,11 @@ class SqliteDb final : public Database, private Tx {
     // 4 KiB pages) writes each hot page once for many commits. 8,000 measured best of 1,000 to
     // 16,000 (with keys half as fast again as 1,000; without them alike until 16,000).
     Script("PRAGMA wal_autocheckpoint=" + std::to_string(kCheckpointPages));
+    // The writer's pages stay in its own cache between commits (it is the only writer, so SQLite
+    // keeps them): SQLite's default 2 MiB holds less than the indexes of the delivery keys and the
+    // progress rows of a day's players, and every page missed is a read from the kernel. Sorts and
+    // temporary indexes of a statement stay in memory rather than in a temporary file.
+    Script("PRAGMA cache_size=-65536; PRAGMA temp_store=MEMORY;");
     writer_ = std::thread([this] { WriterLoop(); });
     syncer_ = std::thread([this] { SyncLoop(); });
     notifier_ = std::thread([this] { NotifierLoop(); });
@@ -326,9 +331,17 @@ class SqliteDb final : public Database, private Tx {
     }
   }
 
+  // The statements come as string literals, so the text's address finds its statement without
+  // hashing the whole text every time (that hash and its compare were a twentieth of the writer's
+  // time); a text at a known address is still compared, as the address may be another text's now.
   Statement& Prepare(std::string_view sql) {
+    auto hit = byAddress_.find(sql.data());
+    if (hit != byAddress_.end() && hit->second->first == sql) return hit->second->second;
     auto it = cache_.find(sql);
-    if (it != cache_.end()) return it->second;
+    if (it != cache_.end()) {
+      byAddress_[sql.data()] = &*it;
+      return it->second;
+    }
     Statement s;
     int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                 &s.stmt, nullptr);
@@ -339,13 +352,16 @@ class SqliteDb final : public Database, private Tx {
       const char* name = sqlite3_bind_parameter_name(s.stmt, i);
       if (name && name[0] == '$') s.paramOf[i] = std::atoi(name + 1) - 1;
     }
-    return cache_.emplace(std::string(sql), s).first->second;
+    auto& entry = *cache_.emplace(std::string(sql), s).first;
+    byAddress_[sql.data()] = &entry;
+    return entry.second;
   }
 
   sqlite3_stmt* Bind(std::string_view sql, std::initializer_list<Param> params) {
     Statement& s = Prepare(sql);
+    // Every parameter is bound below, so the last call's values need no clearing; texts are bound
+    // in place, as they outlive the statement's steps (each call resets it before returning).
     sqlite3_reset(s.stmt);
-    sqlite3_clear_bindings(s.stmt);
     const Param* p = params.begin();
     for (size_t i = 1; i < s.paramOf.size(); ++i) {
       int pos = s.paramOf[i];
@@ -358,12 +374,25 @@ class SqliteDb final : public Database, private Tx {
         case Param::Kind::Real: rc = sqlite3_bind_double(s.stmt, static_cast<int>(i), v.Real()); break;
         case Param::Kind::Text:
           rc = sqlite3_bind_text(s.stmt, static_cast<int>(i), v.Text().data(), static_cast<int>(v.Text().size()),
-                                 SQLITE_TRANSIENT);
+                                 SQLITE_STATIC);
           break;
       }
       if (rc != SQLITE_OK) Fail(db_, rc, "bind");
     }
     return s.stmt;
+  }
+
+  // An integer stays one: most columns the writes read are counts and ids, and turning each into
+  // text to parse it back was a tenth of the writer's time.
+  static Field ColumnField(sqlite3_stmt* stmt, int c) {
+    switch (sqlite3_column_type(stmt, c)) {
+      case SQLITE_NULL: return Field();
+      case SQLITE_INTEGER: return Field(static_cast<int64_t>(sqlite3_column_int64(stmt, c)));
+      default: {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        return Field(std::string(t, sqlite3_column_bytes(stmt, c)));
+      }
+    }
   }
 
   Rows Query(std::string_view sql, std::initializer_list<Param> params) override {
@@ -378,12 +407,7 @@ class SqliteDb final : public Database, private Tx {
       }
       int n = sqlite3_column_count(stmt);
       Row row(n);
-      for (int c = 0; c < n; ++c) {
-        if (sqlite3_column_type(stmt, c) != SQLITE_NULL) {
-          const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-          row[c] = Field(std::string(t, sqlite3_column_bytes(stmt, c)));
-        }
-      }
+      for (int c = 0; c < n; ++c) row[c] = ColumnField(stmt, c);
       rows.push_back(std::move(row));
     }
     sqlite3_reset(stmt);
@@ -401,14 +425,7 @@ class SqliteDb final : public Database, private Tx {
         if (rc != SQLITE_ROW) Fail(db_, rc, "query");
         int n = sqlite3_column_count(stmt);
         row.resize(n);
-        for (int c = 0; c < n; ++c) {
-          if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
-            row[c] = Field();
-          } else {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            row[c] = Field(std::string(t, sqlite3_column_bytes(stmt, c)));
-          }
-        }
+        for (int c = 0; c < n; ++c) row[c] = ColumnField(stmt, c);
         fn(row);
       }
     } catch (...) {
@@ -455,6 +472,7 @@ class SqliteDb final : public Database, private Tx {
   Handoff<JobBatch> synced_;      // syncer -> notifier
   std::thread writer_, syncer_, notifier_;
   std::unordered_map<std::string, Statement, Hash, std::equal_to<>> cache_;
+  std::unordered_map<const char*, std::pair<const std::string, Statement>*> byAddress_;
 };
 
 }  // namespace

@@ -347,8 +347,23 @@ bool AddProgressIn(Tx& tx, int64_t gameId, int64_t playerId, const std::vector<P
                      {playerId, *key, nowMs}) != 1) {
     return false;
   }
-  RollupPlayer who = RollupPlayerOf(tx, playerId, shard);
   int64_t day = nowMs / kDayMs;
+  // Whom the roll-ups file the player's records under, and whether the player was counted active
+  // today, in one read: a statement is most of a write's cost on the writer, and once a day
+  // counts a player the day's insert changes nothing.
+  RollupPlayer who;
+  bool activeToday = false;
+  Rows player = tx.Query("SELECT platform, client_version, created_ms, CASE WHEN EXISTS (SELECT 1 FROM "
+                         "player_days WHERE player_id = $1 AND day = $2) THEN 1 ELSE 0 END FROM players WHERE id = $1",
+                         {playerId, day});
+  if (!player.empty()) {
+    who.known = true;
+    who.platform = player[0][0].Int();
+    who.version = player[0][1].Real();
+    who.cohortDay = player[0][2].Int() / kDayMs;
+    who.shard = shard;
+    activeToday = player[0][3].Int() != 0;
+  }
   for (const auto& r : records) {
     int64_t oldAttempts = 0, oldSeconds = 0;
     bool had = false, finished = false;
@@ -381,12 +396,17 @@ bool AddProgressIn(Tx& tx, int64_t gameId, int64_t playerId, const std::vector<P
             "attempts = funnel_days.attempts + excluded.attempts, wins = funnel_days.wins + excluded.wins",
             {gameId, day, who.platform, who.version, r.stepName, who.shard, static_cast<int64_t>(!had),
              static_cast<int64_t>(win && !finished), r.stepCount, win ? r.stepCount : int64_t{0}});
-    if (oldAttempts > 0) AddSpeed(tx, gameId, who, r.stepName, oldSeconds, oldAttempts, -1);
-    if (oldAttempts + r.stepCount > 0) {
-      AddSpeed(tx, gameId, who, r.stepName, oldSeconds + r.stepDuration, oldAttempts + r.stepCount, 1);
+    // The player's pace moves from one tenth of a second to another; most reports leave it where
+    // it was, and then its row (counted there by an earlier report) stays as it is.
+    int64_t newAttempts = oldAttempts + r.stepCount, newSeconds = oldSeconds + r.stepDuration;
+    bool samePace = oldAttempts > 0 && newAttempts > 0 &&
+                    SpeedTenths(oldSeconds, oldAttempts) == SpeedTenths(newSeconds, newAttempts);
+    if (!samePace) {
+      if (oldAttempts > 0) AddSpeed(tx, gameId, who, r.stepName, oldSeconds, oldAttempts, -1);
+      if (newAttempts > 0) AddSpeed(tx, gameId, who, r.stepName, newSeconds, newAttempts, 1);
     }
   }
-  if (who.known) MarkActive(tx, gameId, playerId, day, who);
+  if (who.known && !activeToday) MarkActive(tx, gameId, playerId, day, who);
   return true;
 }
 
