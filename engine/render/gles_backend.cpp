@@ -649,6 +649,18 @@ struct GlesBackend::Impl {
     c.triangles += triangles * instances;
   }
 
+  // The screen-space program of the UI and of a held scene's picture, with
+  // the screen's size uploaded only when it changed.
+  void UseUiProgram() {
+    gl.UseProgram(ui.id);
+    const float screen[2] = {static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1))};
+    if (screen[0] != uiScreenValue[0] || screen[1] != uiScreenValue[1]) {
+      uiScreenValue[0] = screen[0], uiScreenValue[1] = screen[1];
+      Count(&GlCounters::uniformUploads);
+      glUniform2f(uiScreen, screen[0], screen[1]);
+    }
+  }
+
   void SweepCaches() {
     for (auto* cache : {&meshes, &skinnedMeshes}) {
       for (auto it = cache->begin(); it != cache->end();) {
@@ -962,13 +974,7 @@ void GlesBackend::DrawBillboards(const std::vector<BillboardVertex>& quads, cons
 void GlesBackend::DrawUi(const std::vector<UiQuad>& quads) {
   Impl& s = *_impl;
   if (!s.ready || quads.empty()) return;
-  s.gl.UseProgram(s.ui.id);
-  const float screen[2] = {static_cast<float>(std::max(s.width, 1)), static_cast<float>(std::max(s.height, 1))};
-  if (screen[0] != s.uiScreenValue[0] || screen[1] != s.uiScreenValue[1]) {
-    s.uiScreenValue[0] = screen[0], s.uiScreenValue[1] = screen[1];
-    Count(&GlCounters::uniformUploads);
-    glUniform2f(s.uiScreen, screen[0], screen[1]);
-  }
+  s.UseUiProgram();
   s.gl.Set(GL_DEPTH_TEST, false);
   s.gl.Set(GL_CULL_FACE, false);
   s.gl.DepthMask(false);
@@ -1059,13 +1065,7 @@ void GlesBackend::EndSceneCapture() {
 void GlesBackend::DrawSceneCapture() {
   Impl& s = *_impl;
   if (!s.ready || !s.captureFbo) return;
-  s.gl.UseProgram(s.ui.id);
-  const float screen[2] = {static_cast<float>(std::max(s.width, 1)), static_cast<float>(std::max(s.height, 1))};
-  if (screen[0] != s.uiScreenValue[0] || screen[1] != s.uiScreenValue[1]) {
-    s.uiScreenValue[0] = screen[0], s.uiScreenValue[1] = screen[1];
-    Count(&GlCounters::uniformUploads);
-    glUniform2f(s.uiScreen, screen[0], screen[1]);
-  }
+  s.UseUiProgram();
   s.gl.Set(GL_DEPTH_TEST, false);
   s.gl.Set(GL_CULL_FACE, false);
   s.gl.Set(GL_BLEND, false);
