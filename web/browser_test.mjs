@@ -345,6 +345,28 @@ try {
           (await frames(other.page)) === 0, "the page refuses a desktop build's recording", refusal || made.stderr.trim());
     await refusing.close();
   }
+
+  // The page's debug mode: the first error (HQ where nothing listens) saves
+  // the session so far in the replays folder and hands it over as a
+  // download, once.
+  const erring = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true,
+                                            acceptDownloads: true });
+  const debug = await openPage(erring);
+  const downloads = [];
+  debug.page.on('download', (d) => downloads.push(d.suggestedFilename()));
+  await debug.page.goto(`${origin}/?log&seed=7&hq=${encodeURIComponent('http://127.0.0.1:1/hq')}`);
+  const SAVED = /^(?:\[info\] )?Replay of the run up to its first error saved: (\/persist\/replays\/session-\d+\.replay)$/;
+  const savedLine = await until('error replay', 60000, async () => debug.seen.console.find((t) => SAVED.test(t.trim())));
+  await until('download', 5000, async () => downloads.length > 0);
+  await debug.page.waitForTimeout(1000);
+  const errorFile = savedLine ? SAVED.exec(savedLine.trim())[1] : '';
+  const errorBytes = errorFile ? await debug.page.evaluate((p) => FS.readFile(p).length, errorFile) : 0;
+  check(!!savedLine && errorBytes > 10 && debug.seen.console.some((t) => /Initialization FAILED!/.test(t)),
+        "the page's first error saves the session's replay", savedLine ? `${errorFile}, ${errorBytes} bytes` : 'no line in 60 s');
+  check(downloads.length === 1 && errorFile.endsWith(`/${downloads[0]}`) &&
+        debug.seen.console.filter((t) => SAVED.test(t.trim())).length === 1, 'the error replay is offered as a download, once',
+        downloads.join(' ') || 'no download');
+  await erring.close();
 } finally {
   await browser.close();
 }

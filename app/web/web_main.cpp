@@ -16,6 +16,8 @@
 // download. ?replay=URL plays a recording of this build back instead (web/pre.js
 // fetches it before main runs): on a store of its own, without the network
 // and without the player's hands, one recorded frame per animation frame.
+// With ?log (the page's debug mode) the first error the log hears saves the
+// session so far there as well and offers it as a download, once.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <sys/stat.h>
@@ -42,6 +44,7 @@
 #include "engine/platform/player_prefs.h"
 #include "engine/render/gles_backend.h"
 #include "engine/render/renderer.h"
+#include "engine/replay/replay_on_error.h"
 #include "engine/replay/replay_options.h"
 #include "engine/replay/replay_recorder.h"
 #include "engine/ui/event_system.h"
@@ -60,6 +63,11 @@ constexpr const char* kStoreFolder = "/persist";
 constexpr const char* kAssetFolder = "/assets";
 // Where web/pre.js puts the recording that ?replay=URL names.
 constexpr const char* kReplayFile = "/replay-in/recording.replay";
+#ifdef NDEBUG
+constexpr bool kDebugBuild = false;
+#else
+constexpr bool kDebugBuild = true;
+#endif
 
 struct Options {
   bool autoPlay = false;
@@ -114,6 +122,10 @@ struct Game {
   std::unique_ptr<engine::Renderer> renderer;
   std::unique_ptr<game::DebugConsoleHost> debugConsole;
   std::unique_ptr<engine::ReplayRecorder> replay;
+  // In the page's debug mode: the replay its first error saved, and whether
+  // the page has been given it yet.
+  std::unique_ptr<engine::ReplayOnError> replayOnError;
+  bool errorReplayOffered = false;
   std::unique_ptr<deephaul::GameSession> session;
   std::string store;
   // Playing a recording back: its frames (the page stops stepping after the
@@ -126,6 +138,10 @@ struct Game {
   // Milliseconds of the game's own work (world and draw calls), summed for
   // the page to read: what a frame costs apart from the browser's waiting.
   double updateMs = 0, renderMs = 0;
+  // The GL calls the frames sent (draw calls among them), summed likewise:
+  // each one crosses from the module into the page's script.
+  engine::GlesBackend* gles = nullptr;
+  double glCalls = 0, drawCalls = 0;
 };
 
 Game* g_game = nullptr;
@@ -148,8 +164,12 @@ void UpdateReachability() {
                                       : engine::NetworkReachability::NotReachable);
 }
 
+void OfferDownload(const std::string& path);
+void OfferErrorReplay(Game& game);
+
 void Frame(void* arg) {
   Game& game = *static_cast<Game*>(arg);
+  OfferErrorReplay(game);
   engine::World& world = game.session->World();
   UpdateReachability();
   if (!game.window.PumpEvents() || world.QuitRequested()) {
@@ -182,9 +202,13 @@ void Frame(void* arg) {
   auto rendered = std::chrono::steady_clock::now();
   game.updateMs += std::chrono::duration<double, std::milli>(updated - now).count();
   game.renderMs += std::chrono::duration<double, std::milli>(rendered - updated).count();
+  if (game.gles) {
+    game.glCalls += game.gles->LastFrameCounters().Total();
+    game.drawCalls += game.gles->LastFrameCounters().drawCalls;
+  }
   if (++game.frames == 1) EM_ASM({ if (Module.dhFirstFrame) Module.dhFirstFrame(); });
-  EM_ASM({ Module.dhFrames = $0; Module.dhUpdateMs = $1; Module.dhRenderMs = $2; }, game.frames, game.updateMs,
-         game.renderMs);
+  EM_ASM({ Module.dhFrames = $0; Module.dhUpdateMs = $1; Module.dhRenderMs = $2; Module.dhGlCalls = $3;
+           Module.dhDrawCalls = $4; }, game.frames, game.updateMs, game.renderMs, game.glCalls, game.drawCalls);
   SyncStoreIfSaved(game);
 }
 
@@ -217,6 +241,16 @@ void OfferDownload(const std::string& path) {
     link.remove();
     setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
   }, path.c_str());
+}
+
+// The error's replay is saved inside the log's call, which may be deep in a
+// request's answer or a component's update: the page is handed the file at
+// the next frame, from the loop's own code.
+void OfferErrorReplay(Game& game) {
+  if (!game.replayOnError || game.errorReplayOffered || game.replayOnError->Saved().empty()) return;
+  game.errorReplayOffered = true;
+  EM_ASM({ Module.dhSyncStore(); });
+  OfferDownload(game.replayOnError->Saved());
 }
 
 }  // namespace
@@ -298,6 +332,11 @@ int main(int argc, char** argv) {
     game->replay = deephaul::GameSession::StartRecording(o.seed, "Boot", false, game->store);
   }
   deephaul::GameSession::BootProcess(o.log, o.seed, game->store, o.mute);
+  // The page's debug mode is ?log (or a debug build); a replay being played
+  // back records nothing of its own to save.
+  if ((o.log || kDebugBuild) && !game->playing)
+    game->replayOnError = std::make_unique<engine::ReplayOnError>(
+        *game->replay, deephaul::GameSession::ReplaysFolder(game->store));
   UpdateReachability();
 
   std::string error;
@@ -312,7 +351,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   engine::Screen::SetSize(game->window.Width(), game->window.Height());
-  game->renderer = std::make_unique<engine::Renderer>(std::make_unique<engine::GlesBackend>());
+  auto gles = std::make_unique<engine::GlesBackend>();
+  game->gles = gles.get();
+  game->renderer = std::make_unique<engine::Renderer>(std::move(gles));
   if (!game->renderer->Initialize(error)) {
     std::fprintf(stderr, "deephaul: the renderer cannot draw: %s\n", error.c_str());
     return 1;
