@@ -110,6 +110,26 @@ FROM performance_reports GROUP BY game_id, device_model, device_os, player_id % 
 )sql";
 }
 
+// Which levels each player has a record of (mark 0) and has finished (mark 1). The funnel and the
+// A/B reach count a player at the insert of such a row, not at a read of the records: two
+// servers writing one player's first record of a level at once then count it once, as the
+// second insert waits for the first and finds its row.
+const char* const kPlayerStepsBackfill = R"sql(
+DELETE FROM player_steps;
+INSERT INTO player_steps (player_id, step_name, mark) SELECT DISTINCT player_id, step_name, 0 FROM progress;
+INSERT INTO player_steps (player_id, step_name, mark)
+SELECT DISTINCT player_id, step_name, 1 FROM progress WHERE status = 1;
+)sql";
+
+std::string PlayerSteps() {
+  return std::string(R"sql(
+CREATE TABLE IF NOT EXISTS player_steps (
+  player_id BIGINT NOT NULL, step_name TEXT NOT NULL, mark BIGINT NOT NULL,
+  PRIMARY KEY (player_id, step_name, mark)
+);
+)sql") + kPlayerStepsBackfill;
+}
+
 // Each entry brings the schema from version i to i + 1. Append only; never edit a released one.
 // The text is valid for both SQLite and PostgreSQL.
 const std::vector<std::string>& Migrations() {
@@ -297,6 +317,7 @@ CREATE INDEX players_game_platform ON players (game_id, platform, client_version
     };
     m.back() += kRollupBackfill;
     m.push_back(ReadoutRollups());
+    m.push_back(PlayerSteps());
     return m;
   }();
   return m;
@@ -310,6 +331,7 @@ void RebuildRollups(Tx& tx) {
   }
   tx.Script(kRollupBackfill);
   tx.Script(ReadoutRollups());
+  tx.Script(kPlayerStepsBackfill);
 }
 
 void Migrate(Database& db) {

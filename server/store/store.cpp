@@ -366,36 +366,39 @@ bool AddProgressIn(Tx& tx, int64_t gameId, int64_t playerId, const std::vector<P
   }
   for (const auto& r : records) {
     int64_t oldAttempts = 0, oldSeconds = 0;
-    bool had = false, finished = false;
     if (who.known) {
-      for (const Row& row : tx.Query("SELECT status, attempts, seconds FROM progress WHERE player_id = $1 AND "
-                                     "step_name = $2",
+      for (const Row& row : tx.Query("SELECT attempts, seconds FROM progress WHERE player_id = $1 AND step_name = $2",
                                      {playerId, r.stepName})) {
-        had = true;
-        finished = finished || row[0].Int() == 1;
-        oldAttempts += row[1].Int();
-        oldSeconds += row[2].Int();
+        oldAttempts += row[0].Int();
+        oldSeconds += row[1].Int();
       }
     }
+    bool win = r.status == 1;
+    // Whether this is the player's first record (first win) of the step is decided by the insert
+    // of its mark, which waits for any other writer of the same mark: a read could miss a record
+    // another transaction has written but not committed yet, and both would count it.
+    const char* mark = "INSERT INTO player_steps (player_id, step_name, mark) VALUES ($1, $2, $3) "
+                       "ON CONFLICT (player_id, step_name, mark) DO NOTHING";
+    bool firstRecord = tx.Exec(mark, {playerId, r.stepName, int64_t{0}}) == 1;
+    bool firstWin = win && tx.Exec(mark, {playerId, r.stepName, int64_t{1}}) == 1;
     tx.Exec("INSERT INTO progress (player_id, step_name, status, game_id, attempts, seconds) "
             "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (player_id, step_name, status) DO UPDATE SET "
             "attempts = progress.attempts + excluded.attempts, seconds = progress.seconds + excluded.seconds",
             {playerId, r.stepName, static_cast<int64_t>(r.status), gameId, r.stepCount, r.stepDuration});
     if (!who.known) continue;
-    if (!had && r.stepName == LevelStepName(kAbReachLevel)) {
+    if (firstRecord && r.stepName == LevelStepName(kAbReachLevel)) {
       tx.Exec("INSERT INTO ab_groups (game_id, test_id, group_id, shard, players, reached) "
               "SELECT $1, test_id, group_id, $3, 0, 1 FROM ab_assignments WHERE player_id = $2 "
               "ON CONFLICT (game_id, test_id, group_id, shard) DO UPDATE SET reached = ab_groups.reached + 1",
               {gameId, playerId, who.shard});
     }
-    bool win = r.status == 1;
     tx.Exec("INSERT INTO funnel_days (game_id, day, platform, client_version, step_name, shard, players, finishers, "
             "attempts, wins) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
             "ON CONFLICT (game_id, day, platform, client_version, step_name, shard) DO UPDATE SET "
             "players = funnel_days.players + excluded.players, finishers = funnel_days.finishers + excluded.finishers, "
             "attempts = funnel_days.attempts + excluded.attempts, wins = funnel_days.wins + excluded.wins",
-            {gameId, day, who.platform, who.version, r.stepName, who.shard, static_cast<int64_t>(!had),
-             static_cast<int64_t>(win && !finished), r.stepCount, win ? r.stepCount : int64_t{0}});
+            {gameId, day, who.platform, who.version, r.stepName, who.shard, static_cast<int64_t>(firstRecord),
+             static_cast<int64_t>(firstWin), r.stepCount, win ? r.stepCount : int64_t{0}});
     // The player's pace moves from one tenth of a second to another; most reports leave it where
     // it was, and then its row (counted there by an earlier report) stays as it is.
     int64_t newAttempts = oldAttempts + r.stepCount, newSeconds = oldSeconds + r.stepDuration;
@@ -520,21 +523,30 @@ class ProgressWrite final : public GroupedWrite {
         "  SELECT * FROM summed ORDER BY player_id, step_name, status"
         "  ON CONFLICT (player_id, step_name, status) DO UPDATE SET"
         "    attempts = progress.attempts + excluded.attempts, seconds = progress.seconds + excluded.seconds"
-        // The roll-ups, from the same snapshot: what each player had of a step before this
-        // statement ("prior") and what the batch adds ("delta").
+        // The roll-ups: what the batch adds to each player's step ("delta"); whether it is the
+        // player's first record or first win of the step, decided by the insert of its mark
+        // ("firsts": a concurrent writer of the same mark waits for this one and then inserts
+        // nothing); and the pace the player had before, from this statement's snapshot ("prior").
         "), delta AS ("
         "  SELECT player_id, step_name, min(game_id) AS game_id, sum(attempts)::bigint AS attempts,"
         "    sum(seconds)::bigint AS seconds, sum(CASE WHEN status = 1 THEN attempts ELSE 0 END)::bigint AS wins,"
         "    bool_or(status = 1) AS finishes"
         "  FROM summed GROUP BY player_id, step_name"
+        "), firsts AS ("
+        "  INSERT INTO player_steps (player_id, step_name, mark)"
+        "  SELECT player_id, step_name, 0 FROM delta UNION ALL SELECT player_id, step_name, 1 FROM delta WHERE finishes"
+        "  ORDER BY 1, 2, 3"
+        "  ON CONFLICT (player_id, step_name, mark) DO NOTHING RETURNING player_id, step_name, mark"
         "), prior AS ("
-        "  SELECT p.player_id, p.step_name, sum(p.attempts)::bigint AS attempts, sum(p.seconds)::bigint AS seconds,"
-        "    bool_or(p.status = 1) AS finished"
+        "  SELECT p.player_id, p.step_name, sum(p.attempts)::bigint AS attempts, sum(p.seconds)::bigint AS seconds"
         "  FROM progress p JOIN delta d USING (player_id, step_name) GROUP BY p.player_id, p.step_name"
         "), change AS ("
         "  SELECT d.*, pl.platform, pl.client_version, pl.created_ms / 86400000 AS cohort_day, d.player_id % 16 + $13 AS shard,"
         "    t.day, coalesce(o.attempts, 0) AS old_attempts, coalesce(o.seconds, 0) AS old_seconds,"
-        "    coalesce(o.finished, false) AS was_finished, o.player_id IS NULL AS is_new"
+        "    EXISTS (SELECT 1 FROM firsts f WHERE f.player_id = d.player_id AND f.step_name = d.step_name"
+        "      AND f.mark = 0) AS is_new,"
+        "    EXISTS (SELECT 1 FROM firsts f WHERE f.player_id = d.player_id AND f.step_name = d.step_name"
+        "      AND f.mark = 1) AS first_win"
         "  FROM delta d JOIN players pl ON pl.id = d.player_id"
         "  JOIN (SELECT player_id, max(received_ms) / 86400000 AS day FROM report GROUP BY player_id) t"
         "    USING (player_id)"
@@ -543,7 +555,7 @@ class ProgressWrite final : public GroupedWrite {
         "  INSERT INTO funnel_days (game_id, day, platform, client_version, step_name, shard, players, finishers,"
         "    attempts, wins)"
         "  SELECT game_id, day, platform, client_version, step_name, shard,"
-        "    sum(CASE WHEN is_new THEN 1 ELSE 0 END), sum(CASE WHEN finishes AND NOT was_finished THEN 1 ELSE 0 END),"
+        "    sum(CASE WHEN is_new THEN 1 ELSE 0 END), sum(CASE WHEN first_win THEN 1 ELSE 0 END),"
         "    sum(attempts), sum(wins)"
         "  FROM change GROUP BY game_id, day, platform, client_version, step_name, shard"
         "  ORDER BY game_id, day, platform, client_version, step_name, shard"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -588,6 +589,62 @@ TEST_P(StoreTest, ServersWithRollupSlotsOfTheirOwnSumToTheRecount) {
   std::vector<std::string> kept = RollupSnapshot(store_->Db());
   store_->Db().Run([](Tx& tx) { RebuildRollups(tx); });
   EXPECT_EQ(kept, RollupSnapshot(store_->Db()));
+}
+
+// Two servers committing one player's first record (and first win) of a level at the same moment:
+// both statements start before either commits, so neither sees the other's record, and only the
+// write itself can tell which one was first. A third transaction holds a roll-up row both need
+// until each of them has started and waits, so the overlap needs no timing.
+TEST_P(StoreTest, FirstRecordsOfALevelWrittenAtOnceByTwoServersCountThePlayerOnce) {
+  if (GetParam() != "postgres") GTEST_SKIP() << "one writer at a time: SQLite's writes never overlap";
+  int64_t a = Register("race-a");
+  store_->AssignAbGroup(a, 1, 1);
+  Store one(OpenDatabase(temp_->Options())), two(OpenDatabase(temp_->Options()));
+  Answers answers;
+  int64_t day = kNow / 86'400'000;
+  struct Release {};
+  int64_t waiting = 0;
+  try {
+    store_->Db().Run([&](Tx& tx) {
+      tx.Exec("INSERT INTO funnel_days (game_id, day, platform, client_version, step_name, shard, players, "
+              "finishers, attempts, wins) VALUES (5, $1, 2, 1.0, 'L010', $2, 0, 0, 0, 0)",
+              {day, a % 16});
+      for (Store* s : {&one, &two}) {
+        s->AddProgressLater(5, a, {{"L010", 1, 30, 1}}, std::nullopt, kNow,
+                            [&](std::exception_ptr e, bool added) { answers.Add(e, added); });
+      }
+      // Both wait, on this transaction or on each other, once each has taken its snapshot.
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (waiting < 2 && std::chrono::steady_clock::now() < deadline) {
+        waiting = tx.Query("WITH RECURSIVE w(pid) AS (SELECT pid FROM pg_locks WHERE NOT granted AND "
+                           "pg_backend_pid() = ANY(pg_blocking_pids(pid)) UNION SELECT l.pid FROM pg_locks l "
+                           "JOIN w ON w.pid = ANY(pg_blocking_pids(l.pid)) WHERE NOT l.granted) "
+                           "SELECT count(*) FROM w")[0][0]
+                      .Int();
+      }
+      throw Release{};  // rolls the held row back: the two go on
+    });
+  } catch (const Release&) {
+  }
+  EXPECT_EQ(waiting, 2);
+  auto errors = answers.WaitFor(2);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), nullptr), 2);
+  EXPECT_EQ(answers.Added(), 2);
+  auto counts = [&] {
+    std::vector<int64_t> out;
+    store_->Db().Run([&](Tx& tx) {
+      for (const char* q : {"SELECT SUM(players), SUM(finishers), SUM(attempts), SUM(wins) FROM funnel_days "
+                            "WHERE step_name = 'L010'",
+                            "SELECT SUM(players), SUM(reached), 0, 0 FROM ab_groups"}) {
+        Rows rows = tx.Query(q);
+        for (const Field& f : rows.at(0)) out.push_back(f.Int());
+      }
+    });
+    return out;
+  };
+  EXPECT_EQ(counts(), (std::vector<int64_t>{1, 1, 2, 2, 1, 1, 0, 0}));
+  store_->Db().Run([](Tx& tx) { RebuildRollups(tx); });
+  EXPECT_EQ(counts(), (std::vector<int64_t>{1, 1, 2, 2, 1, 1, 0, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::ValuesIn(testing::kBackends));
