@@ -106,6 +106,47 @@ std::string AddressKey(const net::ip::address& a) {
 
 class Connection;
 
+// The store's answers on their way to one I/O thread. The writer finishes requests in groups:
+// each answer posted alone would wake the thread once per answer (a wake costs the poller a
+// system call on the writer's side), so answers queue here and only the first of a group
+// wakes the thread, which then takes all that have come.
+class Handback {
+ public:
+  explicit Handback(net::io_context& io) : io_(io) {}
+
+  // From any thread.
+  void Push(std::shared_ptr<Connection> connection, Reply reply, unsigned version, bool keepAlive) {
+    bool wake;
+    {
+      std::lock_guard lock(mutex_);
+      wake = pending_.empty();
+      pending_.push_back(Item{std::move(connection), std::move(reply), version, keepAlive});
+    }
+    if (wake) net::post(io_, [this] { Drain(); });
+  }
+
+  // Once the I/O thread has stopped: the connections still queued go while their context lives.
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    pending_.clear();
+    draining_.clear();
+  }
+
+ private:
+  struct Item {
+    std::shared_ptr<Connection> connection;
+    Reply reply;
+    unsigned version;
+    bool keepAlive;
+  };
+  void Drain();  // on the I/O thread
+
+  net::io_context& io_;
+  std::mutex mutex_;
+  std::vector<Item> pending_;
+  std::vector<Item> draining_;  // the I/O thread's; kept to reuse its room
+};
+
 // Who holds the connections: the count per address, and per I/O thread the connections waiting
 // for a request in the order they began to wait, so a full server can let the oldest of them go.
 class ConnectionTable {
@@ -172,6 +213,7 @@ struct HttpServer::Impl {
   // queue (one context run by every thread spends much of its time on the queue's lock).
   std::vector<std::unique_ptr<net::io_context>> ios;
   std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+  std::vector<std::unique_ptr<Handback>> handbacks;  // one per context
   size_t nextIo = 0;  // the context of the next accepted connection (used on the acceptor's thread)
   std::unique_ptr<tcp::acceptor> acceptor;
   std::unique_ptr<net::steady_timer> acceptRetry;
@@ -191,7 +233,8 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, const HttpOptions& options, RequestRouter& router, net::thread_pool& workers,
-             std::atomic<size_t>& open, Owed& owed, ConnectionTable& table, size_t shard, std::string addressKey)
+             std::atomic<size_t>& open, Owed& owed, ConnectionTable& table, size_t shard, std::string addressKey,
+             Handback& handback)
       : stream_(std::move(socket)),
         options_(options),
         router_(router),
@@ -200,7 +243,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
         owed_(owed),
         table_(table),
         idle_(table.Shard(shard)),
-        addressKey_(std::move(addressKey)) {
+        addressKey_(std::move(addressKey)),
+        handback_(handback) {
     ++open_;
     beast::error_code ec;
     auto remote = stream_.socket().remote_endpoint(ec);
@@ -214,6 +258,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     if (!addressKey_.empty()) table_.Leave(addressKey_);
     --open_;
+  }
+
+  // The store's answer, on this connection's thread (from its Handback).
+  void AnswerLater(const Reply& reply, unsigned version, bool keepAlive) {
+    Write(router_.Respond(reply, version, keepAlive), method_, target_, false);
   }
 
   // Taken off the list of waiting connections by the table, which holds the list's lock.
@@ -395,10 +444,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bool mayHandOver = owed_.TryAdd();
     if (mayHandOver) {
       later = [self = shared_from_this(), version = request->version(), keepAlive = request->keep_alive()](Reply reply) {
-        net::post(self->stream_.get_executor(), [self, reply = std::move(reply), version, keepAlive] {
-          self->Write(self->router_.Respond(reply, version, keepAlive), self->method_, self->target_, false);
-        });
-        self->owed_.Settle();
+        Owed& owed = self->owed_;
+        Handback& handback = self->handback_;
+        handback.Push(std::move(self), std::move(reply), version, keepAlive);
+        owed.Settle();
       };
     }
     bool handedOver = false;
@@ -437,11 +486,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (unreadBody) res.keep_alive(false);
     RequestRouter::AllowOrigin(res, corsOrigin_);
     router_.Log(method, target, res, start_);
-    auto held = std::make_shared<HttpResponse>(std::move(res));
+    // One answer is written at a time: the connection holds it, and its room is reused.
+    response_ = std::move(res);
     stream_.expires_after(kWriteTimeout);
-    http::async_write(stream_, *held, [self = shared_from_this(), held, unreadBody](beast::error_code ec, size_t) {
+    http::async_write(stream_, response_, [self = shared_from_this(), unreadBody](beast::error_code ec, size_t) {
       if (ec) return self->Close();
-      if (!held->keep_alive()) return unreadBody ? self->Drain() : self->Close();
+      if (!self->response_.keep_alive()) return unreadBody ? self->Drain() : self->Close();
       self->first_ = false;
       self->ReadHeader();
     });
@@ -481,6 +531,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ConnectionTable& table_;
   ConnectionTable::IdleShard& idle_;
   std::string addressKey_;  // "" when not counted (a trusted proxy)
+  Handback& handback_;
+  HttpResponse response_;  // the answer being written
   bool waiting_ = false;  // this connection's own view, on its thread
   bool listed_ = false;   // on the idle list; under the list's lock
   ConnectionTable::Idle::iterator idleAt_;
@@ -501,6 +553,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   size_t drained_ = 0;
   TimePoint drainDeadline_;
 };
+
+void Handback::Drain() {
+  draining_.clear();  // what a throwing answer left: those connections close
+  {
+    std::lock_guard lock(mutex_);
+    draining_.swap(pending_);
+  }
+  for (Item& item : draining_) item.connection->AnswerLater(item.reply, item.version, item.keepAlive);
+  draining_.clear();
+}
 
 }  // namespace
 
@@ -553,7 +615,8 @@ void HttpServer::Impl::OnAccepted(tcp::socket socket, size_t io) {
     socket.close(ec);
     return;
   }
-  std::make_shared<Connection>(std::move(socket), options, router, *workers, open, owed, table, io, std::move(key))
+  std::make_shared<Connection>(std::move(socket), options, router, *workers, open, owed, table, io, std::move(key),
+                               *handbacks[io])
       ->Start();
 }
 
@@ -595,6 +658,7 @@ int HttpServer::Start() {
   for (int i = 0; i < ioThreads; ++i) {
     s.ios.push_back(std::make_unique<net::io_context>(1));
     s.guards.push_back(net::make_work_guard(*s.ios.back()));
+    s.handbacks.push_back(std::make_unique<Handback>(*s.ios.back()));
   }
   s.table.Resize(s.ios.size());
   s.workers = std::make_unique<net::thread_pool>(static_cast<size_t>(std::max(1, s.options.threads)));
@@ -657,6 +721,7 @@ void HttpServer::Stop() {
   for (auto& io : s.ios) io->stop();
   for (auto& t : s.ioThreads) t.join();
   s.ioThreads.clear();
+  for (auto& h : s.handbacks) h->Clear();
   // Operations under way finish (their answers go nowhere); connections waiting for one are
   // released with the pool, while the I/O context that owns their sockets still exists.
   s.workers->stop();
@@ -666,6 +731,7 @@ void HttpServer::Stop() {
   s.acceptor.reset();
   s.guards.clear();
   s.ios.clear();
+  s.handbacks.clear();
   s.nextIo = 0;
   s.owed.Reopen();  // for a later Start
   s.running = false;

@@ -95,6 +95,7 @@ class HttpServerTest : public ::testing::TestWithParam<std::string> {
     ho.port = 0;
     ho.basePath = "/hq";
     ho.threads = 8;
+    ho.ioThreads = ioThreads_;
     ho.addressRatePerSecond = addressRate;
     ho.addressBurst = 2;
     ho.accessLog = log_;
@@ -151,6 +152,7 @@ class HttpServerTest : public ::testing::TestWithParam<std::string> {
   }
 
   ServiceOptions::Quotas quotas_;
+  int ioThreads_ = 0;  // the server's I/O threads; 0: one per core
 
   std::string Log() {
     std::fflush(log_);
@@ -521,6 +523,65 @@ TEST_P(HttpServerTest, ManyConcurrentKeepAliveClients) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(ok.load(), kClients * kRequests);
   EXPECT_EQ(Count("players"), 4);
+}
+
+// The store answers its writes in groups, handed back to the I/O threads together: each answer
+// must still reach the connection that asked, and every one of them must come.
+TEST_P(HttpServerTest, StoreAnswersOfManyConnectionsReachTheirOwnClients) {
+  constexpr int kClients = 16;
+  constexpr int kRequests = 12;
+  ioThreads_ = 1;  // every connection on one thread: its answers come back in shared batches
+  StartServer();
+  // With their tokens the players' reports go to the store from the I/O thread (after the
+  // first, which marks the token used).
+  std::vector<int64_t> players;
+  std::vector<std::string> tokens;
+  for (int c = 0; c < kClients; ++c) {
+    json init;
+    players.push_back(Init("writer-" + std::to_string(c), &init));
+    tokens.push_back(init.value("playerToken", ""));
+  }
+  std::atomic<int> ok{0}, mixed{0};
+  std::vector<std::thread> threads;
+  for (int c = 0; c < kClients; ++c) {
+    threads.emplace_back([&, c] {
+      httplib::Client client("127.0.0.1", port_);
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      // Each client sends its own number of records, so an answer meant for another shows.
+      int records = c % 5 + 1;
+      std::string progress = "[";
+      for (int r = 0; r < records; ++r) {
+        progress += std::string(r ? "," : "") + R"({"stepName":"L0)" + std::to_string(10 + r) +
+                    R"(","stepCount":1,"stepDuration":5,"status":0})";
+      }
+      progress += "]";
+      Fields f = Common();
+      f.push_back({"playerId", std::to_string(players[c])});
+      f.push_back({"playerToken", tokens[c]});
+      f.push_back({"progress", progress});
+      std::string body = Encode(f);
+      for (int i = 0; i < kRequests; ++i) {
+        auto res = client.Post("/hq/updatePlayerProgress", body, "application/x-www-form-urlencoded");
+        if (!res || res->status != 200) continue;
+        json a = json::parse(res->body, nullptr, false);
+        if (a.value("ServerReturnCode", -9) == 0 && a.value("stored", -1) == records) {
+          ++ok;
+        } else {
+          ++mixed;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(mixed.load(), 0);
+  EXPECT_EQ(ok.load(), kClients * kRequests);
+  store_->Db().Run([&](Tx& tx) {
+    Rows r = tx.Query("SELECT SUM(attempts) FROM progress");
+    int64_t expected = 0;
+    for (int c = 0; c < kClients; ++c) expected += int64_t{c % 5 + 1} * kRequests;
+    EXPECT_EQ(r[0][0].Int(), expected);
+  });
 }
 
 TEST_P(HttpServerTest, PlayerTokenGuardsThePlayersWrites) {
