@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace deephaul {
 
@@ -40,6 +41,19 @@ constexpr NumberRange kRanges[] = {
 const NumberRange* RangeOf(const std::string& option) {
   for (const NumberRange& r : kRanges)
     if (option == r.name) return &r;
+  return nullptr;
+}
+
+// The options that take a file name or a scene's name, and where each goes.
+std::string Options::*TextOption(const std::string& option) {
+  static const std::pair<const char*, std::string Options::*> kText[] = {
+      {"--prefs", &Options::prefs},         {"--screenshot", &Options::screenshot},
+      {"--record", &Options::record},       {"--replay", &Options::replay},
+      {"--state-log", &Options::stateLog},  {"--input-script", &Options::inputScript},
+      {"--sdk-log", &Options::sdkLog},      {"--scene", &Options::scene},
+  };
+  for (const auto& [name, field] : kText)
+    if (option == name) return field;
   return nullptr;
 }
 
@@ -135,28 +149,12 @@ int Parse(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "deephaul: --auto takes won, lost, alternate or off, not '%s'\n", v);
         return 2;
       }
-    } else if (a == "--prefs") {
-      const char* v = value("--prefs");
-      if (!v) return 2;
-      o.prefs = v;
-    } else if (a == "--screenshot") {
-      const char* v = value("--screenshot");
-      if (!v) return 2;
-      o.screenshot = v;
-    } else if (a == "--record" || a == "--replay" || a == "--state-log" || a == "--input-script") {
+    } else if (std::string Options::*field = TextOption(a)) {
       const char* v = value(a.c_str());
       if (!v) return 2;
-      (a == "--record" ? o.record : a == "--replay" ? o.replay : a == "--state-log" ? o.stateLog : o.inputScript) = v;
+      o.*field = v;
     } else if (a == "--verify") {
       o.verify = true;
-    } else if (a == "--sdk-log") {
-      const char* v = value("--sdk-log");
-      if (!v) return 2;
-      o.sdkLog = v;
-    } else if (a == "--scene") {
-      const char* v = value("--scene");
-      if (!v) return 2;
-      o.scene = v;
     } else {
       std::fprintf(stderr, "deephaul: unknown option '%s'\n", a.c_str());
       Usage(stderr);

@@ -369,13 +369,25 @@ class Connection : public std::enable_shared_from_this<Connection> {
     FeedBody();
   }
 
-  void FeedBody() {
+  // Parses what is buffered; true when that ended the body (OnBody has been called).
+  bool ParseBuffered() {
     auto data = buffer_.cdata();
     BodyProgress fed = hqserver::FeedBody(
         *parser_, std::string_view(static_cast<const char*>(data.data()), data.size()), options_.maxHeaderBytes);
     buffer_.consume(fed.used);
-    if (fed.error) return OnBody(fed.error);
-    if (parser_->is_done()) return OnBody({});
+    if (fed.error) {
+      OnBody(fed.error);
+      return true;
+    }
+    if (parser_->is_done()) {
+      OnBody({});
+      return true;
+    }
+    return false;
+  }
+
+  void FeedBody() {
+    if (ParseBuffered()) return;
     // What stays unparsed is shorter than the header limit (else FeedBody refused it), and
     // nothing more is read than would fill it: a trailer cannot pile up in memory.
     size_t room = options_.maxHeaderBytes - std::min(options_.maxHeaderBytes, buffer_.size());
@@ -400,13 +412,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void FeedBodyThenEnd() {
-    auto data = buffer_.cdata();
-    BodyProgress fed = hqserver::FeedBody(
-        *parser_, std::string_view(static_cast<const char*>(data.data()), data.size()), options_.maxHeaderBytes);
-    buffer_.consume(fed.used);
-    if (fed.error) return OnBody(fed.error);
-    if (parser_->is_done()) return OnBody({});
-    OnBody(http::error::partial_message);
+    if (!ParseBuffered()) OnBody(http::error::partial_message);
   }
 
   void Received(size_t n) {

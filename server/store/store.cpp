@@ -328,6 +328,19 @@ void AddGroupRevenue(Tx& tx, int64_t gameId, int64_t playerId, int64_t day, cons
           {gameId, playerId, p.cohortDay, day - p.cohortDay, p.platform, p.version, p.shard, revenue});
 }
 
+// A session of a known player: the day's sessions, play time and revenue, the
+// player among the day's active players, and the revenue to the player's groups.
+void AddSession(Tx& tx, int64_t gameId, int64_t playerId, int64_t day, const RollupPlayer& p, int64_t seconds,
+                double revenue) {
+  tx.Exec("INSERT INTO session_days (game_id, day, platform, client_version, shard, sessions, seconds, revenue) "
+          "VALUES ($1, $2, $3, $4, $5, 1, $6, $7) ON CONFLICT (game_id, day, platform, client_version, shard) "
+          "DO UPDATE SET sessions = session_days.sessions + 1, seconds = session_days.seconds + excluded.seconds, "
+          "revenue = session_days.revenue + excluded.revenue",
+          {gameId, day, p.platform, p.version, p.shard, seconds, revenue});
+  MarkActive(tx, gameId, playerId, day, p);
+  if (revenue != 0) AddGroupRevenue(tx, gameId, playerId, day, p, revenue);
+}
+
 void AddSpeed(Tx& tx, int64_t gameId, const RollupPlayer& p, const std::string& step, int64_t seconds,
               int64_t attempts, int64_t players) {
   tx.Exec("INSERT INTO funnel_speeds (game_id, platform, client_version, step_name, shard, tenths, players) "
@@ -666,13 +679,7 @@ void Store::AddLegacySession(int64_t gameId, int64_t playerId, int64_t day, cons
     RollupPlayer who = RollupPlayerOf(tx, playerId, Shard(playerId));
     if (!who.known) return;
     auto revenue = static_cast<double>(s.estBanner + s.estInterstitial + s.estRewarded);
-    tx.Exec("INSERT INTO session_days (game_id, day, platform, client_version, shard, sessions, seconds, revenue) "
-            "VALUES ($1, $2, $3, $4, $5, 1, $6, $7) ON CONFLICT (game_id, day, platform, client_version, shard) "
-            "DO UPDATE SET sessions = session_days.sessions + 1, seconds = session_days.seconds + excluded.seconds, "
-            "revenue = session_days.revenue + excluded.revenue",
-            {gameId, day, who.platform, who.version, who.shard, s.duration, revenue});
-    MarkActive(tx, gameId, playerId, day, who);
-    if (revenue != 0) AddGroupRevenue(tx, gameId, playerId, day, who, revenue);
+    AddSession(tx, gameId, playerId, day, who, s.duration, revenue);
   });
 }
 
@@ -700,13 +707,7 @@ int Store::StoreSessionRecords(int64_t gameId, int64_t playerId, const std::vect
         revenue += m.revenue;
       }
       if (!who.known) continue;
-      tx.Exec("INSERT INTO session_days (game_id, day, platform, client_version, shard, sessions, seconds, revenue) "
-              "VALUES ($1, $2, $3, $4, $5, 1, $6, $7) ON CONFLICT (game_id, day, platform, client_version, shard) "
-              "DO UPDATE SET sessions = session_days.sessions + 1, seconds = session_days.seconds + excluded.seconds, "
-              "revenue = session_days.revenue + excluded.revenue",
-              {gameId, day, who.platform, who.version, who.shard, r.duration, revenue});
-      MarkActive(tx, gameId, playerId, day, who);
-      if (revenue != 0) AddGroupRevenue(tx, gameId, playerId, day, who, revenue);
+      AddSession(tx, gameId, playerId, day, who, r.duration, revenue);
     }
   });
   return stored;
